@@ -1,0 +1,45 @@
+#include "imaging/photo_buffer.h"
+
+#include <algorithm>
+
+namespace km::imaging {
+
+PhotoBuffer::PhotoBuffer(int width, int height)
+    : width_(width > 0 && height > 0 ? width : 0),
+      height_(width > 0 && height > 0 ? height : 0),
+      stride_(StrideFor(width_)),
+      bytes_(static_cast<std::size_t>(stride_) * height_) {}
+
+std::span<std::uint8_t> PhotoBuffer::Row(int y) {
+    return {RowData(y), static_cast<std::size_t>(width_) * 3};
+}
+
+std::span<const std::uint8_t> PhotoBuffer::Row(int y) const {
+    return {RowData(y), static_cast<std::size_t>(width_) * 3};
+}
+
+platform::RasterView PhotoBuffer::View() {
+    if (IsEmpty()) return {};
+    return {RowData(height_ - 1), width_, height_, -static_cast<std::ptrdiff_t>(stride_)};
+}
+
+void PhotoBuffer::Fill(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    for (int y = 0; y < height_; ++y) {
+        std::uint8_t* p = RowData(y);
+        for (int x = 0; x < width_; ++x, p += 3) {
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+    }
+}
+
+bool operator==(const PhotoBuffer& a, const PhotoBuffer& b) {
+    if (a.width_ != b.width_ || a.height_ != b.height_) return false;
+    for (int y = 0; y < a.height_; ++y) {
+        if (!std::ranges::equal(a.Row(y), b.Row(y))) return false;
+    }
+    return true;
+}
+
+}  // namespace km::imaging
