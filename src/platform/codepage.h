@@ -1,0 +1,29 @@
+// Text encodings: UTF-8 (the program's own), UTF-16 (the HTML page and stored wide texts)
+// and the "ANSI code page" of the stored marks: CP949 for a Korean UI, CP1252 otherwise.
+// No conversion fails: what cannot be decoded becomes U+FFFD, what a code page cannot hold
+// becomes its default character '?'. Nothing is read past the given input.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/ui_language.h"
+
+namespace km::platform {
+
+/// UTF-16 of UTF-8 text; invalid, overlong or surrogate sequences give U+FFFD each.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+/// UTF-8 of UTF-16 text; a lone surrogate gives U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+/// The name glibc's iconv knows the language's ANSI code page by ("CP949" or "CP1252").
+std::string_view AnsiCodePageName(UiLanguage language);
+/// UTF-8 text in the ANSI code page; each character it cannot hold becomes '?'.
+std::string Utf8ToAnsi(std::string_view utf8, UiLanguage language);
+/// UTF-8 of ANSI bytes; bytes the code page does not define (or a cut-off double-byte
+/// character at the end) become U+FFFD.
+std::string AnsiToUtf8(std::string_view ansi, UiLanguage language);
+/// The same, in the code page of CurrentUiLanguage().
+std::string Utf8ToAnsi(std::string_view utf8);
+std::string AnsiToUtf8(std::string_view ansi);
+
+}  // namespace km::platform

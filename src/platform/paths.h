@@ -1,0 +1,32 @@
+// Path pieces the way the naming and the HTML page need them, the program's own folder,
+// and the one-level folder creation that the batch run relies on.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace km::platform {
+
+/// The separator that path formats use (a backslash in the Windows formats).
+inline constexpr char kPathSeparator = '/';
+
+/// A path cut like the classic splitter: drive + folder + name + extension == the path.
+struct PathParts {
+    std::string drive;      // always empty here: Linux has no drives, and "c:x" is a file name
+    std::string folder;     // up to and including the last '/', e.g. "/home/a/"
+    std::string name;       // the last component without its extension
+    std::string extension;  // from the last '.' of the last component, dot included
+};
+
+/// Splits the path's bytes at the last '/' and at the last '.' after it. "/a/.profile" has
+/// the empty name and extension ".profile"; a backslash is an ordinary name character.
+PathParts SplitPath(const std::filesystem::path& path);
+
+/// Creates the last folder of the path only (its parent must exist); failure is ignored.
+void CreateFolderOneLevel(const std::filesystem::path& folder) noexcept;
+
+/// KELVAMIRON_HOME when set and non-empty; otherwise the executable's folder
+/// (/proc/self/exe), or the current folder if even that cannot be read.
+std::filesystem::path ProgramFolder();
+
+}  // namespace km::platform

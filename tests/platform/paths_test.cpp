@@ -1,0 +1,115 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace km::platform {
+namespace {
+
+TEST(SplitPath, CutsFolderNameAndExtension) {
+    const struct {
+        std::string path, folder, name, extension;
+    } cases[] = {
+        {"/home/a/b.jpg", "/home/a/", "b", ".jpg"},
+        {"b.jpg", "", "b", ".jpg"},
+        {"/IMG_1.JPG", "/", "IMG_1", ".JPG"},
+        {"/a/b.tar.gz", "/a/", "b.tar", ".gz"},
+        {"/a.d/file", "/a.d/", "file", ""},      // a dot in a folder is no extension
+        {"/a/.profile", "/a/", "", ".profile"},  // the last dot starts the extension
+        {"/a/name.", "/a/", "name", "."},
+        {"/a/dir/", "/a/dir/", "", ""},
+        {"", "", "", ""},
+        {"c:pic.jpg", "", "c:pic", ".jpg"},             // no drives on Linux
+        {"/a/back\\slash.jpg", "/a/", "back\\slash", ".jpg"},  // '\' is a name character
+        {"/\xEC\x82\xAC\xEC\xA7\x84/\xEC\x97\xAC.jpeg", "/\xEC\x82\xAC\xEC\xA7\x84/",
+         "\xEC\x97\xAC", ".jpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const PathParts parts = SplitPath(c.path);
+        EXPECT_EQ(parts.drive, "");
+        EXPECT_EQ(parts.folder, c.folder);
+        EXPECT_EQ(parts.name, c.name);
+        EXPECT_EQ(parts.extension, c.extension);
+        EXPECT_EQ(parts.drive + parts.folder + parts.name + parts.extension, c.path);
+    }
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-paths-XXXXXX");
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(CreateFolderOneLevel, CreatesOnlyTheLastLevel) {
+    const TempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+
+    CreateFolderOneLevel(temp.Path() / "output");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "output"));
+
+    CreateFolderOneLevel(temp.Path().string() + "/with-slash/");  // the form naming builds
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "with-slash"));
+
+    CreateFolderOneLevel(temp.Path() / "missing" / "deeper");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "missing"));
+}
+
+TEST(CreateFolderOneLevel, FailuresAreIgnored) {
+    const TempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+    CreateFolderOneLevel(temp.Path() / "output");
+    EXPECT_NO_THROW(CreateFolderOneLevel(temp.Path() / "output"));  // already there
+
+    const std::filesystem::path file = temp.Path() / "file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_NO_THROW(CreateFolderOneLevel(file));           // a file of that name
+    EXPECT_NO_THROW(CreateFolderOneLevel(file / "below"));  // a file as parent
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+// Sets or clears KELVAMIRON_HOME for one test and puts the old value back.
+class ProgramHomeVariable {
+public:
+    ProgramHomeVariable() {
+        if (const char* old = std::getenv("KELVAMIRON_HOME")) saved_ = old;
+    }
+    ~ProgramHomeVariable() {
+        if (saved_) setenv("KELVAMIRON_HOME", saved_->c_str(), 1);
+        else unsetenv("KELVAMIRON_HOME");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(ProgramFolder, HomeVariableWinsOverTheExecutableFolder) {
+    const ProgramHomeVariable restore;
+    setenv("KELVAMIRON_HOME", "/opt/kelvamiron-test", 1);
+    EXPECT_EQ(ProgramFolder(), std::filesystem::path("/opt/kelvamiron-test"));
+
+    unsetenv("KELVAMIRON_HOME");
+    EXPECT_TRUE(std::filesystem::is_regular_file(ProgramFolder() / "platform_tests"));
+
+    setenv("KELVAMIRON_HOME", "", 1);  // empty counts as unset
+    EXPECT_TRUE(std::filesystem::is_regular_file(ProgramFolder() / "platform_tests"));
+}
+
+}  // namespace
+}  // namespace km::platform
