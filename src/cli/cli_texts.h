@@ -1,0 +1,37 @@
+// The command line's own words, in English and Korean like every text of the program.
+#pragma once
+#include "platform/ui_language.h"
+
+namespace km::cli {
+
+using platform::UiText;
+
+inline constexpr UiText kTextUsage{
+    "usage: kelvamiron-cli convert [--set FIELD=VALUE]... [--on-exists ask|overwrite|skip|next]\n"
+    "                              [--recursive] PATH...\n"
+    "Converts every photo named (a folder adds its .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
+    "files) with the factory options, changed by --set. --list-fields shows the FIELD names.\n"
+    "Exit status: 0 finished, 1 a file could not be read or written, 2 usage error, 130 cancelled.\n",
+    "사용법: kelvamiron-cli convert [--set 필드=값]... [--on-exists ask|overwrite|skip|next]\n"
+    "                              [--recursive] 경로...\n"
+    "지정한 사진을 모두 변환합니다 (폴더는 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf 파일을 추가).\n"
+    "기본 옵션에 --set 으로 바꾼 값을 씁니다. --list-fields 로 필드 이름을 볼 수 있습니다.\n"
+    "종료 상태: 0 완료, 1 읽거나 쓸 수 없는 파일 있음, 2 사용법 오류, 130 취소.\n"};
+inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
+inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
+                                          "'%s': 결과 파일이 원본과 같아 건너뜁니다"};
+inline constexpr UiText kTextCannotWrite{"'%s': the result could not be written",
+                                         "'%s': 결과 파일을 쓸 수 없습니다"};
+inline constexpr UiText kTextSummary{"converted %d, kept %d, skipped as unreadable %d, failed %d",
+                                     "변환 %d, 유지 %d, 읽을 수 없어 건너뜀 %d, 실패 %d"};
+inline constexpr UiText kTextResultsIn{"results in %s", "결과 폴더: %s"};
+inline constexpr UiText kTextCancelled{"cancelled", "취소되었습니다"};
+inline constexpr UiText kTextNextNeedsNumber{
+    "--on-exists next needs renameFiles=1 and a namingScheme with a number",
+    "--on-exists next 는 renameFiles=1 과 번호가 들어가는 namingScheme 이 필요합니다"};
+inline constexpr UiText kTextDuplicateChoices{
+    "[y] Yes  [n] No  %s[c] Cancel   (Y, N%s: the same for all files) ",
+    "[y] 예  [n] 아니오  %s[c] 취소   (Y, N%s: 모든 파일에 대해 동일하게 적용) "};
+inline constexpr UiText kTextNextChoice{"[x] Next Number  ", "[x] 다음번호  "};
+
+}  // namespace km::cli

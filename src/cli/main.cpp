@@ -1,0 +1,31 @@
+// kelvamiron-cli: the command-line front end of the converter.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/cli_texts.h"
+#include "cli/convert_command.h"
+
+int main(int argc, char** argv) {
+    using namespace km::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? std::cerr : std::cout) << kTextUsage();
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] != "convert") {
+        std::cerr << "kelvamiron-cli: unknown command '" << args[0] << "'\n" << kTextUsage();
+        return kExitUsage;
+    }
+    auto parsed = ParseConvertArguments({args.begin() + 1, args.end()});
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        std::cerr << "kelvamiron-cli: " << *problem << '\n' << kTextUsage();
+        return kExitUsage;
+    }
+    const Console console{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+                          isatty(STDERR_FILENO) != 0};
+    return RunConvert(std::get<ConvertArguments>(parsed), console);
+}

@@ -1,0 +1,82 @@
+// The single-image pipeline: one source photo in, one result picture out, with every
+// option of ConversionOptions. Convert, preview and re-render modes share one path.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/conversion_options.h"
+#include "engine/convert_result.h"
+#include "engine/run_observer.h"
+#include "imaging/photo_buffer.h"
+#include "imaging/resize.h"
+
+namespace km::engine {
+
+/// Counts finished stages of one file and drives the progress controls from them.
+class StepProgress {
+public:
+    StepProgress(RunObserver* observer, const RunState& run, int stepsPerFile, int count, int index,
+                 int* runBarPosition);
+    /// One stage finished: moves the bars, the counter label and the caption.
+    void Step(int stages = 1);
+    void AddSteps(int extra) { steps_ += extra; }
+
+private:
+    RunObserver* observer_;
+    const RunState& run_;
+    int steps_;
+    int count_, index_;
+    int* runBarPosition_;  // the whole-run bar only moves upward; its position outlives the file
+    float done_ = 0;
+};
+
+/// The state the pipeline keeps between calls (the main window's fields in the desktop program).
+class Converter {
+public:
+    Converter(ConversionOptions& options, RunState& run) : options_(options), run_(run) {}
+
+    struct Call {
+        RunObserver* observer = nullptr;   // none: no progress window
+        std::filesystem::path source;      // empty for re-render
+        bool checkExisting = false;        // convert mode
+        DuplicateMode duplicateMode = DuplicateMode::None;
+        std::filesystem::path result;      // convert mode only
+        int count = 0, index = 0;          // feed the whole-run progress only
+        bool rerender = false;
+        int* runBarPosition = nullptr;     // shared whole-run bar position, or none
+    };
+    /// Runs the pipeline in the mode the call describes.
+    ConvertResult ConvertOneFile(const Call& call);
+
+    // Read by the preview window and the batch run.
+    int sourceWidth = 0, sourceHeight = 0;
+    bool isLandscape = true;
+    bool autoRotateActive = false;
+    int autoRotateCode = 0;
+    std::optional<imaging::PhotoBuffer> cachedPhoto;  // resized photo before turns; preview only
+    imaging::PhotoBuffer resultCanvas;                 // photo plus frame, marks drawn into it
+    imaging::PhotoBuffer previewPicture;
+    imaging::Size canvasSize, photoSize;
+    std::filesystem::path lastRenderedFile;
+    int previewRotation = 0;        // degrees added by the preview's rotate buttons
+    bool previewInProgress = false; // a rendering for the preview window runs to its end
+    bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
+    bool allowReducedDecoding = true;  // big JPEGs may decode at 1/2..1/8 scale for strong reductions
+
+private:
+    ConvertResult Run(const Call& call, StepProgress& progress);
+    std::optional<ConvertResult> AskAboutExisting(const Call& call);
+    imaging::Size TargetSize(int width, int height) const;
+    bool Cancelled() const;
+    void Turn(imaging::PhotoBuffer& photo) const;
+    void ReleaseWork();
+
+    ConversionOptions& options_;
+    RunState& run_;
+};
+
+/// The automatic turn code of an Exif orientation (0: none).
+int AutoRotateCodeFor(int orientation);
+
+}  // namespace km::engine
