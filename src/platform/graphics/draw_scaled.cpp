@@ -1,0 +1,352 @@
+#include "platform/graphics/draw_scaled.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace km::platform {
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// For each drawn destination pixel of one axis, the run of source pixels it reads.
+struct AxisTaps {
+    int first = 0;                    // first destination pixel drawn
+    int maxTaps = 0;
+    std::vector<int> start;           // first source pixel read
+    std::vector<int> taps;            // how many are read
+    std::vector<int> offset;          // where its weights begin
+    std::vector<float> weights;       // normalised to sum 1
+    std::vector<std::int32_t> fixed;  // the same in 1/16384, summing to exactly 16384
+    std::vector<float> coverage;      // share of the destination pixel inside the rectangle
+    int Count() const { return static_cast<int>(start.size()); }
+};
+
+// One axis of the mapping from source to destination.
+struct AxisMapping {
+    double srcStart = 0, srcLength = 0;  // the source rectangle
+    int sampleLo = 0, sampleHi = 0;      // samples clamp to these (edge pixels repeat)
+    double dstStart = 0, dstLength = 0;  // the destination rectangle
+    int dstLimit = 0;                    // destination width or height
+};
+
+double KernelRadius(Interpolation mode) {
+    return mode == Interpolation::HighQualityBilinear ? 1.0 : 2.0;
+}
+
+double Kernel(Interpolation mode, double t) {
+    t = std::abs(t);
+    if (mode == Interpolation::HighQualityBilinear) return t < 1 ? 1 - t : 0;
+    constexpr double a = -0.5;  // Keys cubic
+    if (t < 1) return ((a + 2) * t - (a + 3)) * t * t + 1;
+    if (t < 2) return ((a * t - 5 * a) * t + 8 * a) * t - 4 * a;
+    return 0;
+}
+
+// Weights of one destination pixel, merged onto the clamped sample range [lo, lo + size).
+int FilterWeights(const AxisMapping& m, Interpolation mode, double centre, std::vector<double>& w) {
+    w.clear();
+    if (mode == Interpolation::NearestNeighbor) {
+        w.push_back(1.0);
+        return std::clamp(static_cast<int>(std::floor(centre + 0.5)), m.sampleLo, m.sampleHi);
+    }
+    const double scale = m.srcLength / m.dstLength;
+    // Widening the kernel when reducing makes each output average its whole footprint.
+    const double filterScale = std::clamp(scale, 1.0, std::max(1.0, m.srcLength));
+    const double radius = KernelRadius(mode) * filterScale;
+    const int a = static_cast<int>(std::ceil(centre - radius));
+    const int b = static_cast<int>(std::floor(centre + radius));
+    const int lo = std::clamp(a, m.sampleLo, m.sampleHi);
+    const int hi = std::clamp(b, m.sampleLo, m.sampleHi);
+    w.assign(hi - lo + 1, 0.0);
+    double sum = 0;
+    for (int s = a; s <= b; ++s) {
+        const double k = Kernel(mode, (s - centre) / filterScale);
+        w[std::clamp(s, m.sampleLo, m.sampleHi) - lo] += k;
+        sum += k;
+    }
+    if (std::abs(sum) < 1e-12) {  // cannot happen for these kernels; keep a sane fallback
+        w.assign(1, 1.0);
+        return std::clamp(static_cast<int>(std::floor(centre + 0.5)), m.sampleLo, m.sampleHi);
+    }
+    for (double& v : w) v /= sum;
+    int first = lo;
+    while (w.size() > 1 && std::abs(w.front()) < 1e-9) w.erase(w.begin()), ++first;
+    while (w.size() > 1 && std::abs(w.back()) < 1e-9) w.pop_back();
+    return first;
+}
+
+void AppendFixedWeights(AxisTaps& axis, const std::vector<double>& w) {
+    const std::size_t begin = axis.fixed.size();
+    std::int32_t total = 0;
+    std::size_t largest = begin;
+    for (double v : w) {
+        const auto q = static_cast<std::int32_t>(std::lround(v * kWeightOne));
+        if (std::abs(v) > std::abs(w[largest - begin])) largest = axis.fixed.size();
+        axis.fixed.push_back(q);
+        total += q;
+    }
+    axis.fixed[largest] += kWeightOne - total;  // flat areas stay exactly flat
+}
+
+AxisTaps BuildAxisTaps(const AxisMapping& m, Interpolation mode) {
+    AxisTaps axis;
+    const double end = m.dstStart + m.dstLength;
+    const double firstPixel = std::max(0.0, std::floor(m.dstStart));
+    const double endPixel = std::min<double>(m.dstLimit, std::ceil(end));
+    if (endPixel <= firstPixel) return axis;
+    axis.first = static_cast<int>(firstPixel);
+    const int count = static_cast<int>(endPixel) - axis.first;
+    const double scale = m.srcLength / m.dstLength;
+    for (auto* v : {&axis.start, &axis.taps, &axis.offset}) v->reserve(count);
+    axis.coverage.reserve(count);
+    std::vector<double> w;
+    for (int i = 0; i < count; ++i) {
+        const double d = axis.first + i;
+        const double cover = std::min(d + 1, end) - std::max(d, m.dstStart);
+        const double centre = std::clamp(m.srcStart + (d + 0.5 - m.dstStart) * scale - 0.5,
+                                         double(m.sampleLo), double(m.sampleHi));
+        const int first = FilterWeights(m, mode, centre, w);
+        axis.start.push_back(first);
+        axis.taps.push_back(static_cast<int>(w.size()));
+        axis.offset.push_back(static_cast<int>(axis.weights.size()));
+        for (double v : w) axis.weights.push_back(static_cast<float>(v));
+        AppendFixedWeights(axis, w);
+        axis.coverage.push_back(cover >= 0.99999 ? 1.0f : static_cast<float>(std::max(0.0, cover)));
+        axis.maxTaps = std::max(axis.maxTaps, static_cast<int>(w.size()));
+    }
+    return axis;
+}
+
+struct Source {
+    const std::uint8_t* topRow = nullptr;
+    std::ptrdiff_t stride = 0;
+    int bytesPerPixel = 3;
+    bool premultiply = false;  // 4-byte pixels whose alpha is not all 255
+    int Channels() const { return premultiply ? 4 : 3; }
+};
+
+using RowFilter = void (*)(const std::uint8_t* row, const AxisTaps& xs, float* out);
+
+template <int BytesPerPixel>
+void FilterRowOpaque(const std::uint8_t* row, const AxisTaps& xs, float* out) {
+    constexpr float kScale = 1.0f / kWeightOne;
+    const int count = xs.Count();
+    for (int i = 0; i < count; ++i, out += 3) {
+        const std::uint8_t* p = row + xs.start[i] * BytesPerPixel;
+        const std::int32_t* w = xs.fixed.data() + xs.offset[i];
+        std::int32_t b = 0, g = 0, r = 0;
+        for (int k = 0, n = xs.taps[i]; k < n; ++k, p += BytesPerPixel) {
+            b += w[k] * p[0];
+            g += w[k] * p[1];
+            r += w[k] * p[2];
+        }
+        out[0] = b * kScale;
+        out[1] = g * kScale;
+        out[2] = r * kScale;
+    }
+}
+
+// Colours are weighted by their alpha, so transparent pixels lend no colour to their neighbours.
+void FilterRowPremultiplied(const std::uint8_t* row, const AxisTaps& xs, float* out) {
+    constexpr float kScale = 1.0f / kWeightOne;
+    constexpr float kColourScale = 1.0f / (kWeightOne * 255.0f);
+    const int count = xs.Count();
+    for (int i = 0; i < count; ++i, out += 4) {
+        const std::uint8_t* p = row + xs.start[i] * 4;
+        const std::int32_t* w = xs.fixed.data() + xs.offset[i];
+        std::int64_t b = 0, g = 0, r = 0, a = 0;
+        for (int k = 0, n = xs.taps[i]; k < n; ++k, p += 4) {
+            const std::int32_t wa = w[k] * p[3];
+            b += std::int64_t{wa} * p[0];
+            g += std::int64_t{wa} * p[1];
+            r += std::int64_t{wa} * p[2];
+            a += wa;
+        }
+        out[0] = static_cast<float>(b) * kColourScale;
+        out[1] = static_cast<float>(g) * kColourScale;
+        out[2] = static_cast<float>(r) * kColourScale;
+        out[3] = static_cast<float>(a) * kScale;
+    }
+}
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+void WriteOpaqueRow(const float* sum, const AxisTaps& xs, float rowShare, std::uint8_t* out) {
+    for (int j = 0, n = xs.Count(); j < n; ++j, sum += 3, out += 3) {
+        const float k = xs.coverage[j] * rowShare;
+        if (k >= 1.0f) {
+            out[0] = ToByte(sum[0]);
+            out[1] = ToByte(sum[1]);
+            out[2] = ToByte(sum[2]);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[c] = ToByte(std::clamp(sum[c], 0.0f, 255.0f) * k + out[c] * (1.0f - k));
+        }
+    }
+}
+
+void WritePremultipliedRow(const float* sum, const AxisTaps& xs, float rowShare, std::uint8_t* out) {
+    for (int j = 0, n = xs.Count(); j < n; ++j, sum += 4, out += 3) {
+        const float k = xs.coverage[j] * rowShare;
+        const float alpha = std::clamp(sum[3], 0.0f, 255.0f);
+        const float keep = 1.0f - alpha / 255.0f * k;
+        for (int c = 0; c < 3; ++c) out[c] = ToByte(std::clamp(sum[c], 0.0f, alpha) * k + out[c] * keep);
+    }
+}
+
+struct Plan {
+    Source src;
+    RowFilter filter = nullptr;
+    AxisTaps xs, ys;
+    RasterView dst;
+    float opacity = 1;
+};
+
+// Horizontally filtered source rows, kept while the destination rows still need them.
+struct BandScratch {
+    explicit BandScratch(const Plan& plan)
+        : rowFloats(plan.xs.Count() * plan.src.Channels()),
+          ring(static_cast<std::size_t>(rowFloats) * plan.ys.maxTaps),
+          ringRow(plan.ys.maxTaps, -1),
+          sum(rowFloats) {}
+    int rowFloats;
+    std::vector<float> ring;
+    std::vector<int> ringRow;
+    std::vector<float> sum;
+};
+
+const float* FilteredRow(const Plan& plan, BandScratch& s, int row) {
+    const int slot = row % plan.ys.maxTaps;
+    float* data = s.ring.data() + static_cast<std::size_t>(slot) * s.rowFloats;
+    if (s.ringRow[slot] != row) {
+        plan.filter(plan.src.topRow + row * plan.src.stride, plan.xs, data);
+        s.ringRow[slot] = row;
+    }
+    return data;
+}
+
+void RenderBand(const Plan& plan, int begin, int end, BandScratch& s) {
+    const int n = s.rowFloats;
+    for (int i = begin; i < end; ++i) {
+        const float rowShare = plan.ys.coverage[i] * plan.opacity;
+        if (rowShare <= 0) continue;
+        const int start = plan.ys.start[i], taps = plan.ys.taps[i];
+        const float* w = plan.ys.weights.data() + plan.ys.offset[i];
+        for (int k = 0; k < taps; ++k) FilteredRow(plan, s, start + k);
+        float* sum = s.sum.data();
+        const float* first = FilteredRow(plan, s, start);
+        for (int j = 0; j < n; ++j) sum[j] = w[0] * first[j];
+        for (int k = 1; k < taps; ++k) {
+            const float* in = FilteredRow(plan, s, start + k);
+            const float wk = w[k];
+            for (int j = 0; j < n; ++j) sum[j] += wk * in[j];
+        }
+        std::uint8_t* out = plan.dst.Row(plan.ys.first + i) + plan.xs.first * 3;
+        if (plan.src.premultiply)
+            WritePremultipliedRow(sum, plan.xs, rowShare, out);
+        else
+            WriteOpaqueRow(sum, plan.xs, rowShare, out);
+    }
+}
+
+// Big pictures are split into two bands of destination rows, one per core.
+void Render(const Plan& plan) {
+    const int rows = plan.ys.Count();
+    const double work = double(plan.xs.Count()) * plan.xs.maxTaps * plan.ys.maxTaps * rows;
+    const bool split = work > 4e6 && rows >= 16 && std::thread::hardware_concurrency() >= 2;
+    BandScratch first(plan);
+    if (!split) {
+        RenderBand(plan, 0, rows, first);
+        return;
+    }
+    BandScratch second(plan);
+    const int middle = rows / 2;
+    std::thread helper;
+    try {
+        helper = std::thread([&] { RenderBand(plan, middle, rows, second); });
+    } catch (const std::system_error&) {
+        RenderBand(plan, middle, rows, second);
+    }
+    RenderBand(plan, 0, middle, first);
+    if (helper.joinable()) helper.join();
+}
+
+bool IsUsable(RectF r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+           std::isfinite(r.height) && r.width > 0 && r.height > 0;
+}
+
+// Sets up both axes; false when nothing would be drawn.
+bool PlanAxes(Plan& plan, int srcWidth, int srcHeight, RectI s, RectF d, Interpolation mode) {
+    if (!IsUsable(d) || s.width <= 0 || s.height <= 0 || !plan.dst.topRow) return false;
+    const std::int64_t x0 = std::max<std::int64_t>(s.x, 0), y0 = std::max<std::int64_t>(s.y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{s.x} + s.width, srcWidth) - 1;
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{s.y} + s.height, srcHeight) - 1;
+    if (x1 < x0 || y1 < y0) return false;
+    const AxisMapping mx{double(s.x), double(s.width), int(x0), int(x1), d.x, d.width, plan.dst.width};
+    const AxisMapping my{double(s.y), double(s.height), int(y0), int(y1), d.y, d.height, plan.dst.height};
+    plan.xs = BuildAxisTaps(mx, mode);
+    plan.ys = BuildAxisTaps(my, mode);
+    return plan.xs.Count() > 0 && plan.ys.Count() > 0;
+}
+
+bool IsOpaque(const ArgbView& src, RectI s) {
+    const int x0 = std::max(s.x, 0), x1 = std::min<std::int64_t>(std::int64_t{s.x} + s.width, src.width);
+    const int y0 = std::max(s.y, 0), y1 = std::min<std::int64_t>(std::int64_t{s.y} + s.height, src.height);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* p = src.Row(y);
+        std::uint8_t all = 255;
+        for (int x = x0; x < x1; ++x) all &= p[x * 4 + 3];
+        if (all != 255) return false;
+    }
+    return true;
+}
+
+Interpolation KnownMode(Interpolation mode) {
+    switch (mode) {
+    case Interpolation::NearestNeighbor:
+    case Interpolation::HighQualityBilinear:
+        return mode;
+    default:
+        return Interpolation::HighQualityBicubic;
+    }
+}
+
+// Plans both axes; false when nothing would be drawn.
+bool Prepare(Plan& plan, int srcWidth, int srcHeight, RectI srcRect, const RasterView& dst,
+             RectF dstRect, Interpolation mode, float opacity) {
+    if (!(opacity > 0)) return false;
+    plan.dst = dst;
+    plan.opacity = std::min(opacity, 1.0f);
+    return PlanAxes(plan, srcWidth, srcHeight, srcRect, dstRect, KnownMode(mode));
+}
+
+}  // namespace
+
+void DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity) {
+    Plan plan;
+    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return;
+    const bool opaque = IsOpaque(src, srcRect);
+    plan.src = {src.topRow, src.stride, 4, !opaque};
+    plan.filter = opaque ? FilterRowOpaque<4> : FilterRowPremultiplied;
+    Render(plan);
+}
+
+void DrawScaled(const RasterView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity) {
+    Plan plan;
+    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return;
+    plan.src = {src.topRow, src.stride, 3, false};
+    plan.filter = FilterRowOpaque<3>;
+    Render(plan);
+}
+
+}  // namespace km::platform
