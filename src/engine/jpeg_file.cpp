@@ -1,0 +1,418 @@
+#include "engine/jpeg_file.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/graphics/image_decode.h"
+
+namespace km::engine {
+namespace {
+
+// libjpeg reports fatal errors by calling error_exit, which must not return; ours longjmps
+// back to the phase function that called setjmp. Everything that has to survive the jump
+// lives in these plain structs, and the functions that call setjmp own no C++ objects.
+struct ErrorState {
+    jpeg_error_mgr pub;  // first member: libjpeg hands out a pointer to it
+    std::jmp_buf jump;
+    bool fatal;
+    bool sawEof;
+    bool truncated;  // data ran out before the picture was complete
+    char text[JMSG_LENGTH_MAX];
+};
+
+void OnFatal(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorState*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->text);
+    err->fatal = true;
+    std::longjmp(err->jump, 1);
+}
+
+// libjpeg only warns when the file ends early and pads the rest with grey. A file that ends
+// after its last scan (EOI missing, as some cameras write) is fine; one that ends inside the
+// scan data, before the last iMCU row or while the decoder still wanted bits, is truncated.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace output
+    auto* err = reinterpret_cast<ErrorState*>(cinfo->err);
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF) {
+        err->sawEof = true;
+        (*cinfo->err->format_message)(cinfo, err->text);
+        if (cinfo->is_decompressor) {
+            auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+            if (dinfo->input_iMCU_row + 1 < dinfo->total_iMCU_rows) err->truncated = true;
+        }
+    } else if (code == JWRN_HIT_MARKER && err->sawEof) {
+        err->truncated = true;
+    }
+}
+
+void InitErrors(ErrorState* err) {
+    std::memset(err, 0, sizeof *err);
+    jpeg_std_error(&err->pub);
+    err->pub.error_exit = OnFatal;
+    err->pub.emit_message = OnMessage;
+}
+
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorState err;
+    std::FILE* file;
+    bool created;
+};
+
+struct Encoder {
+    jpeg_compress_struct cinfo;
+    ErrorState err;
+    std::FILE* file;
+    bool created;
+    bool swapped;  // the caller's buffer is in red-green-blue order right now
+};
+
+// Where decoded rows go: packed RGB (ReadRgb) or BGRA (bitmaps), rows top-down.
+struct RowTarget {
+    std::uint8_t* top;
+    std::ptrdiff_t stride;
+    bool bgra;
+};
+
+struct EncodeJob {
+    std::uint8_t* top;  // first byte of the top row
+    std::ptrdiff_t stride;
+    int width, height;
+    J_COLOR_SPACE space;
+    int quality;
+    bool fullChroma;    // 4:4:4 and JFIF 96 x 96 density, the adapter's own encoding
+    bool swapRedBlue;   // BGR buffer handed over as RGB by swapping in place
+};
+
+bool OpenDecoder(Decoder* d, const std::filesystem::path& path) {
+    std::memset(d, 0, sizeof *d);
+    InitErrors(&d->err);
+    d->cinfo.err = &d->err.pub;
+    d->file = std::fopen(path.c_str(), "rb");
+    return d->file != nullptr;
+}
+
+void CloseDecoder(Decoder* d) {
+    if (d->created) jpeg_destroy_decompress(&d->cinfo);
+    if (d->file) std::fclose(d->file);
+    d->created = false;
+    d->file = nullptr;
+}
+
+bool ReadHeaderPhase(Decoder* d, bool keepIcc) {
+    if (setjmp(d->err.jump)) return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    jpeg_stdio_src(&d->cinfo, d->file);
+    if (keepIcc) jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&d->cinfo, TRUE);
+    return true;
+}
+
+bool StartPhase(Decoder* d) {
+    if (setjmp(d->err.jump)) return false;
+    jpeg_start_decompress(&d->cinfo);
+    return !d->err.truncated;
+}
+
+std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+
+// One decoded scan line (grey, RGB or CMYK) into the target's pixel layout.
+void ConvertLine(const JSAMPLE* in, std::uint8_t* out, int width, int components,
+                 bool adobeCmyk, bool bgra) {
+    for (int x = 0; x < width; ++x, in += components) {
+        std::uint8_t r = in[0], g = in[0], b = in[0];
+        if (components == 3) {
+            g = in[1];
+            b = in[2];
+        } else if (components == 4) {
+            // Adobe writes CMYK inverted (255 = no ink); others store ink amounts.
+            const unsigned c = adobeCmyk ? in[0] : 255u - in[0];
+            const unsigned m = adobeCmyk ? in[1] : 255u - in[1];
+            const unsigned y = adobeCmyk ? in[2] : 255u - in[2];
+            const unsigned k = adobeCmyk ? in[3] : 255u - in[3];
+            r = Mul255(c, k);
+            g = Mul255(m, k);
+            b = Mul255(y, k);
+        }
+        if (bgra) {
+            out[0] = b, out[1] = g, out[2] = r, out[3] = 255;
+            out += 4;
+        } else {
+            out[0] = r, out[1] = g, out[2] = b;
+            out += 3;
+        }
+    }
+}
+
+// A progressive file cut between scans decodes without a data shortage but lacks detail.
+bool ProgressionComplete(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode || cinfo.coef_bits == nullptr) return true;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int i = 0; i < DCTSIZE2; ++i)
+            if (cinfo.coef_bits[c][i] != 0) return false;
+    return true;
+}
+
+bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
+    if (setjmp(d->err.jump)) return false;
+    j_decompress_ptr cinfo = &d->cinfo;
+    const int components = cinfo->output_components;
+    JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                  cinfo->output_width * components, 1);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        std::uint8_t* dst = target->top + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * target->stride;
+        if (jpeg_read_scanlines(cinfo, line, 1) != 1) return false;
+        if (d->err.truncated) return false;
+        ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components,
+                    cinfo->saw_Adobe_marker, target->bgra);
+    }
+    if (d->err.sawEof && !ProgressionComplete(*cinfo)) d->err.truncated = true;
+    if (d->err.truncated) return false;
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// Output in the file's own family: grey stays grey, CMYK and YCCK come out as CMYK
+// (libjpeg converts neither to RGB), everything three-channel as RGB.
+bool ChooseOutputSpace(jpeg_decompress_struct* cinfo) {
+    switch (cinfo->num_components) {
+    case 1: cinfo->out_color_space = JCS_GRAYSCALE; return true;
+    case 3: cinfo->out_color_space = JCS_RGB; return true;
+    case 4:
+        if (cinfo->jpeg_color_space != JCS_CMYK && cinfo->jpeg_color_space != JCS_YCCK) return false;
+        cinfo->out_color_space = JCS_CMYK;
+        return true;
+    default: return false;
+    }
+}
+
+bool EncodePhase(Encoder* e, const EncodeJob* job) {
+    if (setjmp(e->err.jump)) return false;
+    j_compress_ptr cinfo = &e->cinfo;
+    jpeg_create_compress(cinfo);
+    e->created = true;
+    cinfo->input_components = 3;
+    cinfo->in_color_space = job->space;
+    jpeg_set_defaults(cinfo);
+    if (job->fullChroma) {
+        cinfo->X_density = 96;
+        cinfo->Y_density = 96;
+        jpeg_default_colorspace(cinfo);
+        cinfo->comp_info[0].h_samp_factor = 1;
+        cinfo->comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_set_quality(cinfo, job->quality, TRUE);
+    jpeg_stdio_dest(cinfo, e->file);
+    cinfo->image_width = static_cast<JDIMENSION>(job->width);
+    cinfo->image_height = static_cast<JDIMENSION>(job->height);
+    jpeg_start_compress(cinfo, TRUE);
+    if (job->swapRedBlue) {
+        JpegFile::SwapRedBlue(job->top, job->width, job->height);
+        e->swapped = true;
+    }
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = job->top + static_cast<std::ptrdiff_t>(cinfo->next_scanline) * job->stride;
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    if (job->swapRedBlue) {
+        JpegFile::SwapRedBlue(job->top, job->width, job->height);
+        e->swapped = false;
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+std::mutex sinkMutex;
+MessageSink messageSink;
+
+void Report(std::string_view title, std::string_view text) {
+    MessageSink sink;
+    {
+        std::lock_guard lock(sinkMutex);
+        sink = messageSink;
+    }
+    if (sink) sink(title, text);
+}
+
+// APP2 "ICC_PROFILE\0" chunks carry a 1-based sequence number and the chunk count; a profile
+// counts only when every chunk from 1 to the count is there exactly once and saved whole.
+std::vector<std::uint8_t> AssembleIccProfile(const jpeg_decompress_struct& cinfo) {
+    static constexpr char kTag[] = "ICC_PROFILE";  // 12 bytes with its NUL
+    constexpr unsigned kHeader = sizeof kTag + 2;
+    const jpeg_marker_struct* chunks[256] = {};
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < kHeader) continue;
+        if (std::memcmp(m->data, kTag, sizeof kTag) != 0) continue;
+        const int seq = m->data[sizeof kTag], total = m->data[sizeof kTag + 1];
+        if (m->data_length != m->original_length || total == 0 || seq == 0 || seq > total) return {};
+        if ((count != 0 && total != count) || chunks[seq]) return {};
+        count = total;
+        chunks[seq] = m;
+    }
+    std::vector<std::uint8_t> profile;
+    for (int seq = 1; seq <= count; ++seq) {
+        if (!chunks[seq]) return {};
+        profile.insert(profile.end(), chunks[seq]->data + kHeader, chunks[seq]->data + chunks[seq]->data_length);
+    }
+    return profile;
+}
+
+constexpr std::string_view kFatalTitle = "JPEG Fatal Error";
+constexpr std::string_view kProgramTitle = "kelvaMIRON";
+
+// Runs one encode; on any failure the caller's buffer is put back in its own order.
+bool Encode(const std::filesystem::path& path, const EncodeJob& job, bool report) {
+    Encoder e;
+    std::memset(&e, 0, sizeof e);
+    InitErrors(&e.err);
+    e.cinfo.err = &e.err.pub;
+    e.file = std::fopen(path.c_str(), "wb");
+    if (!e.file) return false;
+    bool ok = EncodePhase(&e, &job);
+    if (e.swapped) JpegFile::SwapRedBlue(job.top, job.width, job.height);
+    if (e.created) jpeg_destroy_compress(&e.cinfo);
+    if (std::fclose(e.file) != 0 && ok) {
+        ok = false;
+        std::snprintf(e.err.text, sizeof e.err.text, "%s", e.err.pub.jpeg_message_table[JERR_FILE_WRITE]);
+    }
+    if (!ok && report) Report(kFatalTitle, e.err.text);
+    return ok;
+}
+
+}  // namespace
+
+void SetJpegMessageSink(MessageSink sink) {
+    std::lock_guard lock(sinkMutex);
+    messageSink = std::move(sink);
+}
+
+namespace JpegFile {
+
+std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& width, int& height) {
+    width = height = 0;
+    Decoder d;
+    if (!OpenDecoder(&d, path)) {
+        Report(kProgramTitle, "JPEG :\nCan't open " + path.string() + "\n");
+        return nullptr;
+    }
+    std::unique_ptr<std::uint8_t[]> pixels;
+    bool ok = ReadHeaderPhase(&d, false) && ChooseOutputSpace(&d.cinfo);
+    if (ok) {
+        jpeg_calc_output_dimensions(&d.cinfo);
+        const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
+        if (platform::IsDecodableSize(w, h))
+            pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * h * 3]);
+        if (!pixels) {
+            Report(kProgramTitle, "JpegFile :\nOut of memory");
+            CloseDecoder(&d);
+            return nullptr;
+        }
+        const RowTarget target{pixels.get(), static_cast<std::ptrdiff_t>(w) * 3, false};
+        ok = StartPhase(&d) && ReadRowsPhase(&d, &target);
+        if (ok) width = w, height = h;
+    }
+    if (!ok) {
+        if (!d.err.fatal && !d.err.truncated)
+            std::snprintf(d.err.text, sizeof d.err.text, "Unsupported JPEG colour space");
+        Report(kFatalTitle, d.err.text);
+        pixels.reset();
+    }
+    CloseDecoder(&d);
+    return pixels;
+}
+
+int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
+             int color, int quality) {
+    if (!buffer || width <= 0 || height <= 0) return 0;
+    const EncodeJob job{buffer, static_cast<std::ptrdiff_t>(imaging::PhotoBuffer::StrideFor(width)),
+                        width, height, JCS_RGB, quality - 1, true, true};
+    return Encode(path, job, true) ? 1 : 0;
+}
+
+int FlipRows(std::uint8_t* buffer, int rowBytes, int rows) {
+    if (!buffer) return 0;
+    std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes > 0 ? rowBytes : 1]);
+    if (!scratch) return 0;
+    const std::size_t n = rowBytes > 0 ? static_cast<std::size_t>(rowBytes) : 0;
+    for (int i = 0; i < rows / 2; ++i) {
+        std::uint8_t* a = buffer + static_cast<std::size_t>(i) * n;
+        std::uint8_t* b = buffer + static_cast<std::size_t>(rows - 1 - i) * n;
+        std::memcpy(scratch.get(), a, n);
+        std::memcpy(a, b, n);
+        std::memcpy(b, scratch.get(), n);
+    }
+    return 1;
+}
+
+int SwapRedBlue(std::uint8_t* buffer, int width, int rows) {
+    if (!buffer) return 0;
+    const std::size_t stride = static_cast<std::size_t>(imaging::PhotoBuffer::StrideFor(width));
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* p = buffer + y * stride;
+        for (int x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
+    }
+    return 1;
+}
+
+}  // namespace JpegFile
+
+bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
+                       int quality) {
+    if (photo.IsEmpty()) return false;
+    // libjpeg never writes through its input rows; the cast only satisfies JSAMPROW.
+    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
+    const EncodeJob job{top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
+                        JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false};
+    return Encode(path, job, false);
+}
+
+std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path) {
+    Decoder d;
+    if (!OpenDecoder(&d, path)) return std::nullopt;
+    std::optional<JpegHeader> header;
+    if (ReadHeaderPhase(&d, false))
+        header = JpegHeader{static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height),
+                            d.cinfo.num_components};
+    CloseDecoder(&d);
+    return header;
+}
+
+ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom) {
+    ScaledJpeg result;
+    Decoder d;
+    if (!OpenDecoder(&d, path)) return result;
+    // Progressive files keep every coefficient of the full picture, so the full size is
+    // what has to fit, whatever the scale.
+    if (ReadHeaderPhase(&d, true) && ChooseOutputSpace(&d.cinfo) &&
+        platform::IsDecodableSize(d.cinfo.image_width, d.cinfo.image_height)) {
+        try {
+            result.iccProfile = AssembleIccProfile(d.cinfo);
+            d.cinfo.scale_num = 1;
+            d.cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+            jpeg_calc_output_dimensions(&d.cinfo);
+            platform::Bitmap bitmap(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
+            const RowTarget target{bitmap.Row(0), bitmap.Stride(), true};
+            if (StartPhase(&d) && ReadRowsPhase(&d, &target)) {
+                bitmap.SetOpaque(true);
+                result.bitmap = std::move(bitmap);
+            }
+        } catch (const std::bad_alloc&) {
+            result.bitmap = {};
+        }
+    }
+    if (result.bitmap.IsEmpty()) result.iccProfile.clear();
+    CloseDecoder(&d);
+    return result;
+}
+
+}  // namespace km::engine

@@ -1,0 +1,60 @@
+// The JPEG adapter: the one place that talks to libjpeg. Reads and writes whole JPEG files,
+// decodes sources at a DCT scale with their ICC profile, and probes headers.
+// libjpeg's fatal errors jump back to the caller; nothing here ends the process.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "imaging/photo_buffer.h"
+#include "platform/graphics/raster.h"
+
+namespace km::engine {
+
+/// Receives the adapter's messages (English only); the UI shows them as message boxes.
+using MessageSink = std::function<void(std::string_view title, std::string_view text)>;
+/// Installs the sink for ReadRgb and WriteRgb messages; an empty sink (the default) keeps them silent.
+void SetJpegMessageSink(MessageSink sink);
+
+namespace JpegFile {
+/// Packed RGB, top-down, width * 3 bytes a row (grey widened, CMYK converted); null on failure
+/// ("JPEG :\nCan't open %s\n", "JPEG Fatal Error", "JpegFile :\nOut of memory" go to the sink).
+/// A file whose data ends before the last scan line is a failure, reported as a fatal error.
+std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& width, int& height);
+/// Encodes a top-down BGR buffer with padded rows at libjpeg quality (quality - 1), 4:4:4,
+/// JFIF density 96 x 96 unit 0. color is ignored. The buffer is unchanged afterwards, even on
+/// failure. 1 on success; 0 when the file cannot be created (silent) or the encoder fails
+/// (reported as "JPEG Fatal Error").
+int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
+             int color, int quality);
+/// Reverses the order of rows rows of rowBytes bytes in place; 0 when the buffer is null.
+int FlipRows(std::uint8_t* buffer, int rowBytes, int rows);
+/// Exchanges the first and third byte of every pixel of rows padded rows; 0 when the buffer is null.
+int SwapRedBlue(std::uint8_t* buffer, int width, int rows);
+}  // namespace JpegFile
+
+/// Writes the picture with libjpeg's defaults (4:2:0, JFIF) at the given quality (1..100).
+/// Silent; false on any failure (the file may then be partly written).
+bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
+                       int quality);
+
+struct JpegHeader {
+    int width = 0, height = 0, components = 0;
+};
+/// Size and component count from the frame header; reads no image data. Nothing when the
+/// file is missing or no JPEG.
+std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path);
+
+struct ScaledJpeg {
+    platform::Bitmap bitmap;              // empty on failure
+    std::vector<std::uint8_t> iccProfile; // reassembled APP2 "ICC_PROFILE" chunks, or empty
+};
+/// Decodes at 1 / scaleDenom of the full size (1, 2, 4 or 8; others mean 1) into an opaque
+/// BGRA bitmap. Silent; empty bitmap when the file is unreadable, corrupt, truncated or too big.
+ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom);
+
+}  // namespace km::engine

@@ -1,0 +1,170 @@
+#include "platform/graphics/image_decode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/graphics/emf_decoder.h"
+#include "platform/graphics/image_decode_formats.h"
+
+namespace km::platform {
+namespace {
+
+// Larger files are refused before reading: nothing decodable within the pixel limit needs more.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{2} << 30;
+constexpr std::size_t kProbeBytes = 64 * 1024;
+
+std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path, std::size_t limit) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes.emplace();
+        std::uint8_t chunk[65536];
+        while (bytes->size() < limit) {
+            const std::size_t want = std::min(sizeof chunk, limit - bytes->size());
+            const std::size_t got = std::fread(chunk, 1, want, file);
+            bytes->insert(bytes->end(), chunk, chunk + got);
+            if (got < want) break;
+        }
+        if (std::ferror(file)) bytes.reset();
+    } catch (const std::bad_alloc&) {
+        bytes.reset();
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+void MarkOpacity(Bitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* p = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
+            if (p[3] != 255) {
+                bitmap.SetOpaque(false);
+                return;
+            }
+        }
+    }
+    bitmap.SetOpaque(true);
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+}
+
+std::optional<ImageSize> DecodedSize(const std::filesystem::path& path) {
+    const Bitmap bitmap = DecodeImageFile(path);
+    if (bitmap.IsEmpty()) return std::nullopt;
+    return ImageSize{bitmap.Width(), bitmap.Height()};
+}
+
+}  // namespace
+
+bool IsDecodableSize(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDecodeSide && height <= kMaxDecodeSide &&
+           width * height <= kMaxDecodePixels;
+}
+
+ImageKind SniffImageKind(std::span<const std::uint8_t> head) {
+    using namespace std::string_view_literals;
+    if (StartsWith(head, "\xFF\xD8\xFF"sv)) return ImageKind::Jpeg;
+    if (StartsWith(head, "\x89PNG\r\n\x1A\n"sv)) return ImageKind::Png;
+    if (StartsWith(head, "GIF87a"sv) || StartsWith(head, "GIF89a"sv)) return ImageKind::Gif;
+    if (StartsWith(head, "II*\0"sv) || StartsWith(head, "MM\0*"sv) || StartsWith(head, "II+\0"sv) ||
+        StartsWith(head, "MM\0+"sv))
+        return ImageKind::Tiff;
+    if (StartsWith(head, "BM"sv)) return ImageKind::Bmp;
+    if (LooksLikeEmf(head)) return ImageKind::Emf;
+    return ImageKind::Unknown;
+}
+
+std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
+    const auto head = ReadBytes(path, kProbeBytes);
+    if (!head) return std::nullopt;
+    std::optional<ImageSize> size;
+    switch (SniffImageKind(*head)) {
+    case ImageKind::Png: size = detail::ProbePng(*head); break;
+    case ImageKind::Gif:
+        size = detail::ProbeGif(*head);
+        if (!size) size = DecodedSize(path);
+        break;
+    case ImageKind::Bmp: size = detail::ProbeBmp(*head); break;
+    case ImageKind::Tiff: size = detail::ProbeTiffFile(path); break;
+    // The metafile's pixel size is whatever its renderer makes of the frame.
+    case ImageKind::Emf: size = DecodedSize(path); break;
+    case ImageKind::Jpeg:
+    case ImageKind::Unknown: break;
+    }
+    if (size && !IsDecodableSize(size->width, size->height)) size.reset();
+    return size;
+}
+
+Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile) {
+    if (iccProfile) iccProfile->clear();
+    Bitmap bitmap;
+    try {
+        switch (SniffImageKind(bytes)) {
+        case ImageKind::Png: bitmap = detail::DecodePng(bytes, iccProfile); break;
+        case ImageKind::Tiff: bitmap = detail::DecodeTiff(bytes, iccProfile); break;
+        case ImageKind::Gif: bitmap = detail::DecodeGif(bytes); break;
+        case ImageKind::Bmp: bitmap = detail::DecodeBmp(bytes); break;
+        case ImageKind::Emf: bitmap = DecodeEmf(bytes); break;
+        case ImageKind::Jpeg:
+        case ImageKind::Unknown: break;
+        }
+    } catch (const std::bad_alloc&) {
+        bitmap = {};
+    }
+    if (bitmap.IsEmpty()) {
+        if (iccProfile) iccProfile->clear();
+        return {};
+    }
+    MarkOpacity(bitmap);
+    return bitmap;
+}
+
+Bitmap DecodeImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* iccProfile) {
+    if (iccProfile) iccProfile->clear();
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes) return {};
+    const auto bytes = ReadBytes(path, static_cast<std::size_t>(size));
+    if (!bytes) return {};
+    return DecodeImageBytes(*bytes, iccProfile);
+}
+
+namespace detail {
+
+std::optional<std::uint32_t> ReadLe(std::span<const std::uint8_t> bytes, std::size_t offset, int size) {
+    if (bytes.size() < static_cast<std::size_t>(size) || offset > bytes.size() - size) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[offset + i];
+    return value;
+}
+
+std::optional<std::uint32_t> ReadBe(std::span<const std::uint8_t> bytes, std::size_t offset, int size) {
+    if (bytes.size() < static_cast<std::size_t>(size) || offset > bytes.size() - size) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[offset + i];
+    return value;
+}
+
+std::optional<ImageSize> ProbePng(std::span<const std::uint8_t> head) {
+    // IHDR is the first chunk: length 13 at 8, the type at 12, width and height at 16 and 20.
+    if (head.size() < 24 || std::memcmp(head.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const auto width = ReadBe(head, 16, 4), height = ReadBe(head, 20, 4);
+    if (!width || !height || *width > 0x7FFFFFFF || *height > 0x7FFFFFFF) return std::nullopt;
+    return ImageSize{static_cast<int>(*width), static_cast<int>(*height)};
+}
+
+std::optional<ImageSize> ProbeGif(std::span<const std::uint8_t> head) {
+    // The logical screen; a zero screen (seen in the wild) takes the first frame's size when
+    // decoding, which the head alone does not tell.
+    const auto width = ReadLe(head, 6, 2), height = ReadLe(head, 8, 2);
+    if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
+    return ImageSize{static_cast<int>(*width), static_cast<int>(*height)};
+}
+
+}  // namespace detail
+}  // namespace km::platform

@@ -1,0 +1,30 @@
+// The per-format decoders behind DecodeImageBytes; internal to the graphics layer.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/graphics/image_decode.h"
+
+namespace km::platform::detail {
+
+/// Each decoder: straight-alpha BGRA, top-down; empty on any fault. IsOpaque is set by the caller.
+Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile);
+Bitmap DecodeTiff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile);
+Bitmap DecodeGif(std::span<const std::uint8_t> bytes);
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes);
+
+/// Sizes from the first bytes of the file alone; nothing when the head does not tell.
+std::optional<ImageSize> ProbePng(std::span<const std::uint8_t> head);
+std::optional<ImageSize> ProbeGif(std::span<const std::uint8_t> head);
+std::optional<ImageSize> ProbeBmp(std::span<const std::uint8_t> head);
+/// Reads the first directory of the TIFF file at path (libtiff seeks; no strips are read).
+std::optional<ImageSize> ProbeTiffFile(const std::filesystem::path& path);
+
+/// Little- and big-endian reads that say "not there" past the end of the span.
+std::optional<std::uint32_t> ReadLe(std::span<const std::uint8_t> bytes, std::size_t offset, int size);
+std::optional<std::uint32_t> ReadBe(std::span<const std::uint8_t> bytes, std::size_t offset, int size);
+
+}  // namespace km::platform::detail

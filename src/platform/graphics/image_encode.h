@@ -1,0 +1,18 @@
+// Encoders for the non-JPEG result kinds. Each writes the whole file at path (created or
+// truncated) and reports any failure, including a failed final flush, as false; the file may
+// then be partly written, so callers write to a temporary name first.
+#pragma once
+#include <filesystem>
+
+#include "platform/graphics/raster.h"
+
+namespace km::platform {
+
+/// 24-bit BI_RGB bitmap, rows bottom-up and padded to 4 bytes, 40-byte header, no palette.
+bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture);
+/// 8-bit RGB PNG.
+bool EncodePng(const std::filesystem::path& path, const RasterView& picture);
+/// 8-bit RGB TIFF, LZW compressed, photometric RGB, one picture.
+bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture);
+
+}  // namespace km::platform
