@@ -1,0 +1,188 @@
+#include "imaging/resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/graphics/draw_scaled.h"
+
+namespace km::imaging {
+namespace {
+
+using platform::Interpolation;
+using platform::RectF;
+using platform::RectI;
+
+// a / b plus one when the fraction of the single-precision quotient is at least one half.
+int RoundedQuotient(std::int64_t a, std::int64_t b) {
+    const std::int64_t whole = a / b;
+    const float q = static_cast<float>(a) / static_cast<float>(b);
+    return static_cast<int>(whole + (q - std::floor(q) >= 0.5f ? 1 : 0));
+}
+
+Interpolation ModeFor(int algorithm) {
+    switch (algorithm) {
+    case 0: return Interpolation::NearestNeighbor;
+    case 1: return Interpolation::HighQualityBilinear;
+    default: return Interpolation::HighQualityBicubic;
+    }
+}
+
+RectF WholeAt(float x, float y, int width, int height) {
+    return {x, y, static_cast<float>(width), static_cast<float>(height)};
+}
+
+// Only the last pass, and a single pass that reduces by more than 1.5, is drawn off by this
+// fraction of a pixel; the border repair then evens out the outer rows and columns.
+constexpr float kOffsetX = -0.7f;
+constexpr float kOffsetY = -0.35f;
+
+void Enlarge(const platform::Bitmap& source, PhotoBuffer& out) {
+    const int W = source.Width(), H = source.Height(), w = out.Width(), h = out.Height();
+    // The outermost source pixels are pushed just past the edges, which keeps the bicubic
+    // overshoot of the borders out of sight. A source under 3 pixels has nothing to spare.
+    const RectI from{W >= 3 ? 1 : 0, H >= 3 ? 1 : 0, W >= 3 ? W - 2 : W, H >= 3 ? H - 2 : H};
+    const RectF to{W >= 3 ? -1.0f : 0.0f, H >= 3 ? -1.0f : 0.0f,
+                   static_cast<float>(W >= 3 ? w + 2 : w), static_cast<float>(H >= 3 ? h + 2 : h)};
+    platform::DrawScaled(source.View(), from, out.View(), to, Interpolation::HighQualityBicubic);
+}
+
+PhotoBuffer SinglePass(const platform::Bitmap& source, int w, int h, Interpolation mode) {
+    const int W = source.Width(), H = source.Height();
+    PhotoBuffer out(w, h);
+    out.Fill(255, 255, 255);  // transparent sources land on white
+    if (w > W || h > H) {
+        Enlarge(source, out);
+        return out;
+    }
+    const float f = static_cast<float>(W) / static_cast<float>(w);
+    const RectF at = f > 1.5f ? WholeAt(kOffsetX, kOffsetY, w, h) : WholeAt(0, 0, w, h);
+    platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), at, mode);
+    RepairBorder(source.View(), out);
+    return out;
+}
+
+// Footprint of one destination pixel along one axis: source pixels first..last, where the
+// two end pixels count only with the part of them that lies inside.
+struct Footprint {
+    int first = 0, last = 0;
+    float firstWeight = 1, lastWeight = 1;
+    float WeightOf(int i) const { return i == first ? firstWeight : i == last ? lastWeight : 1.0f; }
+};
+
+Footprint FootprintOf(int x, float scale, int sourceLength) {
+    constexpr float kExact = 0.000001f;
+    const float a = static_cast<float>(x) * scale;
+    const float b = static_cast<float>(x + 1) * scale;
+    const int bWhole = static_cast<int>(b);
+    const float bFraction = b - static_cast<float>(bWhole);
+    Footprint f;
+    f.first = std::min(static_cast<int>(a), sourceLength - 1);
+    f.last = std::clamp(bFraction <= kExact ? bWhole - 1 : bWhole, f.first, sourceLength - 1);
+    f.firstWeight = 1.0f - (a - static_cast<float>(static_cast<int>(a)));
+    if (f.last != f.first && bWhole < sourceLength) f.lastWeight = bFraction <= kExact ? 1.0f : bFraction;
+    return f;
+}
+
+// pixelAt(i, j) gives the blue, green, red bytes of source column i, memory row j (bottom-up).
+template <class PixelAt>
+void RepairPixel(const PixelAt& pixelAt, const Footprint& fx, const Footprint& fy, float area,
+                 std::uint8_t* out) {
+    double sum[3] = {0, 0, 0};
+    for (int j = fy.first; j <= fy.last; ++j) {
+        const double wy = fy.WeightOf(j);
+        for (int i = fx.first; i <= fx.last; ++i) {
+            const double w = wy * fx.WeightOf(i);
+            const std::uint8_t* p = pixelAt(i, j);
+            for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const double v = sum[c] / area;
+        out[c] = v > 255 ? 255 : static_cast<std::uint8_t>(v);
+    }
+}
+
+template <class PixelAt>
+void RepairBorderWith(int W, int H, const PixelAt& pixelAt, PhotoBuffer& dst) {
+    const int w = dst.Width(), h = dst.Height();
+    if (W <= 0 || H <= 0 || dst.IsEmpty()) return;
+    const float sx = static_cast<float>(W) / static_cast<float>(w);
+    const float sy = static_cast<float>(H) / static_cast<float>(h);
+    const float area = sx * sy;
+    for (int y = 0; y < h; ++y) {
+        const Footprint fy = FootprintOf(y, sy, H);
+        const bool wholeRow = y < 2 || y >= h - 2;
+        for (int x = 0; x < w; ++x) {
+            if (!wholeRow && x == 2 && w - 2 > x) x = w - 2;  // inner pixels stay as drawn
+            RepairPixel(pixelAt, FootprintOf(x, sx, W), fy, area, dst.RowData(y) + x * 3);
+        }
+    }
+}
+
+}  // namespace
+
+Size ComputeTargetSize(const ResizeRule& rule, int sourceWidth, int sourceHeight, bool isLandscape) {
+    if (!rule.enabled) return {sourceWidth, sourceHeight};
+    if (sourceWidth <= 0 || sourceHeight <= 0) return {};
+    const bool vertical = rule.verticalEnabled && !isLandscape;
+    const int axis = vertical ? rule.verticalAxis : rule.axis;
+    const int length = vertical ? rule.verticalLength : rule.length;
+    if (length <= 0) return {};
+    const bool lengthIsWidth = (axis == 0 && sourceHeight < sourceWidth) ||
+                               (axis == 1 && sourceWidth < sourceHeight);
+    // A sliver would round to nothing; one pixel is the least a picture can have.
+    if (lengthIsWidth)
+        return {length, std::max(1, RoundedQuotient(std::int64_t{length} * sourceHeight, sourceWidth))};
+    return {std::max(1, RoundedQuotient(std::int64_t{sourceWidth} * length, sourceHeight)), length};
+}
+
+int ResizePassCount(int sourceWidth, int sourceHeight, int width, int height, bool multiPass) {
+    const std::int64_t W = sourceWidth, H = sourceHeight, w = width, h = height;
+    if (!multiPass || !(2 * w < W && 2 * h < H)) return 1;
+    return 4 * w < W ? 3 : 2;
+}
+
+PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, int algorithm,
+                         bool multiPass, const std::function<bool()>& afterPass) {
+    const int W = source.Width(), H = source.Height();
+    if (source.IsEmpty() || width <= 0 || height <= 0) return {};
+    const Interpolation mode = ModeFor(algorithm);
+    const int passes = ResizePassCount(W, H, width, height, multiPass);
+    if (passes == 1) {
+        PhotoBuffer out = SinglePass(source, width, height, mode);
+        if (afterPass && !afterPass()) return {};
+        return out;
+    }
+    PhotoBuffer previous;
+    for (int pass = passes - 1; pass >= 0; --pass) {
+        const int w = width << pass, h = height << pass;
+        PhotoBuffer out(w, h);
+        const RectF at = pass == 0 ? WholeAt(kOffsetX, kOffsetY, w, h) : WholeAt(0, 0, w, h);
+        if (previous.IsEmpty()) {
+            platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), at, mode);
+            RepairBorder(source.View(), out);
+        } else {
+            const RectI whole{0, 0, previous.Width(), previous.Height()};
+            platform::DrawScaled(previous.View(), whole, out.View(), at, mode);
+            RepairBorder(previous, out);
+        }
+        previous = std::move(out);
+        if (afterPass && !afterPass()) return {};
+    }
+    return previous;
+}
+
+void RepairBorder(const platform::ArgbView& source, PhotoBuffer& dst) {
+    if (!source.topRow) return;
+    const int H = source.height;
+    const auto pixelAt = [&](int i, int j) { return source.Row(H - 1 - j) + i * 4; };
+    RepairBorderWith(source.width, H, pixelAt, dst);
+}
+
+void RepairBorder(const PhotoBuffer& source, PhotoBuffer& dst) {
+    const auto pixelAt = [&](int i, int j) { return source.RowData(j) + i * 3; };
+    RepairBorderWith(source.Width(), source.Height(), pixelAt, dst);
+}
+
+}  // namespace km::imaging

@@ -1,0 +1,45 @@
+// Target size, scaling of the decoded source (optionally in several passes) and repair of
+// the outer pixels that the scaled drawing leaves uneven.
+#pragma once
+#include <functional>
+
+#include "imaging/photo_buffer.h"
+#include "platform/graphics/raster.h"
+
+namespace km::imaging {
+
+struct Size {
+    int width = 0, height = 0;
+    friend bool operator==(Size, Size) = default;
+};
+
+/// The resize options. axis 0 puts the length on the long side, 1 on the short side; the
+/// vertical rule replaces axis and length for pictures shown upright.
+struct ResizeRule {
+    bool enabled = true;
+    int axis = 0;
+    int length = 640;
+    bool verticalEnabled = false;
+    int verticalAxis = 0;
+    int verticalLength = 640;
+};
+
+/// The size the source is scaled to; the source size when the rule is off. The side that does
+/// not get the length keeps the aspect ratio, rounded half up.
+Size ComputeTargetSize(const ResizeRule& rule, int sourceWidth, int sourceHeight, bool isLandscape);
+
+/// 1, 2 or 3: several passes only with multiPass and a reduction by more than half in both axes.
+int ResizePassCount(int sourceWidth, int sourceHeight, int width, int height, bool multiPass);
+
+/// The source scaled to width x height with resizeAlgorithm 0..3 (nearest, bilinear, bicubic,
+/// bicubic). afterPass runs after every pass; when it returns false the result is empty.
+/// Empty too for an empty source or size. Throws only std::bad_alloc.
+PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, int algorithm,
+                         bool multiPass, const std::function<bool()>& afterPass = {});
+
+/// Recomputes the two outermost rows and columns of dst as area means of source (its colour bytes).
+void RepairBorder(const platform::ArgbView& source, PhotoBuffer& dst);
+/// The same from a 24-bit source.
+void RepairBorder(const PhotoBuffer& source, PhotoBuffer& dst);
+
+}  // namespace km::imaging
