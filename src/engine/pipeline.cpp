@@ -1,0 +1,254 @@
+#include "engine/pipeline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
+
+#include "engine/engine_texts.h"
+#include "engine/image_io.h"
+#include "engine/text_format.h"
+#include "imaging/crop.h"
+#include "imaging/orientation.h"
+#include "platform/paths.h"
+
+namespace km::engine {
+
+namespace {
+
+bool CanOpenForReading(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open() && !std::filesystem::is_directory(path);
+}
+
+bool IsOddQuarterTurn(int code) { return code >= 90 && (code / 90) % 2 == 1; }
+
+}  // namespace
+
+int AutoRotateCodeFor(int orientation) {
+    switch (orientation) {
+        case 6: return 90;
+        case 8: return 270;
+        case 3: return 180;
+        case 2: return 1;
+        case 4: return 2;
+        case 5: return 92;
+        case 7: return 272;
+        default: return 0;
+    }
+}
+
+StepProgress::StepProgress(RunObserver* observer, const RunState& run, int stepsPerFile, int count,
+                           int index, int* runBarPosition)
+    : observer_(observer), run_(run), steps_(std::max(stepsPerFile, 1)), count_(count),
+      index_(index), runBarPosition_(runBarPosition) {}
+
+void StepProgress::Step(int stages) {
+    if (observer_ == nullptr || run_.CancelRequested()) return;
+    done_ += static_cast<float>(stages);
+    const float share = done_ / static_cast<float>(steps_);
+    observer_->SetFileProgress(std::min(static_cast<int>(share * 100), 100));
+    if (count_ <= 0) return;
+    const int overall = std::min(
+        static_cast<int>((static_cast<float>(index_) / count_ + share / count_) * 100), 100);
+    int shown = overall;
+    if (runBarPosition_ != nullptr) {
+        shown = std::max(*runBarPosition_, overall);
+        if (shown > *runBarPosition_) {
+            *runBarPosition_ = shown;
+            observer_->SetRunProgress(shown);
+        }
+    }
+    observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index_ + 1, count_, shown));
+    if (shown >= 1 && shown <= 100) {
+        observer_->SetCaption(FormatText(kTextRunCaptionFormat(), shown, kProgramVersion));
+    }
+}
+
+ConvertResult Converter::ConvertOneFile(const Call& call) {
+    // Extra steps this call adds live in its own counter, so stepsPerFile is never disturbed.
+    StepProgress progress(call.observer, run_, options_.stepsPerFile, call.count, call.index,
+                          call.runBarPosition);
+    if (!call.rerender) lastSaveFailed = false;
+    try {
+        return Run(call, progress);
+    } catch (const std::bad_alloc&) {
+        ReleaseWork();
+        return ConvertResult::OutOfMemory;
+    }
+}
+
+bool Converter::Cancelled() const { return run_.CancelRequested() && !previewInProgress; }
+
+void Converter::ReleaseWork() {
+    cachedPhoto.reset();
+    resultCanvas = {};
+}
+
+std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
+    switch (call.duplicateMode) {
+        case DuplicateMode::SkipAll: return ConvertResult::KeptExisting;
+        case DuplicateMode::OverwriteAll: return std::nullopt;
+        case DuplicateMode::Ask: break;
+        case DuplicateMode::None: return std::nullopt;
+    }
+    const platform::PathParts parts = platform::SplitPath(call.result.string());
+    run_.duplicateMessage = FormatText(kTextDuplicateQuestionFormat(), parts.name.c_str(), parts.extension.c_str());
+    // Without a front end to answer, the existing file is kept.
+    const DuplicateDecision decision = call.observer != nullptr
+                                           ? call.observer->AskDuplicate(run_.duplicateMessage)
+                                           : DuplicateDecision::No;
+    run_.duplicateDecision = static_cast<int>(decision);
+    switch (decision) {
+        case DuplicateDecision::Yes: return ConvertResult::ConvertedAfterYes;
+        case DuplicateDecision::YesAll: return ConvertResult::ConvertedYesAll;
+        case DuplicateDecision::No: return ConvertResult::KeptExisting;
+        case DuplicateDecision::NoAll: return ConvertResult::KeptExistingNoAll;
+        case DuplicateDecision::NextNumber: return ConvertResult::NextNumber;
+        case DuplicateDecision::NextNumberAll: return ConvertResult::NextNumberAll;
+        case DuplicateDecision::Cancel: break;
+    }
+    return ConvertResult::Cancelled;
+}
+
+imaging::Size Converter::TargetSize(int width, int height) const {
+    const imaging::ResizeRule rule{options_.resizeEnabled != 0,        options_.resizeAxis,
+                                   options_.resizeLength,              options_.verticalResizeEnabled != 0,
+                                   options_.verticalResizeAxis,        options_.verticalResizeLength};
+    // A chosen frame with "Always keep the resizing value" computes the framed size instead
+    // (frames plug in here).
+    return imaging::ComputeTargetSize(rule, width, height, isLandscape);
+}
+
+void Converter::Turn(imaging::PhotoBuffer& photo) const {
+    const auto mirrorOrFlip = [&photo](int code) {
+        if (code == 1) imaging::MirrorHorizontal(photo);
+        if (code == 2) imaging::FlipVertical(photo);
+    };
+    if (autoRotateActive) mirrorOrFlip(autoRotateCode % 90);
+    if (options_.rotateEnabled) mirrorOrFlip(options_.rotation);
+    const int angle = (options_.rotateEnabled && options_.rotation >= 90 ? options_.rotation : 0) +
+                      previewRotation + (autoRotateActive && autoRotateCode >= 90 ? autoRotateCode : 0);
+    if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle);
+}
+
+namespace {
+
+// Reduced-scale JPEG decoding is only worth it for a strong reduction; decoding to at least
+// twice the target keeps the filtered resize doing the real work (and the result close to
+// the full-size path).
+DecodeHint HintFor(const ConversionOptions& options, int sourceWidth, int sourceHeight,
+                   imaging::Size target) {
+    if (!options.resizeEnabled || options.multiPassResize || options.resizeAlgorithm == 0) return {};
+    if (target.width * 4 > sourceWidth || target.height * 4 > sourceHeight) return {};
+    return {target.width * 2, target.height * 2};
+}
+
+// Resize stages as stepsPerFile counts them: one for the single pass; multi-pass adds four
+// for two passes and eight for three, spread over the passes.
+int StepsForPass(int passes, int pass) {
+    if (passes <= 1) return 0;
+    const int extra = passes == 2 ? 4 : 8;
+    return extra / passes + (pass < extra % passes ? 1 : 0);
+}
+
+}  // namespace
+
+ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
+    ConvertResult kept = ConvertResult::Converted;
+    imaging::PhotoBuffer photo;
+    if (!call.rerender) {
+        if (call.observer != nullptr) call.observer->SetFileProgress(0);
+        if (!CanOpenForReading(call.source)) return ConvertResult::Skipped;
+        if (call.checkExisting && CanOpenForReading(call.result)) {
+            if (const auto answer = AskAboutExisting(call)) {
+                if (*answer != ConvertResult::ConvertedAfterYes &&
+                    *answer != ConvertResult::ConvertedYesAll) {
+                    return *answer;
+                }
+                kept = *answer;
+            }
+        }
+        progress.Step();
+
+        // Exif metadata plugs in here: PhotoInfo gives the orientation and the sRGB flag.
+        const int orientation = 0;
+        const bool isSrgb = false;  // without metadata: an embedded ICC profile is honoured
+        progress.Step();
+
+        const SourceInfo info = ProbeSourceImage(call.source);
+        autoRotateCode = options_.noAutoRotate ? 0 : AutoRotateCodeFor(orientation);
+        autoRotateActive = autoRotateCode != 0;
+        sourceWidth = info.width;
+        sourceHeight = info.height;
+        isLandscape = IsOddQuarterTurn(autoRotateCode) ? sourceHeight >= sourceWidth
+                                                       : sourceWidth >= sourceHeight;
+        if (sourceWidth <= 0 || sourceHeight <= 0) return ConvertResult::Skipped;
+
+        const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
+        platform::Bitmap source = LoadSourceBitmap(
+            call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{});
+        if (source.IsEmpty()) return ConvertResult::Skipped;
+        progress.Step();
+        if (options_.resizeEnabled) progress.Step();  // target size known
+        if (Cancelled()) return ConvertResult::Cancelled;
+
+        const int passes = imaging::ResizePassCount(source.Width(), source.Height(), target.width,
+                                                    target.height, options_.multiPassResize != 0);
+        if (passes == 3) progress.AddSteps(4);
+        int pass = 0;
+        photo = imaging::ResizeSource(source, target.width, target.height, options_.resizeAlgorithm,
+                                      options_.multiPassResize != 0, [&] {
+                                          progress.Step(StepsForPass(passes, pass++));
+                                          return !Cancelled();
+                                      });
+        source = {};  // the decoded source is the largest allocation of the call
+        if (photo.IsEmpty() || Cancelled()) {
+            ReleaseWork();
+            return ConvertResult::Cancelled;
+        }
+        if (options_.resizeEnabled) progress.Step();
+        if (!call.checkExisting) cachedPhoto = photo;  // preview mode keeps the resized photo
+    } else {
+        if (!cachedPhoto) return ConvertResult::NotBatch;
+        photo = *cachedPhoto;
+    }
+
+    Turn(photo);
+    if (options_.resizeEnabled) progress.Step();
+    if (Cancelled()) {
+        ReleaseWork();
+        return ConvertResult::Cancelled;
+    }
+
+    // Effects plug in here: sharpening, blur, emboss, auto level, auto contrast, negative,
+    // greyscale, brightness and contrast, each counted as a step with a cancel check.
+
+    if (options_.cropEnabled && !(options_.keepResizeValue && options_.frameIndex >= 1)) {
+        imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea);
+    }
+
+    // Frames plug in here: fitting, the canvas around the photo and DrawFrame.
+    photoSize = {photo.Width(), photo.Height()};
+    resultCanvas = std::move(photo);
+
+    // Image marks, then text marks (with the second metadata read), plug in here.
+
+    if (call.checkExisting) {
+        lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,
+                                          options_.jpegQuality);
+        // The Exif carry-over of JPEG results plugs in here.
+        progress.Step();
+        canvasSize = {resultCanvas.Width(), resultCanvas.Height()};
+        resultCanvas = {};
+        cachedPhoto.reset();
+    } else {
+        previewPicture = resultCanvas;
+        canvasSize = {resultCanvas.Width(), resultCanvas.Height()};
+        progress.Step();
+    }
+    if (!call.rerender) lastRenderedFile = call.source;
+    return kept;
+}
+
+}  // namespace km::engine

@@ -1,0 +1,107 @@
+#include "cli/convert_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/pictures.h"
+#include "support/temp_folder.h"
+
+namespace km::cli {
+namespace {
+
+using km::testing::TempFolder;
+using km::testing::WritePicture;
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    auto parsed = ParseConvertArguments(args);
+    if (auto* problem = std::get_if<std::string>(&parsed)) return {kExitUsage, "", *problem};
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunConvert(std::get<ConvertArguments>(parsed), {in, out, err, !input.empty(), false});
+    return {code, out.str(), err.str()};
+}
+
+TEST(ConvertCommand, ConvertsAFolderIntoItsOutputFolder) {
+    TempFolder folder;
+    WritePicture(folder / "a.jpg", 80, 60);
+    WritePicture(folder / "b.png", 60, 80, 2);
+    const Outcome outcome = RunCli({"--set", "resizeLength=40", folder.Path().string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+    EXPECT_NE(outcome.out.find("converted 2, kept 0, skipped as unreadable 0, failed 0"), std::string::npos)
+        << outcome.out;
+    const auto a = engine::LoadSourceBitmap(folder / "output" / "a.jpg", true);
+    const auto b = engine::LoadSourceBitmap(folder / "output" / "b.jpg", true);  // JPG by default
+    EXPECT_EQ(a.Width(), 40);
+    EXPECT_EQ(a.Height(), 30);
+    EXPECT_EQ(b.Width(), 30);
+    EXPECT_EQ(b.Height(), 40);
+}
+
+TEST(ConvertCommand, AMissingPathIsNamedAndTheRestConverted) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 30, 20);
+    const auto broken = folder.Write("broken.jpg", "broken");
+    const Outcome outcome = RunCli({(folder / "nope.jpg").string(), a.string(), broken.string()});
+    EXPECT_EQ(outcome.exitCode, kExitFileFailed);
+    EXPECT_NE(outcome.err.find("nope.jpg"), std::string::npos);
+    EXPECT_NE(outcome.err.find("broken.jpg"), std::string::npos);
+    EXPECT_NE(outcome.out.find("converted 1, kept 0, skipped as unreadable 2, failed 0"), std::string::npos)
+        << outcome.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "output" / "a.jpg"));
+}
+
+TEST(ConvertCommand, UsageErrorsExitWithTwo) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 30, 20);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--set", "fileType=7", a.string()},
+        {"--set", "bogus=1", a.string()},
+        {"--on-exists", "sometimes", a.string()},
+        {"--on-exists", "next", a.string()},  // no number in the default name
+        {"--frobnicate", a.string()},
+        {"--set", "resizeLength=9", a.string()},
+        {},
+    };
+    for (const auto& args : cases) {
+        const Outcome outcome = RunCli(args);
+        EXPECT_EQ(outcome.exitCode, kExitUsage) << (args.empty() ? "(none)" : args[0] + " " + args[1]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "output"));
+}
+
+TEST(ConvertCommand, AskModeTakesTheAnswerFromTheTerminal) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 30, 20);
+    WritePicture(folder / "output" / "a.jpg", 8, 8);
+    Outcome outcome = RunCli({"--on-exists", "ask", a.string()}, "what\nn\n");
+    EXPECT_EQ(outcome.exitCode, kExitOk);
+    EXPECT_NE(outcome.err.find("Already there is a.jpg file on this folder."), std::string::npos);
+    EXPECT_NE(outcome.out.find("kept 1"), std::string::npos);
+    EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "a.jpg", true).Width(), 8);
+
+    outcome = RunCli({"--on-exists", "ask", "--set", "resizeLength=60", a.string()}, "y\n");
+    EXPECT_NE(outcome.out.find("converted 1"), std::string::npos);
+    EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "a.jpg", true).Width(), 60);
+
+    outcome = RunCli({"--on-exists", "ask", a.string()}, "c\n");
+    EXPECT_EQ(outcome.exitCode, kExitCancelled);
+}
+
+TEST(ConvertCommand, NextModeNumbersAroundExistingResults) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 30, 20);
+    WritePicture(folder / "output" / "work-0001.jpg", 8, 8);
+    const Outcome outcome = RunCli({"--on-exists", "next", "--set", "renameFiles=1", "--set", "resizeLength=60", a.string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+    EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "work-0002.jpg", true).Width(), 60);
+    EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "work-0001.jpg", true).Width(), 8);
+}
+
+}  // namespace
+}  // namespace km::cli

@@ -1,0 +1,220 @@
+#include "engine/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/image_io.h"
+#include "support/pictures.h"
+#include "support/temp_folder.h"
+
+namespace km::engine {
+namespace {
+
+using km::testing::TempFolder;
+using km::testing::WritePicture;
+
+// Records what the pipeline shows and answers the duplicate question with a fixed answer.
+class RecordingObserver : public RunObserver {
+public:
+    DuplicateDecision answer = DuplicateDecision::Yes;
+    std::vector<std::string> questions;
+    std::vector<int> fileProgress;
+    RunState* cancelAtProgress = nullptr;
+    int cancelAfter = -1;
+
+    DuplicateDecision AskDuplicate(std::string_view message) override {
+        questions.emplace_back(message);
+        return answer;
+    }
+    void SetFileProgress(int percent) override {
+        fileProgress.push_back(percent);
+        if (cancelAtProgress != nullptr && static_cast<int>(fileProgress.size()) == cancelAfter) {
+            cancelAtProgress->cancelRequested = 1;
+        }
+    }
+};
+
+class PipelineTest : public ::testing::Test {
+protected:
+    PipelineTest() {
+        ResetOptions(options);
+        options.stepsPerFile = ComputeStepsPerFile(options);
+    }
+
+    ConvertResult Convert(const std::filesystem::path& source, const std::filesystem::path& result,
+                          DuplicateMode mode = DuplicateMode::Ask) {
+        Converter::Call call;
+        call.observer = &observer;
+        call.source = source;
+        call.checkExisting = true;
+        call.duplicateMode = mode;
+        call.result = result;
+        return converter.ConvertOneFile(call);
+    }
+
+    TempFolder folder;
+    ConversionOptions options;
+    RunState run;
+    Converter converter{options, run};
+    RecordingObserver observer;
+};
+
+platform::Bitmap Decode(const std::filesystem::path& path) { return LoadSourceBitmap(path, true); }
+
+TEST_F(PipelineTest, ConvertsToTheTargetSizeAndType) {
+    const auto source = WritePicture(folder / "in.png", 400, 300, 2);
+    ASSERT_FALSE(source.empty());
+    options.resizeLength = 64;
+    options.fileType = 2;
+    EXPECT_EQ(Convert(source, folder / "out.png"), ConvertResult::Converted);
+    const platform::Bitmap result = Decode(folder / "out.png");
+    EXPECT_EQ(result.Width(), 64);
+    EXPECT_EQ(result.Height(), 48);
+    EXPECT_TRUE(observer.questions.empty());
+    EXPECT_EQ(converter.sourceWidth, 400);
+    EXPECT_EQ(converter.sourceHeight, 300);
+    EXPECT_EQ(converter.canvasSize, (imaging::Size{64, 48}));
+    EXPECT_FALSE(converter.cachedPhoto.has_value());  // convert mode keeps nothing
+}
+
+TEST_F(PipelineTest, ExistingResultFollowsTheDuplicateMode) {
+    // A garbage source shows that skip-all answers before anything is decoded.
+    const auto garbage = folder.Write("garbage.jpg", "not a picture");
+    const auto existing = folder.Write("out.jpg", "old");
+    EXPECT_EQ(Convert(garbage, existing, DuplicateMode::SkipAll), ConvertResult::KeptExisting);
+
+    const auto source = WritePicture(folder / "in.jpg", 50, 40);
+    EXPECT_EQ(Convert(source, existing, DuplicateMode::OverwriteAll), ConvertResult::Converted);
+    EXPECT_TRUE(observer.questions.empty());
+    EXPECT_EQ(Decode(existing).Width(), 50);
+
+    const struct {
+        DuplicateDecision answer;
+        ConvertResult result;
+    } answers[] = {
+        {DuplicateDecision::Yes, ConvertResult::ConvertedAfterYes},
+        {DuplicateDecision::YesAll, ConvertResult::ConvertedYesAll},
+        {DuplicateDecision::No, ConvertResult::KeptExisting},
+        {DuplicateDecision::NoAll, ConvertResult::KeptExistingNoAll},
+        {DuplicateDecision::NextNumber, ConvertResult::NextNumber},
+        {DuplicateDecision::NextNumberAll, ConvertResult::NextNumberAll},
+        {DuplicateDecision::Cancel, ConvertResult::Cancelled},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(static_cast<int>(a.answer));
+        observer.answer = a.answer;
+        observer.questions.clear();
+        EXPECT_EQ(Convert(source, existing), a.result);
+        ASSERT_EQ(observer.questions.size(), 1u);
+        EXPECT_EQ(observer.questions[0], "Already there is out.jpg file on this folder.");
+    }
+}
+
+TEST_F(PipelineTest, UnreadableSourcesAreSkippedWithNothingWritten) {
+    const auto truncated = folder.Write("cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
+    const struct {
+        std::filesystem::path source;
+    } cases[] = {{folder / "missing.jpg"}, {folder.Write("empty.png", "")},
+                 {folder.Write("text.jpg", "hello")}, {truncated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.string());
+        EXPECT_EQ(Convert(c.source, folder / "result.jpg"), ConvertResult::Skipped);
+        EXPECT_FALSE(std::filesystem::exists(folder / "result.jpg"));
+    }
+}
+
+TEST_F(PipelineTest, CancelDuringTheRunReturnsCancelledAndWritesNothing) {
+    const auto source = WritePicture(folder / "in.jpg", 300, 200);
+    options.multiPassResize = 1;
+    options.resizeLength = 40;  // 300 > 4 * 40: three passes
+    options.stepsPerFile = ComputeStepsPerFile(options);
+    const int stepsBefore = options.stepsPerFile;
+    observer.cancelAtProgress = &run;
+    observer.cancelAfter = 4;  // during the resize passes
+    EXPECT_EQ(Convert(source, folder / "out.jpg"), ConvertResult::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.jpg"));
+    EXPECT_EQ(options.stepsPerFile, stepsBefore);
+}
+
+TEST_F(PipelineTest, ProgressOfOneFileRisesToTheEnd) {
+    const auto source = WritePicture(folder / "in.jpg", 120, 90);
+    options.resizeAlgorithm = 3;  // no automatic sharpening step
+    options.stepsPerFile = ComputeStepsPerFile(options);
+    ASSERT_EQ(Convert(source, folder / "out.jpg"), ConvertResult::Converted);
+    ASSERT_FALSE(observer.fileProgress.empty());
+    EXPECT_EQ(observer.fileProgress.front(), 0);
+    EXPECT_EQ(observer.fileProgress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(observer.fileProgress.begin(), observer.fileProgress.end()));
+}
+
+TEST_F(PipelineTest, TurnsMirrorAndCropShapeTheResult) {
+    const auto source = WritePicture(folder / "in.png", 60, 40, 2);
+    options.resizeEnabled = 0;
+    options.fileType = 2;
+    const struct {
+        int rotation;
+        int cropEnabled, cropRatio;
+        int width, height;
+    } cases[] = {{90, 0, 0, 40, 60}, {180, 0, 0, 60, 40}, {270, 0, 0, 40, 60},
+                 {1, 0, 0, 60, 40},  {90, 1, 13, 40, 40}, {180, 1, 12, 60, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        options.rotateEnabled = 1;
+        options.rotation = c.rotation;
+        options.cropEnabled = c.cropEnabled;
+        options.cropRatio = c.cropRatio;
+        ASSERT_EQ(Convert(source, folder / "out.png", DuplicateMode::OverwriteAll), ConvertResult::Converted);
+        const platform::Bitmap result = Decode(folder / "out.png");
+        EXPECT_EQ(result.Width(), c.width);
+        EXPECT_EQ(result.Height(), c.height);
+    }
+}
+
+TEST_F(PipelineTest, QuarterTurnMovesTheTopLeftCornerToTheTopRight) {
+    imaging::PhotoBuffer photo(4, 2);
+    photo.Fill(0, 0, 0);
+    photo.RowData(1)[0] = 255;  // shown top-left pixel, blue
+    const auto source = folder / "corner.png";
+    ASSERT_TRUE(SaveResultImage(photo, source, 2, 95));
+    options.resizeEnabled = 0;
+    options.fileType = 2;
+    options.rotateEnabled = 1;
+    options.rotation = 90;
+    ASSERT_EQ(Convert(source, folder / "out.png"), ConvertResult::Converted);
+    const platform::Bitmap result = Decode(folder / "out.png");
+    ASSERT_EQ(result.Width(), 2);
+    ASSERT_EQ(result.Height(), 4);
+    EXPECT_EQ(result.PixelArgb(1, 0), 0xFF0000FFu);  // top-right, still blue
+    EXPECT_EQ(result.PixelArgb(0, 0), 0xFF000000u);
+}
+
+TEST_F(PipelineTest, RerenderRepeatsThePreview) {
+    const auto source = WritePicture(folder / "in.jpg", 200, 150);
+    options.resizeLength = 80;
+    Converter::Call preview;
+    preview.source = source;
+    ASSERT_EQ(converter.ConvertOneFile(preview), ConvertResult::Converted);
+    ASSERT_TRUE(converter.cachedPhoto.has_value());
+    const imaging::PhotoBuffer first = converter.previewPicture;
+    EXPECT_EQ(first.Width(), 80);
+
+    Converter::Call rerender;
+    rerender.rerender = true;
+    ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
+    EXPECT_EQ(converter.previewPicture, first);
+
+    converter.previewRotation = 90;  // the preview's rotate button
+    ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
+    EXPECT_EQ(converter.previewPicture.Width(), first.Height());
+}
+
+TEST(AutoRotateCodeFor, MapsExifOrientations) {
+    const int expected[] = {0, 0, 1, 180, 2, 92, 90, 272, 270, 0};
+    for (int orientation = 0; orientation <= 9; ++orientation) {
+        EXPECT_EQ(AutoRotateCodeFor(orientation), expected[orientation]) << orientation;
+    }
+}
+
+}  // namespace
+}  // namespace km::engine
