@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui_language.h"
+
 namespace km::engine {
 
 /// One image or text mark. The stored form is a fixed 688-byte little-endian record
@@ -46,6 +48,8 @@ struct SignatureMark {
 /// Fields parked while photo-print mode forces them.
 struct PrintModeParked {
     int resizeEnabled = 0, cropEnabled = 0, keepResizeValue = 0, squareFrame = 0;
+
+    friend bool operator==(const PrintModeParked&, const PrintModeParked&) = default;
 };
 
 struct ConversionOptions {
@@ -122,18 +126,26 @@ struct ConversionOptions {
 
     // Derived, not stored: progress steps of one file.
     int stepsPerFile = 0;
+
+    /// Even mark indexes are image marks, odd ones text marks.
+    static constexpr bool IsTextMark(int markIndex) { return markIndex % 2 == 1; }
+
+    friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };
 
 /// Sets exactly the fields that have defaults (marks' kinds, text-mark fonts and colours
 /// included) and leaves every other field as it is. The font face follows the UI language.
 void ApplyOptionDefaults(ConversionOptions& options);
+void ApplyOptionDefaults(ConversionOptions& options, platform::UiLanguage language);
 /// Clears everything, applies the defaults and sets outputPath to the program folder.
 void ResetOptions(ConversionOptions& options);
+void ResetOptions(ConversionOptions& options, platform::UiLanguage language);
 /// With photoPrintMode 1: resizeEnabled 0, cropEnabled 1, keepResizeValue 1, squareFrame 0.
 void ApplyPrintModeForcing(ConversionOptions& options);
 /// After a load: parks the user's four values while print mode forces them.
 void ParkPrintModeAfterLoad(ConversionOptions& options);
-/// Before a save: puts the parked values back so the stored ones are the user's own.
+/// Before a save: puts the parked values back so the stored ones are the user's own
+/// (only when values are parked; the caller forces again after the save).
 void RestorePrintModeBeforeSave(ConversionOptions& options);
 /// The progress steps of one file's conversion (without the batch run's extra 2).
 int ComputeStepsPerFile(const ConversionOptions& options);

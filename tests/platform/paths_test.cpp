@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <cstdio>
 #include <string>
+
+#include "support/scoped_environment_variable.h"
+#include "support/temp_folder.h"
 
 namespace km::platform {
 namespace {
@@ -38,26 +40,10 @@ TEST(SplitPath, CutsFolderNameAndExtension) {
     }
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-paths-XXXXXX");
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using km::testing::TempFolder;
 
 TEST(CreateFolderOneLevel, CreatesOnlyTheLastLevel) {
     const TempFolder temp;
-    ASSERT_FALSE(temp.Path().empty());
 
     CreateFolderOneLevel(temp.Path() / "output");
     EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "output"));
@@ -71,7 +57,6 @@ TEST(CreateFolderOneLevel, CreatesOnlyTheLastLevel) {
 
 TEST(CreateFolderOneLevel, FailuresAreIgnored) {
     const TempFolder temp;
-    ASSERT_FALSE(temp.Path().empty());
     CreateFolderOneLevel(temp.Path() / "output");
     EXPECT_NO_THROW(CreateFolderOneLevel(temp.Path() / "output"));  // already there
 
@@ -84,30 +69,14 @@ TEST(CreateFolderOneLevel, FailuresAreIgnored) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
-// Sets or clears KELVAMIRON_HOME for one test and puts the old value back.
-class ProgramHomeVariable {
-public:
-    ProgramHomeVariable() {
-        if (const char* old = std::getenv("KELVAMIRON_HOME")) saved_ = old;
-    }
-    ~ProgramHomeVariable() {
-        if (saved_) setenv("KELVAMIRON_HOME", saved_->c_str(), 1);
-        else unsetenv("KELVAMIRON_HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(ProgramFolder, HomeVariableWinsOverTheExecutableFolder) {
-    const ProgramHomeVariable restore;
-    setenv("KELVAMIRON_HOME", "/opt/kelvamiron-test", 1);
+    km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", "/opt/kelvamiron-test");
     EXPECT_EQ(ProgramFolder(), std::filesystem::path("/opt/kelvamiron-test"));
 
-    unsetenv("KELVAMIRON_HOME");
+    home.Set(nullptr);
     EXPECT_TRUE(std::filesystem::is_regular_file(ProgramFolder() / "platform_tests"));
 
-    setenv("KELVAMIRON_HOME", "", 1);  // empty counts as unset
+    home.Set("");  // empty counts as unset
     EXPECT_TRUE(std::filesystem::is_regular_file(ProgramFolder() / "platform_tests"));
 }
 
