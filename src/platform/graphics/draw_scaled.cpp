@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace km::platform {
 namespace {
 
@@ -22,6 +26,9 @@ struct AxisTaps {
     std::vector<int> offset;          // where its weights begin
     std::vector<float> weights;       // normalised to sum 1
     std::vector<std::int32_t> fixed;  // the same in 1/16384, summing to exactly 16384
+    std::vector<std::int32_t> pairs;  // fixed weights two by two as 16-bit halves
+    std::vector<int> pairOffset;      // where its pairs begin
+    int sourceWidth = 0;              // pixels in a source row, so reads stay inside it
     std::vector<float> coverage;      // share of the destination pixel inside the rectangle
     int Count() const { return static_cast<int>(start.size()); }
 };
@@ -91,6 +98,11 @@ void AppendFixedWeights(AxisTaps& axis, const std::vector<double>& w) {
         total += q;
     }
     axis.fixed[largest] += kWeightOne - total;  // flat areas stay exactly flat
+    axis.pairOffset.push_back(static_cast<int>(axis.pairs.size()));
+    for (std::size_t k = begin; k < axis.fixed.size(); k += 2) {
+        const std::uint32_t high = k + 1 < axis.fixed.size() ? static_cast<std::uint16_t>(axis.fixed[k + 1]) : 0;
+        axis.pairs.push_back(static_cast<std::int32_t>(static_cast<std::uint16_t>(axis.fixed[k]) | high << 16));
+    }
 }
 
 AxisTaps BuildAxisTaps(const AxisMapping& m, Interpolation mode) {
@@ -132,6 +144,46 @@ struct Source {
 
 using RowFilter = void (*)(const std::uint8_t* row, const AxisTaps& xs, float* out);
 
+#if defined(__SSE2__)
+// Channels of pixels k and k + 1 as 16-bit pairs b0 b1 g0 g1 r0 r1 (and two lanes not used).
+template <int BytesPerPixel>
+__m128i LoadPixelPair(const std::uint8_t* p) {
+    const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(v, _mm_srli_si128(v, BytesPerPixel * 2));
+}
+
+// Two taps per step: one multiply-add of the interleaved pixels with a pair of weights.
+template <int BytesPerPixel>
+void FilterRowOpaque(const std::uint8_t* row, const AxisTaps& xs, float* out) {
+    constexpr float kScale = 1.0f / kWeightOne;
+    // A pair of 3-byte pixels is read as 8 bytes, two past the pair.
+    const int lastPairStart = BytesPerPixel == 3 ? xs.sourceWidth - 3 : xs.sourceWidth - 2;
+    const int count = xs.Count();
+    for (int i = 0; i < count; ++i, out += 3) {
+        const std::uint8_t* p = row + xs.start[i] * BytesPerPixel;
+        const std::int32_t* pair = xs.pairs.data() + xs.pairOffset[i];
+        const int n = xs.taps[i];
+        const int pairTaps = std::min(n, std::max(0, lastPairStart - xs.start[i] + 2)) & ~1;
+        __m128i acc = _mm_setzero_si128();
+        for (int k = 0; k < pairTaps; k += 2) {
+            const __m128i px = LoadPixelPair<BytesPerPixel>(p + k * BytesPerPixel);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(pair[k / 2])));
+        }
+        alignas(16) std::int32_t sum[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sum), acc);
+        const std::int32_t* w = xs.fixed.data() + xs.offset[i];
+        for (int k = pairTaps; k < n; ++k) {
+            const std::uint8_t* q = p + k * BytesPerPixel;
+            sum[0] += w[k] * q[0];
+            sum[1] += w[k] * q[1];
+            sum[2] += w[k] * q[2];
+        }
+        out[0] = sum[0] * kScale;
+        out[1] = sum[1] * kScale;
+        out[2] = sum[2] * kScale;
+    }
+}
+#else
 template <int BytesPerPixel>
 void FilterRowOpaque(const std::uint8_t* row, const AxisTaps& xs, float* out) {
     constexpr float kScale = 1.0f / kWeightOne;
@@ -150,6 +202,7 @@ void FilterRowOpaque(const std::uint8_t* row, const AxisTaps& xs, float* out) {
         out[2] = r * kScale;
     }
 }
+#endif
 
 // Colours are weighted by their alpha, so transparent pixels lend no colour to their neighbours.
 void FilterRowPremultiplied(const std::uint8_t* row, const AxisTaps& xs, float* out) {
@@ -240,11 +293,11 @@ void RenderBand(const Plan& plan, int begin, int end, BandScratch& s) {
         const int start = plan.ys.start[i], taps = plan.ys.taps[i];
         const float* w = plan.ys.weights.data() + plan.ys.offset[i];
         for (int k = 0; k < taps; ++k) FilteredRow(plan, s, start + k);
-        float* sum = s.sum.data();
-        const float* first = FilteredRow(plan, s, start);
+        float* __restrict sum = s.sum.data();
+        const float* __restrict first = FilteredRow(plan, s, start);
         for (int j = 0; j < n; ++j) sum[j] = w[0] * first[j];
         for (int k = 1; k < taps; ++k) {
-            const float* in = FilteredRow(plan, s, start + k);
+            const float* __restrict in = FilteredRow(plan, s, start + k);
             const float wk = w[k];
             for (int j = 0; j < n; ++j) sum[j] += wk * in[j];
         }
@@ -293,6 +346,7 @@ bool PlanAxes(Plan& plan, int srcWidth, int srcHeight, RectI s, RectF d, Interpo
     const AxisMapping mx{double(s.x), double(s.width), int(x0), int(x1), d.x, d.width, plan.dst.width};
     const AxisMapping my{double(s.y), double(s.height), int(y0), int(y1), d.y, d.height, plan.dst.height};
     plan.xs = BuildAxisTaps(mx, mode);
+    plan.xs.sourceWidth = srcWidth;
     plan.ys = BuildAxisTaps(my, mode);
     return plan.xs.Count() > 0 && plan.ys.Count() > 0;
 }
