@@ -1,6 +1,7 @@
 // Enhanced metafiles: enough of the format to show the pictures people save as EMF.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/graphics/raster.h"
@@ -9,6 +10,15 @@ namespace km::platform {
 
 /// True when the bytes start like an enhanced metafile (EMR_HEADER with the " EMF" signature).
 bool LooksLikeEmf(std::span<const std::uint8_t> bytes);
+
+struct EmfPictureSize {
+    int width = 0, height = 0;
+};
+/// Largest width or height DecodeEmf renders; bigger frames give an empty Bitmap.
+inline constexpr int kMaxEmfSidePx = 20000;
+/// The size DecodeEmf renders at (the header's frame at 96 dpi), read from the header alone;
+/// nothing when the header is unusable or the size is zero or beyond kMaxEmfSidePx.
+std::optional<EmfPictureSize> EmfSizeFromHeader(std::span<const std::uint8_t> bytes);
 /// Renders the metafile at its frame size in pixels (96 dpi) on white; an empty Bitmap
 /// when the data is not a usable metafile. Never reads outside the span.
 Bitmap DecodeEmf(std::span<const std::uint8_t> bytes);
