@@ -119,6 +119,7 @@ int ComparePsnr(const fs::path& folder) {
         std::printf("%s  PSNR %.2f dB\n", file.filename().c_str(), psnr);
     }
     std::printf("worst_psnr_db %.2f\n", worst);
+    std::printf("peak_rss_mb_with_full_size_decoding %.1f\n", PeakRssMb());
     return 0;
 }
 

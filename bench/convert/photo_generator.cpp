@@ -36,7 +36,7 @@ float Fractal(float x, float y, std::uint32_t seed, int octaves, float scale) {
     for (int i = 0; i < octaves; ++i) {
         sum += amplitude * ValueNoise(x / scale, y / scale, seed + static_cast<std::uint32_t>(i) * 101u);
         total += amplitude;
-        amplitude *= 0.55f;
+        amplitude *= 0.62f;
         scale *= 0.5f;
     }
     return sum / total;
@@ -68,7 +68,7 @@ imaging::PhotoBuffer MakePhotoLikePicture(int width, int height, std::uint32_t s
                 if (d < sunR) r = g = 250, b = 225;
             } else {  // textured hills, darker towards the bottom
                 const float t = (fy - ridge) / (height - ridge + 1);
-                const float texture = Fractal(fx, fy, seed + 11, 7, unit * 0.25f);
+                const float texture = Fractal(fx, fy, seed + 11, 10, unit * 0.25f);
                 r = 60 + 90 * texture - 30 * t;
                 g = 90 + 100 * texture - 20 * t;
                 b = 40 + 50 * texture - 10 * t;
@@ -81,7 +81,7 @@ imaging::PhotoBuffer MakePhotoLikePicture(int width, int height, std::uint32_t s
                                     (static_cast<int>(fy / (unit * 0.018f)) % 2 == 0);
                 r = window ? 230 : 120, g = window ? 210 : 110, b = window ? 140 : 105;
             }
-            const float grain = (static_cast<float>(Hash(x, row, seed) & 0xff) - 127.5f) * 0.05f;
+            const float grain = (static_cast<float>(Hash(x, row, seed) & 0xff) - 127.5f) * 0.10f;
             p[0] = Clamp(b + grain);
             p[1] = Clamp(g + grain);
             p[2] = Clamp(r + grain);

@@ -29,6 +29,22 @@ echo "== kelvaMIRON, default options (long side 640, bicubic, JPEG quality 95)"
 "$tool" run "$corpus" "$out/km" | tee "$out/km.txt"
 ours=$(awk '/^median_ms_per_image/ {print $2}' "$out/km.txt")
 
+# One process per photo, like the vipsthumbnail runs below, so start-up is counted alike.
+median_of() { sort -n | awk '{a[NR]=$1} END {print a[int(NR/2)+1]}'; }
+echo "== kelvamiron-cli, one process per photo"
+cli="$build/src/cli/kelvamiron-cli"
+mkdir -p "$out/cli"
+cli_times=()
+for f in "$corpus"/corpus_*.jpg; do
+  start=$(date +%s%N)
+  "$cli" convert --on-exists overwrite --set folderMode=2 --set makeSubFolder=0 \
+    --set outputPath="$out/cli" "$f" >/dev/null
+  end=$(date +%s%N)
+  cli_times+=("$(( (end - start) / 1000000 ))")
+done
+ours_process=$(printf '%s\n' "${cli_times[@]}" | median_of)
+echo "cli_median_ms_per_image $ours_process"
+
 if [ "$psnr" = 1 ]; then
   echo "== reduced-scale decoding against the full-size path"
   "$tool" psnr "$corpus"
@@ -49,7 +65,7 @@ if [ "$vs_vips" = 1 ]; then
     times+=("$ms")
     echo "$(basename "$f")  $ms ms"
   done
-  theirs=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int(NR/2)+1]}')
+  theirs=$(printf '%s\n' "${times[@]}" | median_of)
   echo "vips_median_ms_per_image $theirs"
-  awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio_ours_to_vips %.2f (target: at most 1.5)\n", a / b }'
+  awk -v a="$ours_process" -v b="$theirs" 'BEGIN { printf "ratio_ours_to_vips %.2f (process per photo both; target: at most 1.5)\n", a / b }'
 fi
