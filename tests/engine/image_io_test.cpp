@@ -1,0 +1,396 @@
+#include "engine/image_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/jpeg_file.h"
+#include "engine/jpeg_inspect.h"
+#include "support/temp_folder.h"
+
+namespace km::engine {
+namespace {
+
+using test::Fixture;
+using test::ReadAll;
+using testing::TempFolder;
+using test::WriteAll;
+
+// Every byte different from its neighbours, so a swapped channel or row shows.
+imaging::PhotoBuffer PatternPhoto(int width, int height) {
+    imaging::PhotoBuffer photo(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = photo.RowData(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(x * 37 + y * 11);
+            p[1] = static_cast<std::uint8_t>(x * 5 + y * 53 + 90);
+            p[2] = static_cast<std::uint8_t>(255 - x * 19 - y * 3);
+        }
+    return photo;
+}
+
+imaging::PhotoBuffer SmoothPhoto(int width, int height) {
+    imaging::PhotoBuffer photo(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = photo.RowData(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(200 - 100 * x / width);
+            p[1] = static_cast<std::uint8_t>(60 + 120 * y / height);
+            p[2] = static_cast<std::uint8_t>(20 + 80 * x / width);
+        }
+    return photo;
+}
+
+// Largest channel difference between the photo and the bitmap as shown; -1 for a size mismatch.
+int WorstDifference(const imaging::PhotoBuffer& photo, const platform::Bitmap& bitmap) {
+    if (photo.Width() != bitmap.Width() || photo.Height() != bitmap.Height()) return -1;
+    int worst = 0;
+    for (int y = 0; y < photo.Height(); ++y) {
+        const std::uint8_t* a = photo.RowData(photo.Height() - 1 - y);
+        const std::uint8_t* b = bitmap.Row(y);
+        for (int x = 0; x < photo.Width(); ++x)
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[3 * x + c] - b[4 * x + c]));
+    }
+    return worst;
+}
+
+const char* Extension(int fileType) {
+    static const char* const kExtensions[] = {".jpg", ".bmp", ".png", ".tif"};
+    return kExtensions[fileType];
+}
+
+TEST(SaveResultImage, JpegQualityPicksTheEncoder) {
+    const struct { int quality; std::pair<int, int> lumaSampling; int tableQuality; int density; } cases[] = {
+        {89, {2, 2}, 89, 1},   // standard encoder: 4:2:0 at the quality itself
+        {90, {1, 1}, 89, 96},  // the adapter: 4:4:4 at one below, 96 x 96
+        {100, {1, 1}, 99, 96},
+    };
+    TempFolder folder;
+    auto photo = SmoothPhoto(13, 7);
+    const auto before = photo;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        ASSERT_TRUE(SaveResultImage(photo, folder / "q.jpg", 0, c.quality));
+        EXPECT_EQ(photo, before);
+        test::JpegFacts facts = test::InspectJpeg(ReadAll(folder / "q.jpg"));
+        ASSERT_EQ(facts.sampling.size(), 3u);
+        EXPECT_EQ(facts.sampling[0], c.lumaSampling);
+        EXPECT_EQ(facts.sampling[1], std::make_pair(1, 1));
+        EXPECT_EQ(facts.quant[0], test::ExpectedQuant(test::kLumaBase, c.tableQuality));
+        EXPECT_EQ(facts.quant[1], test::ExpectedQuant(test::kChromaBase, c.tableQuality));
+        EXPECT_EQ(facts.densityUnit, 0);
+        EXPECT_EQ(facts.xDensity, c.density);
+        EXPECT_EQ(facts.yDensity, c.density);
+    }
+}
+
+TEST(SaveResultImage, LosslessKindsRoundTripExactlyAndKeepTheBuffer) {
+    TempFolder folder;
+    for (const int fileType : {1, 2, 3})
+        for (const int width : {1, 5, 7})
+            for (const int height : {1, 4}) {
+                SCOPED_TRACE(::testing::Message() << "type " << fileType << ", " << width << " x " << height);
+                auto photo = PatternPhoto(width, height);
+                const auto before = photo;
+                const auto path = folder / (std::string("r") + Extension(fileType));
+                ASSERT_TRUE(SaveResultImage(photo, path, fileType, 95));
+                EXPECT_EQ(photo, before);
+                const platform::Bitmap back = LoadSourceBitmap(path, true);
+                EXPECT_EQ(WorstDifference(photo, back), 0);
+                EXPECT_TRUE(back.IsOpaque());
+            }
+}
+
+TEST(SaveResultImage, JpegRoundTripsWithinTolerance) {
+    TempFolder folder;
+    const struct { int quality, tolerance; } cases[] = {{100, 4}, {95, 6}, {75, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        auto photo = SmoothPhoto(37, 21);
+        ASSERT_TRUE(SaveResultImage(photo, folder / "r.jpg", 0, c.quality));
+        const int worst = WorstDifference(photo, LoadSourceBitmap(folder / "r.jpg", true));
+        EXPECT_GE(worst, 0);
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST(SaveResultImage, ReplacesAnExistingFileAndLeavesNoTemporary) {
+    TempFolder folder;
+    for (const int fileType : {0, 1, 2, 3}) {
+        SCOPED_TRACE(fileType);
+        const std::string name = std::string("result") + Extension(fileType);
+        WriteAll(folder / name, std::vector<std::uint8_t>(50000, 'x'));
+        auto photo = SmoothPhoto(6, 4);
+        ASSERT_TRUE(SaveResultImage(photo, folder / name, fileType, 95));
+        EXPECT_EQ(test::FileNames(folder.Path()), std::vector<std::string>{name});
+        const platform::Bitmap back = LoadSourceBitmap(folder / name, true);
+        EXPECT_EQ(back.Width(), 6);
+        EXPECT_EQ(back.Height(), 4);
+        std::filesystem::remove(folder / name);
+    }
+}
+
+TEST(SaveResultImage, AFailedSaveKeepsTheOldFile) {
+    TempFolder folder;
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    auto photo = SmoothPhoto(4, 4);
+    imaging::PhotoBuffer empty;
+    const struct { const char* what; imaging::PhotoBuffer* photo; int fileType; } cases[] = {
+        {"type -1", &photo, -1}, {"type 4", &photo, 4}, {"type 7", &photo, 7}, {"empty buffer", &empty, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(folder / "keep.jpg", old);
+        EXPECT_FALSE(SaveResultImage(*c.photo, folder / "keep.jpg", c.fileType, 95));
+        EXPECT_EQ(ReadAll(folder / "keep.jpg"), old);
+        EXPECT_EQ(test::FileNames(folder.Path()), std::vector<std::string>{"keep.jpg"});
+    }
+    // The rename onto a folder fails after the picture was written: the temporary goes too.
+    std::filesystem::create_directory(folder / "taken.png");
+    std::filesystem::create_directory(folder / "taken.png" / "inside");
+    for (const int fileType : {0, 1, 2, 3}) {
+        SCOPED_TRACE(fileType);
+        EXPECT_FALSE(SaveResultImage(photo, folder / "taken.png", fileType, 95));
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.png" / "inside"));
+        EXPECT_EQ(test::FileNames(folder.Path()), (std::vector<std::string>{"keep.jpg", "taken.png"}));
+    }
+    EXPECT_FALSE(SaveResultImage(photo, folder / "missing" / "r.png", 2, 95));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+}
+
+TEST(SaveResultImage, BmpIsBottomUp24BitWithA40ByteHeader) {
+    TempFolder folder;
+    auto photo = PatternPhoto(5, 3);
+    ASSERT_TRUE(SaveResultImage(photo, folder / "r.bmp", 1, 95));
+    const auto b = ReadAll(folder / "r.bmp");
+    ASSERT_EQ(b.size(), 54u + 16 * 3);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(Le(b, 2, 4), b.size());
+    EXPECT_EQ(Le(b, 10, 4), 54u);
+    EXPECT_EQ(Le(b, 14, 4), 40u);
+    EXPECT_EQ(Le(b, 18, 4), 5u);
+    EXPECT_EQ(Le(b, 22, 4), 3u);  // positive: bottom-up
+    EXPECT_EQ(Le(b, 26, 2), 1u);
+    EXPECT_EQ(Le(b, 28, 2), 24u);
+    EXPECT_EQ(Le(b, 30, 4), 0u);  // BI_RGB
+    EXPECT_EQ(Le(b, 46, 4), 0u);  // no palette
+    // The file's rows are the buffer's memory rows, bottom first, with their padding zeroed.
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_TRUE(std::equal(b.begin() + 54 + 16 * y, b.begin() + 54 + 16 * y + 15, photo.RowData(y)));
+        EXPECT_EQ(b[54 + 16 * y + 15], 0);
+    }
+}
+
+// The value of a one-value SHORT tag in the first directory of a TIFF file; -1 when absent.
+int TiffShortTag(const std::vector<std::uint8_t>& b, int tag) {
+    const bool little = b[0] == 'I';
+    auto read = [&](std::size_t at, int size) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < size; ++i) v = v << 8 | b[at + (little ? size - 1 - i : i)];
+        return v;
+    };
+    const std::uint32_t ifd = read(4, 4);
+    const std::uint32_t count = read(ifd, 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        if (read(entry, 2) == static_cast<std::uint32_t>(tag)) return static_cast<int>(read(entry + 8, 2));
+    }
+    return -1;
+}
+
+TEST(SaveResultImage, TiffIsLzwCompressedRgb) {
+    TempFolder folder;
+    auto photo = PatternPhoto(7, 5);
+    ASSERT_TRUE(SaveResultImage(photo, folder / "r.tif", 3, 95));
+    const auto b = ReadAll(folder / "r.tif");
+    ASSERT_GT(b.size(), 8u);
+    EXPECT_EQ(TiffShortTag(b, 259), 5);  // Compression: LZW
+    EXPECT_EQ(TiffShortTag(b, 262), 2);  // PhotometricInterpretation: RGB
+    EXPECT_EQ(TiffShortTag(b, 277), 3);  // SamplesPerPixel
+}
+
+TEST(SaveResultImage, PngIsEightBitRgb) {
+    TempFolder folder;
+    auto photo = PatternPhoto(7, 5);
+    ASSERT_TRUE(SaveResultImage(photo, folder / "r.png", 2, 95));
+    const auto b = ReadAll(folder / "r.png");
+    ASSERT_GT(b.size(), 26u);
+    EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "IHDR");
+    EXPECT_EQ(b[24], 8);  // bit depth
+    EXPECT_EQ(b[25], 2);  // colour type RGB
+}
+
+TEST(Orientation, ExifValuesMapToRotateFlipTypes) {
+    const struct { int orientation, transform; } cases[] = {
+        {1, 0}, {2, 4}, {3, 2}, {4, 6}, {5, 5}, {6, 1}, {7, 7}, {8, 3}, {0, 0}, {9, 0}, {-1, 0}, {65535, 0}};
+    for (const auto& c : cases) EXPECT_EQ(OrientationToRotateFlip(c.orientation), c.transform) << c.orientation;
+}
+
+platform::Bitmap NumberedBitmap(int width, int height) {
+    platform::Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = bitmap.Row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = 7, p[3] = 255;
+        }
+    return bitmap;
+}
+
+// Which stored pixel the Exif orientation tag puts at displayed (X, Y) (TIFF/Exif definitions).
+std::pair<int, int> StoredPixelShownAt(int orientation, int X, int Y, int w, int h) {
+    switch (orientation) {
+    case 2: return {w - 1 - X, Y};
+    case 3: return {w - 1 - X, h - 1 - Y};
+    case 4: return {X, h - 1 - Y};
+    case 5: return {Y, X};
+    case 6: return {Y, h - 1 - X};
+    case 7: return {w - 1 - Y, h - 1 - X};
+    case 8: return {w - 1 - Y, X};
+    default: return {X, Y};
+    }
+}
+
+TEST(Orientation, RotateFlipShowsEveryExifOrientationUpright) {
+    const int w = 3, h = 2;  // not square: a missed swap shows
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        platform::Bitmap bitmap = NumberedBitmap(w, h);
+        RotateFlip(bitmap, OrientationToRotateFlip(orientation));
+        const bool swapped = orientation >= 5;
+        ASSERT_EQ(bitmap.Width(), swapped ? h : w);
+        ASSERT_EQ(bitmap.Height(), swapped ? w : h);
+        for (int Y = 0; Y < bitmap.Height(); ++Y)
+            for (int X = 0; X < bitmap.Width(); ++X) {
+                const auto [x, y] = StoredPixelShownAt(orientation, X, Y, w, h);
+                EXPECT_EQ(bitmap.PixelArgb(X, Y), 0xFF070000u | y << 8 | x) << X << "," << Y;
+            }
+    }
+}
+
+TEST(Orientation, SixTurnsClockwiseAndOddValuesChangeNothing) {
+    platform::Bitmap bitmap = NumberedBitmap(3, 2);
+    RotateFlip(bitmap, OrientationToRotateFlip(6));
+    ASSERT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(bitmap.Height(), 3);
+    // The old bottom-left corner is now top-left; the old top-left is top-right.
+    EXPECT_EQ(bitmap.PixelArgb(0, 0), 0xFF070100u);
+    EXPECT_EQ(bitmap.PixelArgb(1, 0), 0xFF070000u);
+    for (const int type : {0, -1, 8, 100}) {
+        platform::Bitmap same = NumberedBitmap(3, 2);
+        same.SetOpaque(false);
+        RotateFlip(same, type);
+        ASSERT_EQ(same.Width(), 3);
+        EXPECT_EQ(same.PixelArgb(2, 1), 0xFF070102u);
+        EXPECT_FALSE(same.IsOpaque());
+    }
+    platform::Bitmap translucent = NumberedBitmap(3, 2);
+    translucent.SetOpaque(false);
+    RotateFlip(translucent, 5);
+    EXPECT_FALSE(translucent.IsOpaque());
+}
+
+TEST(LoadSourceBitmap, ColourManagesOnlyWhenTheSourceIsNotSrgb) {
+    const auto path = Fixture("Nikon_D1X_AdobeRGB.jpg");
+    const platform::Bitmap asIs = LoadSourceBitmap(path, true);
+    const platform::Bitmap managed = LoadSourceBitmap(path, false);
+    const platform::Bitmap plain = DecodeJpegScaled(path, 1).bitmap;
+    ASSERT_EQ(asIs.Width(), 200);
+    ASSERT_EQ(managed.Width(), 200);
+    int changed = 0, differentFromPlain = 0;
+    for (int y = 0; y < asIs.Height(); ++y)
+        for (int x = 0; x < asIs.Width(); ++x) {
+            changed += asIs.PixelArgb(x, y) != managed.PixelArgb(x, y);
+            differentFromPlain += asIs.PixelArgb(x, y) != plain.PixelArgb(x, y);
+        }
+    EXPECT_GT(changed, 200 * 130 / 2);
+    EXPECT_EQ(differentFromPlain, 0);
+}
+
+TEST(LoadSourceBitmap, AJpegHintPicksTheSmallestSufficientScale) {
+    const struct { DecodeHint hint; int width, height; } cases[] = {
+        {{0, 0}, 5184, 3456}, {{648, 432}, 648, 432}, {{649, 0}, 1296, 864}, {{0, 433}, 1296, 864},
+        {{1296, 864}, 1296, 864}, {{1297, 1}, 2592, 1728}, {{2593, 1}, 5184, 3456}, {{9000, 9000}, 5184, 3456},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hint.minWidth << " x " << c.hint.minHeight);
+        const platform::Bitmap bitmap = LoadSourceBitmap(Fixture("Canon_EOS_1300D.jpg"), true, c.hint);
+        EXPECT_EQ(bitmap.Width(), c.width);
+        EXPECT_EQ(bitmap.Height(), c.height);
+    }
+}
+
+TEST(LoadSourceBitmap, OrientationFixturesDecodeAtTheirStoredSize) {
+    for (const auto& f : test::FixtureSizes()) {
+        if (f.file.rfind("orientation_", 0) != 0) continue;
+        SCOPED_TRACE(f.file);
+        const platform::Bitmap bitmap = LoadSourceBitmap(Fixture(f.file), false);
+        EXPECT_EQ(bitmap.Width(), f.width);
+        EXPECT_EQ(bitmap.Height(), f.height);
+    }
+}
+
+TEST(ProbeSourceImage, ReadsSizesOfEveryWrittenKind) {
+    TempFolder folder;
+    auto photo = PatternPhoto(7, 3);
+    for (const int fileType : {0, 1, 2, 3}) {
+        SCOPED_TRACE(fileType);
+        const auto path = folder / (std::string("p") + Extension(fileType));
+        ASSERT_TRUE(SaveResultImage(photo, path, fileType, 95));
+        const SourceInfo info = ProbeSourceImage(path);
+        EXPECT_EQ(info.width, 7);
+        EXPECT_EQ(info.height, 3);
+        EXPECT_EQ(info.isJpeg, fileType == 0);
+    }
+    const SourceInfo phone = ProbeSourceImage(Fixture("Sony_Xperia_D5803_phone.jpg"));
+    EXPECT_EQ(phone.width, 720);
+    EXPECT_EQ(phone.height, 1280);
+    EXPECT_TRUE(phone.isJpeg);
+}
+
+TEST(LoadSourceBitmap, BrokenFilesOfEveryKindGiveNothing) {
+    TempFolder folder;
+    auto photo = PatternPhoto(40, 30);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+        {"empty", {}},
+        {"garbage", std::vector<std::uint8_t>(300, 0x5A)},
+        {"jpeg magic", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, 3}},
+        {"png magic", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2}},
+        {"gif magic", {'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0xF7, 0, 0, 1, 2, 3}},
+        {"tiff magic", {'I', 'I', '*', 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3}},
+        {"bmp magic", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 0, 0, 0, 5}},
+        {"truncated jpeg", {}},
+    };
+    const auto real = ReadAll(Fixture("Canon_PowerShot_S40.jpg"));
+    files.back().second.assign(real.begin(), real.begin() + real.size() / 2);
+    for (const int fileType : {1, 2, 3}) {
+        const auto path = folder / (std::string("whole") + Extension(fileType));
+        ASSERT_TRUE(SaveResultImage(photo, path, fileType, 95));
+        const auto bytes = ReadAll(path);
+        files.push_back({std::string("truncated ") + Extension(fileType), {bytes.begin(), bytes.begin() + bytes.size() / 2}});
+    }
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        WriteAll(folder / "broken", bytes);
+        EXPECT_TRUE(LoadSourceBitmap(folder / "broken", true).IsEmpty());
+        EXPECT_TRUE(LoadSourceBitmap(folder / "broken", false, {10, 10}).IsEmpty());
+        // A header probe cannot see faults past the header: only headers that are broken count.
+        if (what.rfind("truncated", 0) != 0 && what != "gif magic") {
+            EXPECT_EQ(ProbeSourceImage(folder / "broken").width, 0);
+        }
+    }
+    EXPECT_TRUE(LoadSourceBitmap(folder / "missing.png", false).IsEmpty());
+    EXPECT_EQ(ProbeSourceImage(folder / "missing.png").width, 0);
+    EXPECT_TRUE(LoadSourceBitmap(Fixture("truncated_17_bytes.jpg"), false).IsEmpty());
+}
+
+}  // namespace
+}  // namespace km::engine
