@@ -85,6 +85,7 @@ TEST_F(PipelineTest, ExistingResultFollowsTheDuplicateMode) {
     EXPECT_EQ(Convert(garbage, existing, DuplicateMode::SkipAll), ConvertResult::KeptExisting);
 
     const auto source = WritePicture(folder / "in.jpg", 50, 40);
+    options.resizeEnabled = 0;
     EXPECT_EQ(Convert(source, existing, DuplicateMode::OverwriteAll), ConvertResult::Converted);
     EXPECT_TRUE(observer.questions.empty());
     EXPECT_EQ(Decode(existing).Width(), 50);
