@@ -227,22 +227,64 @@ void FilterRowPremultiplied(const std::uint8_t* row, const AxisTaps& xs, float* 
     }
 }
 
+// The vertical pass and the final conversion run over whole rows of floats. -O2 leaves these
+// loops scalar, so they are written out four floats at a time.
+void ScaleRow(float* __restrict sum, const float* __restrict in, float w, int n) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 wv = _mm_set1_ps(w);
+    for (; j + 4 <= n; j += 4) _mm_storeu_ps(sum + j, _mm_mul_ps(wv, _mm_loadu_ps(in + j)));
+#endif
+    for (; j < n; ++j) sum[j] = w * in[j];
+}
+
+void AddScaledRow(float* __restrict sum, const float* __restrict in, float w, int n) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 wv = _mm_set1_ps(w);
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps(sum + j, _mm_add_ps(_mm_loadu_ps(sum + j), _mm_mul_ps(wv, _mm_loadu_ps(in + j))));
+#endif
+    for (; j < n; ++j) sum[j] += w * in[j];
+}
+
+// Rounded and limited to 0..255.
+void ToBytes(const float* v, int n, std::uint8_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const auto whole = [&](int at) {
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + at), zero), top), half));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_packs_epi32(whole(i), whole(i + 4));
+        const __m128i high = _mm_packs_epi32(whole(i + 8), whole(i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(std::min(std::max(v[i], 0.0f), 255.0f) + 0.5f);
+}
+
 std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
+void BlendOpaquePixel(const float* sum, float k, std::uint8_t* out) {
+    for (int c = 0; c < 3; ++c) out[c] = ToByte(std::clamp(sum[c], 0.0f, 255.0f) * k + out[c] * (1.0f - k));
+}
+
+// Only the first and the last column can be partly covered; the run between them is a
+// plain conversion.
 void WriteOpaqueRow(const float* sum, const AxisTaps& xs, float rowShare, std::uint8_t* out) {
-    for (int j = 0, n = xs.Count(); j < n; ++j, sum += 3, out += 3) {
-        const float k = xs.coverage[j] * rowShare;
-        if (k >= 1.0f) {
-            out[0] = ToByte(sum[0]);
-            out[1] = ToByte(sum[1]);
-            out[2] = ToByte(sum[2]);
-        } else {
-            for (int c = 0; c < 3; ++c)
-                out[c] = ToByte(std::clamp(sum[c], 0.0f, 255.0f) * k + out[c] * (1.0f - k));
-        }
+    const int n = xs.Count();
+    int j0 = n, j1 = n;
+    if (rowShare >= 1.0f) {
+        j0 = xs.coverage[0] < 1.0f ? 1 : 0;
+        j1 = std::max(j0, xs.coverage[n - 1] < 1.0f ? n - 1 : n);
     }
+    ToBytes(sum + 3 * j0, 3 * (j1 - j0), out + 3 * j0);
+    for (int j = 0; j < j0; ++j) BlendOpaquePixel(sum + 3 * j, xs.coverage[j] * rowShare, out + 3 * j);
+    for (int j = j1; j < n; ++j) BlendOpaquePixel(sum + 3 * j, xs.coverage[j] * rowShare, out + 3 * j);
 }
 
 void WritePremultipliedRow(const float* sum, const AxisTaps& xs, float rowShare, std::uint8_t* out) {
@@ -293,14 +335,9 @@ void RenderBand(const Plan& plan, int begin, int end, BandScratch& s) {
         const int start = plan.ys.start[i], taps = plan.ys.taps[i];
         const float* w = plan.ys.weights.data() + plan.ys.offset[i];
         for (int k = 0; k < taps; ++k) FilteredRow(plan, s, start + k);
-        float* __restrict sum = s.sum.data();
-        const float* __restrict first = FilteredRow(plan, s, start);
-        for (int j = 0; j < n; ++j) sum[j] = w[0] * first[j];
-        for (int k = 1; k < taps; ++k) {
-            const float* __restrict in = FilteredRow(plan, s, start + k);
-            const float wk = w[k];
-            for (int j = 0; j < n; ++j) sum[j] += wk * in[j];
-        }
+        float* sum = s.sum.data();
+        ScaleRow(sum, FilteredRow(plan, s, start), w[0], n);
+        for (int k = 1; k < taps; ++k) AddScaledRow(sum, FilteredRow(plan, s, start + k), w[k], n);
         std::uint8_t* out = plan.dst.Row(plan.ys.first + i) + plan.xs.first * 3;
         if (plan.src.premultiply)
             WritePremultipliedRow(sum, plan.xs, rowShare, out);
