@@ -79,6 +79,9 @@ std::optional<BmpHeader> ParseHeader(std::span<const std::uint8_t> bytes) {
     if (h.bits <= 8) {
         const std::size_t full = std::size_t{1} << h.bits;
         h.paletteCount = h.paletteCount == 0 ? full : std::min(h.paletteCount, full);
+        // The table ends where the pixels start; core headers never state its length.
+        if (h.dataOffset > h.paletteOffset)
+            h.paletteCount = std::min(h.paletteCount, (h.dataOffset - h.paletteOffset) / h.paletteEntry);
     }
     return h;
 }
