@@ -36,8 +36,9 @@ struct ExifParserState {
     double focalPlaneXResolution = 0;
     double focalPlaneUnitMm = 0;
     int exifImageWidth = 0;                          // largest PixelX/YDimension seen
-    std::optional<std::size_t> thumbnailDirectory;   // directory holding tags 0x0201/0x0202
+    std::optional<std::size_t> thumbnailDirectory;   // directory holding tag 0x0201
     std::vector<std::size_t> visitedDirectories;     // guards against loops of links
+    bool orientationSeen = false;                    // only IFD0's first Orientation counts
 
     bool hasResolution = false;                      // an X or Y resolution tag was met
     std::optional<std::uint16_t> xDensity, yDensity; // low 16 bits of the numerators read

@@ -35,7 +35,7 @@ struct PhotoInfo {
     int isoEquivalent = 0;            // -1 means automatic
     int compressionLevel = 0;         // CompressedBitsPerPixel, truncated
     std::string comments;             // 2000: UserComment (at most 199 characters) or COM text
-    std::string ownerName;            // 32: Canon maker note tag 9
+    std::string ownerName;            // Canon maker note tag 9, at most 32 characters
     // Both point into the Exif section that was parsed, so they are valid only while the
     // bytes of that section live (until the section list is cleared).
     const std::uint8_t* thumbnailLocation = nullptr;  // first byte of the Exif thumbnail
