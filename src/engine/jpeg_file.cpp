@@ -117,6 +117,13 @@ bool ReadHeaderPhase(Decoder* d, bool keepIcc) {
     return true;
 }
 
+// Output size for the chosen scale; libjpeg may still raise errors here, so it has its own jump.
+bool OutputSizePhase(Decoder* d) {
+    if (setjmp(d->err.jump)) return false;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    return true;
+}
+
 bool StartPhase(Decoder* d) {
     if (setjmp(d->err.jump)) return false;
     jpeg_start_decompress(&d->cinfo);
@@ -267,6 +274,18 @@ std::vector<std::uint8_t> AssembleIccProfile(const jpeg_decompress_struct& cinfo
     return profile;
 }
 
+// After the header: scale, allocate and decode; empty on any failure.
+platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom) {
+    d->cinfo.scale_num = 1;
+    d->cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+    if (!OutputSizePhase(d)) return {};
+    platform::Bitmap bitmap(static_cast<int>(d->cinfo.output_width), static_cast<int>(d->cinfo.output_height));
+    const RowTarget target{bitmap.Row(0), bitmap.Stride(), true};
+    if (!StartPhase(d) || !ReadRowsPhase(d, &target)) return {};
+    bitmap.SetOpaque(true);
+    return bitmap;
+}
+
 constexpr std::string_view kFatalTitle = "JPEG Fatal Error";
 constexpr std::string_view kProgramTitle = "kelvaMIRON";
 
@@ -306,9 +325,8 @@ std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& 
         return nullptr;
     }
     std::unique_ptr<std::uint8_t[]> pixels;
-    bool ok = ReadHeaderPhase(&d, false) && ChooseOutputSpace(&d.cinfo);
+    bool ok = ReadHeaderPhase(&d, false) && ChooseOutputSpace(&d.cinfo) && OutputSizePhase(&d);
     if (ok) {
-        jpeg_calc_output_dimensions(&d.cinfo);
         const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
         if (platform::IsDecodableSize(w, h))
             pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * h * 3]);
@@ -396,16 +414,9 @@ ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom) {
     if (ReadHeaderPhase(&d, true) && ChooseOutputSpace(&d.cinfo) &&
         platform::IsDecodableSize(d.cinfo.image_width, d.cinfo.image_height)) {
         try {
+            // Saved markers live in libjpeg's per-image pool, which finishing the decode frees.
             result.iccProfile = AssembleIccProfile(d.cinfo);
-            d.cinfo.scale_num = 1;
-            d.cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
-            jpeg_calc_output_dimensions(&d.cinfo);
-            platform::Bitmap bitmap(static_cast<int>(d.cinfo.output_width), static_cast<int>(d.cinfo.output_height));
-            const RowTarget target{bitmap.Row(0), bitmap.Stride(), true};
-            if (StartPhase(&d) && ReadRowsPhase(&d, &target)) {
-                bitmap.SetOpaque(true);
-                result.bitmap = std::move(bitmap);
-            }
+            result.bitmap = DecodeAtScale(&d, scaleDenom);
         } catch (const std::bad_alloc&) {
             result.bitmap = {};
         }
