@@ -91,6 +91,7 @@ public:
 private:
     std::vector<JpegSection> sections_;
     bool imageDataPresent_ = false;
+    bool commentSeen_ = false;  // a comment section is in the list: later ones are dropped
 };
 
 /// True when the section's bytes after its length read "Exif".
