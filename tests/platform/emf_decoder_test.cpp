@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -25,11 +26,11 @@ using Bytes = std::vector<std::uint8_t>;
 enum : std::int32_t {
     kPolyline = 4, kPolyPolygon = 8, kSetWindowExtEx = 9, kSetWindowOrgEx = 10,
     kSetViewportExtEx = 11, kSetViewportOrgEx = 12, kSetMapMode = 17, kSetBkMode = 18,
-    kSetBkColor = 25, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34,
+    kSetBkColor = 25, kMoveToEx = 27, kExcludeClipRect = 29, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34,
     kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37,
     kCreateBrushIndirect = 39, kDeleteObject = 40, kRectangle = 43, kLineTo = 54,
     kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokePath = 64,
-    kAbortPath = 68, kBitBlt = 76, kStretchDiBits = 81, kExtCreateFontIndirectW = 82,
+    kSelectClipPath = 67, kAbortPath = 68, kExtSelectClipRgn = 75, kBitBlt = 76, kStretchDiBits = 81, kExtCreateFontIndirectW = 82,
     kExtTextOutW = 84, kPolygon16 = 86, kPolyline16 = 87,
 };
 constexpr std::int32_t kNullPen = static_cast<std::int32_t>(0x80000008u);
@@ -208,7 +209,9 @@ const DibCase kDibCases[] = {
      {0, 0, 255, 0, 255, 255, 255, 0, /**/ 255, 0, 0, 0, 0, 255, 0, 0}},
     {"8-bit palette", 8, 0, false, 4, kPalette4, {2, 3, 0, 0, /**/ 0, 1, 0, 0}},
     {"4-bit palette", 4, 0, false, 4, kPalette4, {0x23, 0, 0, 0, /**/ 0x01, 0, 0, 0}},
-    {"2-bit palette", 2, 0, false, 0, kPalette4, {0xB0, 0, 0, 0, /**/ 0x10, 0, 0, 0}},
+    // Run lengths: (count, index) pairs, 0 0 ends a row, 0 1 ends the picture.
+    {"8-bit run lengths", 8, 1, false, 4, kPalette4, {1, 2, 1, 3, 0, 0, /**/ 1, 0, 1, 1, 0, 1}},
+    {"4-bit run lengths", 4, 2, false, 4, kPalette4, {2, 0x23, 0, 0, /**/ 2, 0x01, 0, 1}},
 };
 
 Bytes InfoHeader(int width, int height, std::uint16_t bitCount, std::uint32_t compression,
@@ -272,6 +275,92 @@ TEST(DecodeEmf, OneBitDibAndCoreHeader) {
                                      .Finish());
     ExpectPicture(bitmap, {"KWRG", "WKBW"},
                   {{'K', kBlack}, {'W', kWhite}, {'R', kRed}, {'G', kGreen}, {'B', kBlue}});
+}
+
+// The 2 x 2 picture of kDibCases as 24-bit bottom-up rows.
+Bytes Quadrants24() { return InfoHeader(2, 2, 24, 0, 0); }
+const Bytes kQuadrantBits = {255, 0, 0, 255, 255, 255, 0, 0, /**/ 0, 0, 255, 0, 255, 0, 0, 0};
+
+// EMR_BITBLT (no source size), EMR_STRETCHBLT or EMR_ALPHABLEND with an identity XformSrc.
+Bytes Blt(std::int32_t type, std::array<std::int32_t, 4> dest, std::uint32_t rop, std::array<std::int32_t, 2> sourceSize,
+          const Bytes& bmi, const Bytes& bits) {
+    const std::size_t fixed = type == kBitBlt ? 100 : 108;
+    Bytes out(fixed - 8, 0);
+    for (int i = 0; i < 4; ++i) SetU32(out, 16 + i * 4, static_cast<std::uint32_t>(dest[i]));
+    SetU32(out, 32, rop);
+    SetU32(out, 44, static_cast<std::uint32_t>(FloatBits(1))), SetU32(out, 56, static_cast<std::uint32_t>(FloatBits(1)));
+    SetU32(out, 76, static_cast<std::uint32_t>(fixed)), SetU32(out, 80, static_cast<std::uint32_t>(bmi.size()));
+    SetU32(out, 84, static_cast<std::uint32_t>(fixed + bmi.size())), SetU32(out, 88, static_cast<std::uint32_t>(bits.size()));
+    if (type != kBitBlt) SetU32(out, 92, static_cast<std::uint32_t>(sourceSize[0])), SetU32(out, 96, static_cast<std::uint32_t>(sourceSize[1]));
+    out.insert(out.end(), bmi.begin(), bmi.end());
+    out.insert(out.end(), bits.begin(), bits.end());
+    return out;
+}
+
+TEST(DecodeEmf, BlitsCopyOrCombineTheSourceBitmap) {
+    const std::map<char, std::uint32_t> colors = {{'.', kWhite}, {'R', kRed}, {'G', kGreen}, {'B', kBlue},
+                                                  {'W', kWhite}, {'K', kBlack}, {'b', kBlue}};
+    const struct {
+        const char* name;
+        std::int32_t type;
+        std::array<std::int32_t, 4> dest;
+        std::uint32_t rop;
+        std::vector<std::string> picture;
+    } cases[] = {
+        {"BitBlt SRCCOPY", kBitBlt, {1, 1, 2, 2}, 0xCC0020, {"bbbbbb", "bRGbbb", "bBWbbb", "bbbbbb", "bbbbbb"}},
+        {"StretchBlt SRCCOPY", 77, {1, 1, 4, 4}, 0xCC0020, {"bbbbbb", "bRRGGb", "bRRGGb", "bBBWWb", "bBBWWb"}},
+        {"StretchBlt mirrored", 77, {5, 1, -4, 4}, 0xCC0020, {"bbbbbb", "bGGRRb", "bGGRRb", "bWWBBb", "bWWBBb"}},
+        // SRCAND over blue: only the blue in the source survives.
+        {"StretchBlt SRCAND", 77, {1, 1, 4, 4}, 0x8800C6, {"bbbbbb", "bKKKKb", "bKKKKb", "bBBBBb", "bBBBBb"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = EmfBuilder(6, 5).FilledRect(kRefBlue, 0, 0, 6, 5)
+                                .Raw(c.type, Blt(c.type, c.dest, c.rop, {2, 2}, Quadrants24(), kQuadrantBits))
+                                .Finish();
+        ExpectPicture(Decode(bytes), c.picture, colors);
+    }
+}
+
+TEST(DecodeEmf, AlphaBlendMixesPremultipliedPixelsWithTheBackground) {
+    // One pixel: red at half coverage, stored premultiplied (0x80 red, alpha 0x80); then the
+    // same blended at a constant 50% with its alpha ignored.
+    const Bytes bits = {0x00, 0x00, 0x80, 0x80};
+    const std::uint32_t perPixel = 0x01FF0000, constantHalf = 0x00800000;  // BLENDFUNCTION bytes
+    const Bytes bytes = EmfBuilder(2, 1)
+                            .Raw(114, Blt(114, {0, 0, 1, 1}, perPixel, {1, 1}, InfoHeader(1, 1, 32, 0, 0), bits))
+                            .Raw(114, Blt(114, {1, 0, 1, 1}, constantHalf, {1, 1}, InfoHeader(1, 1, 32, 0, 0), bits))
+                            .Finish();
+    const Bitmap bitmap = Decode(bytes);
+    const auto expectNear = [&](int x, int red, int green, int blue) {
+        const std::uint32_t p = bitmap.PixelArgb(x, 0);
+        EXPECT_EQ(p >> 24, 0xFFu);
+        EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), red, 2) << x;
+        EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), green, 2) << x;
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), blue, 2) << x;
+    };
+    expectNear(0, 255, 127, 127);  // 0x80 + 255 * (1 - 0x80 / 255)
+    expectNear(1, 191, 127, 127);  // opaque 0x80 red at 50% over white
+}
+
+TEST(DecodeEmf, SetDiBitsToDeviceDrawsTheStoredBandUnscaled) {
+    // The 2 x 2 quadrants at (1, 1), with all rows stored or only the bottom scan line.
+    const auto build = [](std::uint32_t scans) {
+        Bytes out(68, 0);
+        const std::int32_t fields[] = {1, 1, 0, 0, 2, 2};
+        for (int i = 0; i < 6; ++i) SetU32(out, 16 + i * 4, static_cast<std::uint32_t>(fields[i]));
+        const Bytes bmi = Quadrants24();
+        const Bytes bits(kQuadrantBits.begin(), kQuadrantBits.begin() + 8 * scans);
+        SetU32(out, 40, 76), SetU32(out, 44, static_cast<std::uint32_t>(bmi.size()));
+        SetU32(out, 48, static_cast<std::uint32_t>(76 + bmi.size())), SetU32(out, 52, static_cast<std::uint32_t>(bits.size()));
+        SetU32(out, 64, scans);
+        out.insert(out.end(), bmi.begin(), bmi.end());
+        out.insert(out.end(), bits.begin(), bits.end());
+        return EmfBuilder(4, 4).FilledRect(kRefGreen, 0, 0, 4, 4).Raw(80, out).Finish();
+    };
+    const std::map<char, std::uint32_t> colors = {{'g', kGreen}, {'R', kRed}, {'G', kGreen}, {'B', kBlue}, {'W', kWhite}};
+    ExpectPicture(Decode(build(2)), {"gggg", "gRGg", "gBWg", "gggg"}, colors);
+    ExpectPicture(Decode(build(1)), {"gggg", "gggg", "gBWg", "gggg"}, colors);
 }
 
 TEST(DecodeEmf, RowsArePaddedToFourBytes) {
@@ -435,16 +524,45 @@ TEST(DecodeEmf, PathsDrawOnlyWhenFilledOrStroked) {
     EXPECT_EQ(stroked.PixelArgb(0, 0), kWhite);
 }
 
-TEST(DecodeEmf, IntersectClipRectLimitsDrawingUntilRestored) {
-    const Bytes bytes = EmfBuilder(8, 4)
-                            .Record(kSaveDc, {})
-                            .Record(kIntersectClipRect, {2, 0, 4, 4})
-                            .FilledRect(kRefRed, 0, 0, 8, 2)
-                            .Record(kRestoreDc, {-1})
-                            .FilledRect(kRefBlue, 0, 2, 8, 4)
-                            .Finish();
-    ExpectPicture(Decode(bytes), {"..RR....", "..RR....", "BBBBBBBB", "BBBBBBBB"},
-                  {{'.', kWhite}, {'R', kRed}, {'B', kBlue}});
+// EMR_EXTSELECTCLIPRGN with one rectangle, in device pixels.
+Bytes ClipRegion(std::uint32_t mode, std::array<std::int32_t, 4> rect) {
+    Bytes out;
+    PutU32(out, 48), PutU32(out, mode);
+    for (std::uint32_t v : {32u, 1u, 1u, 16u}) PutU32(out, v);  // RGNDATAHEADER: size, type, count, bytes
+    for (int pass = 0; pass < 2; ++pass)                          // the bounds, then the one rectangle
+        for (std::int32_t v : rect) PutU32(out, static_cast<std::uint32_t>(v));
+    return out;
+}
+
+TEST(DecodeEmf, ClippingLimitsDrawingUntilRestored) {
+    const auto clipPath = [](EmfBuilder& emf, std::int32_t right) {
+        emf.Record(kBeginPath, {}).Record(kRectangle, {2, -5, right, 9}).Record(kEndPath, {}).Record(kSelectClipPath, {5});
+    };
+    const struct {
+        const char* name;
+        std::function<void(EmfBuilder&)> clip;
+    } cases[] = {
+        {"IntersectClipRect", [](EmfBuilder& emf) { emf.Record(kIntersectClipRect, {2, 0, 4, 4}); }},
+        {"ExtSelectClipRgn", [](EmfBuilder& emf) { emf.Raw(kExtSelectClipRgn, ClipRegion(5, {2, -1, 4, 5})); }},
+        {"SelectClipPath", [&](EmfBuilder& emf) { clipPath(emf, 4); }},
+        {"SelectClipPath far beyond the picture", [&](EmfBuilder& emf) {
+             emf.Record(kIntersectClipRect, {2, 0, 4, 4});
+             emf.Record(kBeginPath, {}).Record(kRectangle, {-2000000000, -2000000000, 2000000000, 2000000000})
+                 .Record(kEndPath, {}).Record(kSelectClipPath, {1});  // RGN_AND with an enormous square
+         }},
+        {"ExcludeClipRect twice", [](EmfBuilder& emf) {
+             emf.Record(kExcludeClipRect, {0, 0, 2, 4}).Record(kExcludeClipRect, {4, 0, 8, 4});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder emf(8, 4);
+        emf.Record(kSaveDc, {});
+        c.clip(emf);
+        emf.FilledRect(kRefRed, 0, 0, 8, 2).Record(kRestoreDc, {-1}).FilledRect(kRefBlue, 0, 2, 8, 4);
+        ExpectPicture(Decode(emf.Finish()), {"..RR....", "..RR....", "BBBBBBBB", "BBBBBBBB"},
+                      {{'.', kWhite}, {'R', kRed}, {'B', kBlue}});
+    }
 }
 
 TEST(DecodeEmf, BitBltWithoutBitmapUsesTheBrushOrTheRasterOperation) {

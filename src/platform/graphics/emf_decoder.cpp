@@ -2,6 +2,8 @@
 // every size, offset and count is checked against its record before it is read.
 #include "platform/graphics/emf_decoder.h"
 
+#include "platform/graphics/image_decode_formats.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <variant>
 #include <vector>
@@ -98,7 +101,7 @@ enum : std::uint32_t {
     kEtoOpaque = 0x2, kEtoClipped = 0x4, kEtoGlyphIndex = 0x10, kEtoPdy = 0x2000,
     kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24,
     kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5,
-    kBiRgb = 0, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5, kBiAlphaBitfields = 6,
+    kBiRgb = 0, kBiJpeg = 4, kBiPng = 5, kBiAlphaBitfields = 6,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -155,13 +158,13 @@ QRect PixelRect(const QRectF& rect) {
 // ---------------------------------------------------------------------------------------------
 // Device-independent bitmaps.
 
+// What the DIB header says about placing the rows and about the cost of decoding them.
 struct DibInfo {
+    std::uint32_t headerSize = 0;
     int width = 0, height = 0;  // height is positive; bottomUp says how rows are stored
     bool bottomUp = true;
     int bitCount = 0;
     std::uint32_t compression = kBiRgb;
-    std::uint32_t masks[4] = {};  // red, green, blue, alpha
-    std::vector<QRgb> palette;
 };
 
 struct DibRequest {
@@ -171,56 +174,21 @@ struct DibRequest {
     std::optional<std::uint32_t> scanLines;  // only this many rows are stored
 };
 
-void SetDefaultMasks(DibInfo& info) {
-    if (info.bitCount == 16) {
-        info.masks[0] = 0x7C00, info.masks[1] = 0x03E0, info.masks[2] = 0x001F, info.masks[3] = 0;
-    } else if (info.bitCount == 32) {
-        info.masks[0] = 0xFF0000, info.masks[1] = 0xFF00, info.masks[2] = 0xFF;
-        info.masks[3] = 0xFF000000u;
-    }
-}
-
-void ReadPalette(const ByteView& bmi, std::size_t offset, std::size_t entrySize, DibInfo& info,
-                 std::uint32_t colorsUsed) {
-    if (info.bitCount > 8) return;
-    const std::uint32_t full = 1u << info.bitCount;
-    const std::uint32_t count = colorsUsed == 0 ? full : std::min(colorsUsed, full);
-    info.palette.assign(full, qRgb(0, 0, 0));
-    for (std::uint32_t i = 0; i < count && bmi.Holds(offset + i * entrySize, entrySize); ++i) {
-        const std::uint8_t* p = bmi.At(offset + i * entrySize);
-        info.palette[i] = qRgb(p[2], p[1], p[0]);
-    }
-}
-
-std::optional<DibInfo> ReadDibInfo(const ByteView& bmi, std::uint32_t usage) {
+std::optional<DibInfo> ReadDibInfo(const ByteView& bmi) {
     DibInfo info;
-    const std::uint32_t headerSize = bmi.U32(0);
-    if (headerSize == 12 && bmi.Holds(0, 12)) {  // BITMAPCOREHEADER
+    info.headerSize = bmi.U32(0);
+    if (info.headerSize == 12 && bmi.Holds(0, 12)) {  // BITMAPCOREHEADER
         info.width = bmi.U16(4);
         info.height = bmi.U16(6);
         info.bitCount = bmi.U16(10);
-        ReadPalette(bmi, 12, 3, info, 0);
-    } else if (headerSize >= 40 && bmi.Holds(0, headerSize)) {
-        info.width = bmi.I32(4);
+    } else if (info.headerSize >= 40 && bmi.Holds(0, info.headerSize)) {
         const std::int32_t height = bmi.I32(8);
         if (height == INT32_MIN) return std::nullopt;
+        info.width = bmi.I32(4);
         info.bottomUp = height > 0;
         info.height = std::abs(height);
         info.bitCount = bmi.U16(14);
         info.compression = bmi.U32(16);
-        SetDefaultMasks(info);
-        std::size_t paletteOffset = headerSize;
-        if (info.compression == kBiBitfields || info.compression == kBiAlphaBitfields) {
-            const int maskCount = info.compression == kBiAlphaBitfields ? 4 : 3;
-            // Before the V4 header the masks follow the header, ahead of the colour table.
-            const std::size_t maskOffset = headerSize >= 52 ? 40 : headerSize;
-            if (!bmi.Holds(maskOffset, maskCount * 4)) return std::nullopt;
-            for (int i = 0; i < 4; ++i) info.masks[i] = i < maskCount ? bmi.U32(maskOffset + i * 4) : 0;
-            if (headerSize >= 56) info.masks[3] = bmi.U32(52);
-            if (headerSize < 52) paletteOffset += maskCount * 4;
-        }
-        if (usage != 0 && info.bitCount <= 8) return std::nullopt;
-        ReadPalette(bmi, paletteOffset, 4, info, bmi.U32(32));
     } else {
         return std::nullopt;
     }
@@ -228,87 +196,79 @@ std::optional<DibInfo> ReadDibInfo(const ByteView& bmi, std::uint32_t usage) {
     return info;
 }
 
-struct Channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    std::uint32_t max = 0;
-    explicit Channel(std::uint32_t m) : mask(m) {
-        if (m == 0) return;
-        shift = std::countr_zero(m);
-        max = m >> shift;
+// The DIB as a BMP file: the 14-byte file header it lacks, its header with the stored row
+// count, and for alpha-blended 32-bit pixels the masks that make the BMP reader keep alpha.
+std::vector<std::uint8_t> AsBmpFile(const ByteView& bmi, const ByteView& bits, const DibInfo& info,
+                                    int rows, bool keepAlpha) {
+    constexpr std::uint8_t kAlphaMasks[16] = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
+    const bool addMasks = keepAlpha && info.bitCount == 32 && info.compression == kBiRgb && info.headerSize == 40;
+    const std::size_t infoSize = bmi.Size() + (addMasks ? sizeof kAlphaMasks : 0);
+    std::vector<std::uint8_t> file(14 + infoSize + bits.Size());
+    const auto put32 = [&file](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, static_cast<std::uint32_t>(14 + infoSize));
+    std::copy_n(bmi.At(0), addMasks ? 40 : bmi.Size(), file.begin() + 14);
+    if (addMasks) {
+        std::copy_n(kAlphaMasks, sizeof kAlphaMasks, file.begin() + 54);
+        std::copy_n(bmi.At(40), bmi.Size() - 40, file.begin() + 70);
+        put32(14 + 16, kBiAlphaBitfields);
     }
-    int Value(std::uint32_t pixel, int whenAbsent) const {
-        if (max == 0) return whenAbsent;
-        return static_cast<int>(static_cast<std::uint64_t>((pixel & mask) >> shift) * 255 / max);
-    }
-};
-
-// One stored row into 32-bit pixels; `src` holds at least the row's bytes.
-void ConvertRow(const std::uint8_t* src, QRgb* dst, const DibInfo& info, bool keepAlpha) {
-    const int width = info.width;
-    const int bits = info.bitCount;
-    if (bits <= 8) {
-        const int perByte = 8 / bits;
-        const unsigned mask = (1u << bits) - 1;
-        for (int x = 0; x < width; ++x) {
-            const int shift = 8 - bits * (x % perByte + 1);
-            dst[x] = info.palette[src[x / perByte] >> shift & mask];
-        }
-    } else if (bits == 24) {
-        for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+    if (info.headerSize == 12) {
+        file[20] = static_cast<std::uint8_t>(rows), file[21] = static_cast<std::uint8_t>(rows >> 8);
     } else {
-        const Channel r(info.masks[0]), g(info.masks[1]), b(info.masks[2]), a(info.masks[3]);
-        const int step = bits / 8;
-        for (int x = 0; x < width; ++x, src += step) {
-            const std::uint32_t v = step == 2 ? src[0] | src[1] << 8
-                                              : src[0] | src[1] << 8 | src[2] << 16 | std::uint32_t{src[3]} << 24;
-            if (!keepAlpha) {
-                dst[x] = qRgb(r.Value(v, 0), g.Value(v, 0), b.Value(v, 0));
-                continue;
-            }
-            // Premultiplied data must never exceed its alpha, or blending overflows.
-            const int alpha = a.Value(v, 255);
-            dst[x] = qRgba(std::min(r.Value(v, 0), alpha), std::min(g.Value(v, 0), alpha),
-                           std::min(b.Value(v, 0), alpha), alpha);
-        }
+        put32(22, static_cast<std::uint32_t>(info.bottomUp ? rows : -rows));
     }
+    std::copy_n(bits.At(0), bits.Size(), file.begin() + 14 + static_cast<std::ptrdiff_t>(infoSize));
+    return file;
 }
 
-bool IsSupportedBitCount(int bits, std::uint32_t compression) {
-    if (compression == kBiRgb) return bits == 1 || bits == 2 || bits == 4 || bits == 8 ||
-                                      bits == 16 || bits == 24 || bits == 32;
-    if (compression == kBiBitfields || compression == kBiAlphaBitfields) return bits == 16 || bits == 32;
-    return false;
+// GDI draws DIB pixels opaque, except AlphaBlend, which wants premultiplied alpha; a colour
+// above its alpha would overflow Qt's blending.
+void FixAlpha(Bitmap& bitmap, bool keepAlpha) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        std::uint8_t* p = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
+            if (!keepAlpha) {
+                p[3] = 0xFF;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+        }
+    }
 }
 
 // The stored picture as shown (top row first), or a null image when it cannot be read.
 QImage DecodeDib(const ByteView& record, std::uint32_t offBmi, std::uint32_t cbBmi,
                  std::uint32_t offBits, std::uint32_t cbBits, const DibRequest& request,
                  DibInfo* infoOut = nullptr) {
-    const std::optional<DibInfo> info = ReadDibInfo(record.Sub(offBmi, cbBmi), request.usage);
-    const ByteView bits = record.Sub(offBits, cbBits);
+    const ByteView bmi = record.Sub(offBmi, cbBmi), bits = record.Sub(offBits, cbBits);
+    const std::optional<DibInfo> info = ReadDibInfo(bmi);
     if (!info || bits.IsEmpty()) return {};
+    if (request.usage != 0 && info->bitCount <= 8) return {};
     if (infoOut) *infoOut = *info;
     if (info->compression == kBiJpeg || info->compression == kBiPng) {
-        QImage embedded = QImage::fromData(bits.At(0), static_cast<int>(bits.Size()));
+        QImage embedded = QImage::fromData(bits.At(0), static_cast<int>(std::min<std::size_t>(bits.Size(), INT32_MAX)));
         if (embedded.isNull() ||
             std::int64_t{embedded.width()} * embedded.height() > request.maxPixels) return {};
         return embedded.convertToFormat(QImage::Format_RGB32);
     }
-    if (!IsSupportedBitCount(info->bitCount, info->compression)) return {};
-    const int rows = request.scanLines ? static_cast<int>(std::min<std::uint32_t>(*request.scanLines, info->height))
-                                       : info->height;
+    const int rows = request.scanLines
+                         ? static_cast<int>(std::min<std::uint32_t>(*request.scanLines, info->height))
+                         : info->height;
     if (rows <= 0 || std::int64_t{info->width} * rows > request.maxPixels) return {};
-    const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(info->width)} * info->bitCount + 31) / 32 * 4;
-    if (!bits.Holds(0, rowBytes * rows)) return {};
-    const bool alpha = request.keepAlpha && info->bitCount == 32;
-    QImage image(info->width, rows, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    for (int y = 0; y < rows; ++y) {
-        const int stored = info->bottomUp ? rows - 1 - y : y;
-        ConvertRow(bits.At(stored * rowBytes), reinterpret_cast<QRgb*>(image.scanLine(y)), *info, alpha);
-    }
-    return image;
+    const bool keepAlpha = request.keepAlpha && info->bitCount == 32;
+    // The BMP reader does the pixel work: palettes, bit fields, run lengths, row order.
+    auto decoded = std::make_unique<Bitmap>(detail::DecodeBmp(AsBmpFile(bmi, bits, *info, rows, keepAlpha)));
+    if (decoded->IsEmpty()) return {};
+    FixAlpha(*decoded, keepAlpha);
+    // The image takes the bitmap over and frees it with its last copy.
+    Bitmap* owner = decoded.release();
+    return QImage(owner->Row(0), owner->Width(), owner->Height(), owner->Stride(),
+                  keepAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                  [](void* bitmap) { delete static_cast<Bitmap*>(bitmap); }, owner);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,10 +464,42 @@ std::vector<QRectF> ReadRegionRects(const ByteView& region) {
     return rects;
 }
 
-QRegion RegionFromPath(const QPainterPath& path, Qt::FillRule rule) {
-    QPolygonF polygon = path.toFillPolygon();
-    for (QPointF& p : polygon) p = QPointF(Clamped(p.x()), Clamped(p.y()));
-    return QRegion(polygon.toPolygon(), rule);
+// Sutherland-Hodgman against one edge of the window at a time: each step swaps an excursion
+// outside for a stretch of the edge, which keeps every winding number inside the window.
+QPolygonF ClipToRect(const QPolygonF& polygon, const QRectF& window) {
+    QPolygonF current = polygon;
+    for (int edge = 0; edge < 4 && !current.isEmpty(); ++edge) {
+        const auto inside = [&](QPointF p) {
+            switch (edge) {
+            case 0: return p.x() >= window.left();
+            case 1: return p.x() <= window.right();
+            case 2: return p.y() >= window.top();
+            default: return p.y() <= window.bottom();
+            }
+        };
+        const auto cross = [&](QPointF a, QPointF b) {
+            const bool vertical = edge < 2;
+            const double line = edge == 0 ? window.left() : edge == 1 ? window.right()
+                              : edge == 2 ? window.top() : window.bottom();
+            const double t = vertical ? (line - a.x()) / (b.x() - a.x()) : (line - a.y()) / (b.y() - a.y());
+            return a + (b - a) * t;
+        };
+        QPolygonF next;
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            const QPointF a = current[i], b = current[(i + 1) % current.size()];
+            if (inside(a)) next.append(a);
+            if (inside(a) != inside(b)) next.append(cross(a, b));
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+// A path in output pixels as a region; the path is cut to the picture first, since Qt's
+// polygon regions cost memory in proportion to their height.
+QRegion RegionFromPath(const QPainterPath& path, Qt::FillRule rule, const QRectF& picture) {
+    const QPolygonF polygon = ClipToRect(path.toFillPolygon(), picture.adjusted(-1, -1, 1, 1));
+    return polygon.size() < 3 ? QRegion() : QRegion(polygon.toPolygon(), rule);
 }
 
 double AngleOnBox(const QRectF& box, QPointF p) {
@@ -1177,7 +1169,9 @@ void Player::Play(const ByteView& r) {
     case Emr::SelectClipPath:
         if (inPath_) break;
         path_.setFillRule(dc_.fillRule);
-        CombineClip(RegionFromPath(ToOutput().map(path_), dc_.fillRule), r.U32(8));
+        CombineClip(RegionFromPath(ToOutput().map(path_), dc_.fillRule,
+                                   QRectF(0, 0, painter_.device()->width(), painter_.device()->height())),
+                    r.U32(8));
         path_ = QPainterPath();
         break;
     case Emr::FillRgn: case Emr::PaintRgn: case Emr::ExtSelectClipRgn: OnRegion(r, emr); break;
