@@ -182,6 +182,26 @@ TEST_F(JpegFileTest, ReadRgbFailsCleanlyOnBrokenData) {
     }
 }
 
+TEST_F(JpegFileTest, AbsurdSizesAreRefusedBeforeAllocating) {
+    auto picture = SmoothPicture(8, 8);
+    ASSERT_EQ(JpegFile::WriteRgb(folder / "small.jpg", picture.data(), 8, 8, 1, 95), 1);
+    auto bytes = ReadAll(folder / "small.jpg");
+    // Claim 60000 x 60000 in the frame header (SOF0: length, precision, height, width).
+    std::size_t sof = 2;
+    while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, bytes.size());
+    for (const std::size_t at : {sof + 5, sof + 7}) bytes[at] = 60000 >> 8, bytes[at + 1] = 60000 & 255;
+    WriteAll(folder / "huge.jpg", bytes);
+    int w = 0, h = 0;
+    EXPECT_FALSE(JpegFile::ReadRgb(folder / "huge.jpg", w, h));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "JpegFile :\nOut of memory");
+    EXPECT_TRUE(DecodeJpegScaled(folder / "huge.jpg", 8).bitmap.IsEmpty());
+    const auto header = ProbeJpeg(folder / "huge.jpg");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 60000);
+}
+
 TEST_F(JpegFileTest, AMissingEndMarkerAloneIsNoFault) {
     for (const char* name : {"Nikon_D3100.jpg", "Canon_EOS_6D_progressive.jpg", "Canon_PowerShot_S40.jpg"}) {
         SCOPED_TRACE(name);
