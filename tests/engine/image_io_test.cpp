@@ -316,13 +316,14 @@ TEST(LoadSourceBitmap, ColourManagesOnlyWhenTheSourceIsNotSrgb) {
 }
 
 TEST(LoadSourceBitmap, AJpegHintPicksTheSmallestSufficientScale) {
+    // 1500 x 1000: an eighth is 187.5 x 125, which libjpeg rounds up to 188 x 125.
     const struct { DecodeHint hint; int width, height; } cases[] = {
-        {{0, 0}, 5184, 3456}, {{648, 432}, 648, 432}, {{649, 0}, 1296, 864}, {{0, 433}, 1296, 864},
-        {{1296, 864}, 1296, 864}, {{1297, 1}, 2592, 1728}, {{2593, 1}, 5184, 3456}, {{9000, 9000}, 5184, 3456},
+        {{0, 0}, 1500, 1000}, {{188, 125}, 188, 125}, {{189, 0}, 375, 250}, {{0, 126}, 375, 250},
+        {{375, 250}, 375, 250}, {{376, 1}, 750, 500}, {{751, 1}, 1500, 1000}, {{9000, 9000}, 1500, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.hint.minWidth << " x " << c.hint.minHeight);
-        const platform::Bitmap bitmap = LoadSourceBitmap(Fixture("Canon_EOS_1300D.jpg"), true, c.hint);
+        const platform::Bitmap bitmap = LoadSourceBitmap(Fixture("Canon_EOS_6D_progressive.jpg"), true, c.hint);
         EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(bitmap.Height(), c.height);
     }
