@@ -179,7 +179,7 @@ bool ReadSections(Reader& in, int mode, const SectionSinks& sinks, ListRef list)
 
 JfifDensity ResetDensity(int dpiChoice) {
     JfifDensity density;
-    density.keepSourceDensity = dpiChoice == 0;
+    density.keepSourceDensity = DpiForChoice(dpiChoice) == 0;
     return density;
 }
 

@@ -34,7 +34,7 @@ struct JfifDensity {
     friend bool operator==(const JfifDensity&, const JfifDensity&) = default;
 };
 
-/// The state a carry-over starts from: unit 1, 300 x 300, keep when dpiChoice is 0.
+/// The state a carry-over starts from: unit 1, 300 x 300, keep when dpiChoice is 0 (or unknown).
 JfifDensity ResetDensity(int dpiChoice);
 /// Dots per inch for DPI choice 1..4 (72, 180, 240, 300); 0 for 0 (keep) and anything else.
 int DpiForChoice(int dpiChoice);

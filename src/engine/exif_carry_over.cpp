@@ -1,0 +1,236 @@
+#include "engine/exif_carry_over.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "engine/image_io.h"
+#include "engine/jpeg_file.h"
+#include "imaging/filters.h"
+#include "imaging/photo_buffer.h"
+#include "imaging/resize.h"
+#include "metadata/exif_parser.h"
+#include "platform/graphics/draw_scaled.h"
+
+namespace km::engine {
+namespace {
+
+using metadata::JfifDensity;
+using metadata::JpegSection;
+using metadata::JpegSections;
+using metadata::PhotoInfo;
+
+constexpr int kThumbnailLengthPx = 160;
+constexpr double kThumbnailSharpen = 0.45;
+constexpr std::size_t kTiffStart = 8;  // [length 2]["Exif" 0 0][TIFF header]
+
+std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix) {
+    path += suffix;
+    return path;
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+// The lens fields come from a slower lookup of the same source; a reset must not lose them.
+void ResetKeepingLens(PhotoInfo& info) {
+    PhotoInfo lens;
+    lens.lensMinFocal = info.lensMinFocal;
+    lens.lensMaxFocal = info.lensMaxFocal;
+    lens.lensText = std::move(info.lensText);
+    lens.lensRangeText = std::move(info.lensRangeText);
+    info = std::move(lens);
+}
+
+void DescribeResultFile(const std::filesystem::path& result, PhotoInfo& info) {
+    std::error_code error;
+    info.fileName = result.string();
+    const auto size = std::filesystem::file_size(result, error);
+    if (!error) info.fileSize = static_cast<std::uint32_t>(size);
+    const auto time = std::filesystem::last_write_time(result, error);
+    if (!error) {
+        const auto system = std::chrono::file_clock::to_sys(time);
+        info.fileTime = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+    }
+}
+
+// The encoder always ends with FF D9; without it the result's data is not all there.
+bool HasCompleteImage(const JpegSections& sections) {
+    if (!sections.HasImageData()) return false;
+    const std::vector<std::uint8_t>& data = sections.Sections().back().data;
+    return data.size() >= 2 && data[data.size() - 2] == 0xFF && data.back() == 0xD9;
+}
+
+// The new file is complete before it replaces the result, so a failure leaves the encoder's file.
+bool ReplaceResult(JpegSections& sections, const std::filesystem::path& result, bool keepExif,
+                   bool forceJfif, const JfifDensity& density) {
+    const std::filesystem::path temporary = WithSuffix(result, ".t");
+    RemoveQuietly(temporary);
+    if (!sections.SaveFile(temporary, keepExif, forceJfif, density)) {
+        RemoveQuietly(temporary);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, result, error);
+    if (error) RemoveQuietly(temporary);
+    return !error;
+}
+
+// The thumbnail's offset (from the TIFF header) and length as IFD1 states them; 0 when unusable.
+struct ThumbnailTags {
+    std::size_t offset = 0, length = 0;
+};
+
+std::optional<std::uint32_t> ReadUnsigned(std::span<const std::uint8_t> bytes, std::size_t at,
+                                          int size, metadata::ByteOrder order) {
+    if (bytes.size() < static_cast<std::size_t>(size) || at > bytes.size() - size) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        const int index = order == metadata::ByteOrder::Intel ? size - 1 - i : i;
+        value = value << 8 | bytes[at + index];
+    }
+    return value;
+}
+
+std::size_t AsPositiveCount(double value) {
+    return value >= 1 && value < 2147483648.0 ? static_cast<std::size_t>(value) : 0;
+}
+
+ThumbnailTags ReadThumbnailTags(std::span<const std::uint8_t> section, std::size_t directory,
+                                metadata::ByteOrder order) {
+    constexpr int kFormatBytes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    ThumbnailTags tags;
+    const auto entries = ReadUnsigned(section, directory, 2, order);
+    for (std::uint32_t i = 0; entries && i < *entries; ++i) {
+        const std::size_t at = directory + 2 + 12 * std::size_t{i};
+        const auto tag = ReadUnsigned(section, at, 2, order);
+        const auto format = ReadUnsigned(section, at + 2, 2, order);
+        const auto count = ReadUnsigned(section, at + 4, 4, order);
+        const auto pointer = ReadUnsigned(section, at + 8, 4, order);
+        if (!tag || !format || !count || !pointer) break;
+        if ((*tag != 0x0201 && *tag != 0x0202) || *format < 1 || *format > 12) continue;
+        const std::uint64_t byteCount = std::uint64_t{*count} * kFormatBytes[*format];
+        const std::uint64_t valueAt = byteCount <= 4 ? at + 8 : kTiffStart + std::uint64_t{*pointer};
+        if (valueAt > section.size() || byteCount > section.size() - valueAt) continue;
+        const double value = metadata::ConvertExifNumber(section.subspan(valueAt, byteCount),
+                                                         static_cast<int>(*format), order);
+        (*tag == 0x0201 ? tags.offset : tags.length) = AsPositiveCount(value);
+    }
+    return tags;
+}
+
+// Up to limit bytes of a file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(limit);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+imaging::Size ThumbnailSize(int width, int height) {
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    // shorter * 160 / longer, rounded half up; never below one pixel
+    const long long scaled = (2LL * shorter * kThumbnailLengthPx + longer) / (2LL * longer);
+    const int small = static_cast<int>(std::max(1LL, scaled));
+    return width >= height ? imaging::Size{kThumbnailLengthPx, small} : imaging::Size{small, kThumbnailLengthPx};
+}
+
+}  // namespace
+
+bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
+                   const CarryOverOptions& options, PhotoInfo& info) {
+    ResetKeepingLens(info);
+    DescribeResultFile(result, info);
+    JfifDensity density = metadata::ResetDensity(options.dpiChoice);
+    const int dpi = metadata::DpiForChoice(options.dpiChoice);
+
+    // The parser writes the result's size into the block, so learn it before reading the source.
+    const std::optional<JpegHeader> header = ProbeJpeg(result);
+    if (!header) return false;
+    const metadata::ExifRewrite rewrite{.width = header->width,
+                                        .height = header->height,
+                                        .keepOrientation = options.noAutoRotate,
+                                        .keepSourceDensity = density.keepSourceDensity,
+                                        .dpi = dpi};
+    JpegSections sections;
+    if (!sections.LoadFile(source, metadata::WantMetadata, {&info, &density, &rewrite})) return false;
+
+    const bool forceJfif = !density.exifHasResolution;
+    if (dpi != 0) {
+        density.unit = 1;
+        density.x = density.y = static_cast<std::uint16_t>(dpi);
+    }
+    const JfifDensity chosen = density;  // reading the result's own JFIF header overwrites it
+    sections.RetainMetadata();
+    if (!sections.LoadFile(result, metadata::WantImageData, {&info, &density, nullptr}) ||
+        !HasCompleteImage(sections))
+        return false;
+    density = chosen;
+
+    RefreshExifThumbnail(result, sections, options.keepExif);
+    return ReplaceResult(sections, result, options.keepExif, forceJfif, density);
+}
+
+bool RefreshExifThumbnail(const std::filesystem::path& result, JpegSections& sections, bool keepExif) {
+    JpegSection* exif = keepExif ? sections.FindExifSection() : nullptr;
+    if (!exif) return false;
+    // A scratch record: the caller's keeps what the first parse found, and no rewrite runs twice.
+    PhotoInfo scratch;
+    metadata::ExifParserState state;
+    metadata::ParseExifSection(exif->data, scratch, state);
+    if (!state.thumbnailDirectory || !scratch.thumbnailLocation) return false;
+    const ThumbnailTags tags = ReadThumbnailTags(exif->data, *state.thumbnailDirectory, state.order);
+    const std::size_t start = kTiffStart + tags.offset;
+    if (tags.offset == 0 || tags.length == 0 || start > exif->data.size() ||
+        tags.length > exif->data.size() - start)
+        return false;
+
+    const std::filesystem::path temporary = WithSuffix(result, ".thumbnail");
+    bool replaced = false;
+    if (MakeExifThumbnail(result, temporary, tags.length)) {
+        const std::vector<std::uint8_t> thumbnail = ReadFileStart(temporary, tags.length);
+        // The length tag stays: a shorter thumbnail leaves the old tail after its end marker.
+        std::copy(thumbnail.begin(), thumbnail.end(), exif->data.begin() + static_cast<std::ptrdiff_t>(start));
+        replaced = !thumbnail.empty();
+    }
+    RemoveQuietly(temporary);
+    return replaced;
+}
+
+bool MakeExifThumbnail(const std::filesystem::path& result, const std::filesystem::path& temporaryPath,
+                       std::size_t byteLimit) {
+    RemoveQuietly(temporaryPath);
+    const std::optional<JpegHeader> header = result.empty() ? std::nullopt : ProbeJpeg(result);
+    if (!header || header->width <= 0 || header->height <= 0) return false;
+    const imaging::Size size = ThumbnailSize(header->width, header->height);
+    // Decoding at a DCT scale that still covers the thumbnail saves most of the work.
+    const DecodeHint hint = header->width >= header->height ? DecodeHint{kThumbnailLengthPx, 0}
+                                                            : DecodeHint{0, kThumbnailLengthPx};
+    const platform::Bitmap picture = LoadSourceBitmap(result, true, hint);
+    if (picture.IsEmpty()) return false;
+
+    imaging::PhotoBuffer thumbnail(size.width, size.height);
+    platform::DrawScaled(picture.View(), {0, 0, picture.Width(), picture.Height()}, thumbnail.View(),
+                         {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)},
+                         platform::Interpolation::HighQualityBilinear);
+    imaging::UnsharpMask(thumbnail, 1, 0, kThumbnailSharpen);
+
+    std::error_code error;
+    for (int quality = 90; quality >= 10; quality -= 10) {
+        RemoveQuietly(temporaryPath);
+        if (!WriteStandardJpeg(temporaryPath, thumbnail, quality)) continue;
+        const auto bytes = std::filesystem::file_size(temporaryPath, error);
+        if (!error && bytes <= byteLimit) return true;
+    }
+    RemoveQuietly(temporaryPath);
+    return false;
+}
+
+}  // namespace km::engine
