@@ -758,6 +758,15 @@ TEST(DecodeEmf, BadRecordContentsAreSkippedAndDecodingGoesOn) {
              SetU32(r, 8, static_cast<std::uint32_t>(INT32_MIN));
              return r;
          }()},
+        {"run lengths of two bytes claiming 16 million pixels", [] {
+             Bytes bmi = InfoHeader(4096, 4096, 8, 1, 1);
+             bmi.insert(bmi.end(), {0, 255, 0, 0});
+             const Bytes payload = StretchDiBits(bmi, {0, 1}, 0, 0, 6, 2, 4096, 4096);
+             Bytes r = RecordBytes(kStretchDiBits, static_cast<std::uint32_t>(8 + payload.size() + 2), 0);
+             r.insert(r.end(), payload.begin(), payload.end());
+             r.resize(r.size() + 2, 0);
+             return r;
+         }()},
         {"unknown record type", RecordBytes(0x7777, 16, 8)},
     };
     for (const auto& c : cases) {

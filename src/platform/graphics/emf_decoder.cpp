@@ -101,7 +101,7 @@ enum : std::uint32_t {
     kEtoOpaque = 0x2, kEtoClipped = 0x4, kEtoGlyphIndex = 0x10, kEtoPdy = 0x2000,
     kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24,
     kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5,
-    kBiRgb = 0, kBiJpeg = 4, kBiPng = 5, kBiAlphaBitfields = 6,
+    kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiJpeg = 4, kBiPng = 5, kBiAlphaBitfields = 6,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -259,6 +259,10 @@ QImage DecodeDib(const ByteView& record, std::uint32_t offBmi, std::uint32_t cbB
                          ? static_cast<int>(std::min<std::uint32_t>(*request.scanLines, info->height))
                          : info->height;
     if (rows <= 0 || std::int64_t{info->width} * rows > request.maxPixels) return {};
+    // A few bytes of run lengths can claim a vast picture; real runs take a byte per 128 pixels
+    // at best, so refuse pictures far beyond what their data could describe.
+    const bool runLengths = info->compression == kBiRle8 || info->compression == kBiRle4;
+    if (runLengths && std::int64_t{info->width} * rows > static_cast<std::int64_t>(bits.Size()) * 256) return {};
     const bool keepAlpha = request.keepAlpha && info->bitCount == 32;
     // The BMP reader does the pixel work: palettes, bit fields, run lengths, row order.
     auto decoded = std::make_unique<Bitmap>(detail::DecodeBmp(AsBmpFile(bmi, bits, *info, rows, keepAlpha)));
