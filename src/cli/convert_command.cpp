@@ -1,5 +1,6 @@
 #include "cli/convert_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "cli/option_fields.h"
 #include "engine/batch_run.h"
 #include "engine/engine_texts.h"
+#include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
 #include "engine/text_format.h"
 
@@ -194,10 +196,17 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
     engine::Converter converter(options, run);
     TerminalObserver observer(console, onExists, nextAllowed);
     engine::BatchRun batch(options, converter, run, &observer);
+    // The JPEG adapter's own messages (English only) go to the error stream, one line each.
+    engine::SetJpegMessageSink([&console](std::string_view title, std::string_view text) {
+        std::string line(text);
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        console.err << "kelvamiron-cli: " << title << ": " << line << '\n';
+    });
     {
         InterruptGuard guard(run.cancelRequested);
         batch.Run(list.files);
     }
+    engine::SetJpegMessageSink({});
     observer.ClearBar();
 
     const engine::RunSummary& summary = batch.Summary();

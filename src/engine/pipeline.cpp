@@ -216,6 +216,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
 
     Turn(photo);
     if (options_.resizeEnabled) progress.Step();
+    if (options_.rotateEnabled) progress.Step();  // the chosen rotation counts as its own step
     if (Cancelled()) {
         ReleaseWork();
         return ConvertResult::Cancelled;
