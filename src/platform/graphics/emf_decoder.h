@@ -20,7 +20,8 @@ inline constexpr int kMaxEmfSidePx = 20000;
 /// nothing when the header is unusable or the size is zero or beyond kMaxEmfSidePx.
 std::optional<EmfPictureSize> EmfSizeFromHeader(std::span<const std::uint8_t> bytes);
 /// Renders the metafile at its frame size in pixels (96 dpi) on white; an empty Bitmap
-/// when the data is not a usable metafile. Never reads outside the span.
+/// when the data is not a usable metafile. Never reads outside the span. Text is drawn only
+/// while a QGuiApplication exists (fonts need it); EMF+ records are not played.
 Bitmap DecodeEmf(std::span<const std::uint8_t> bytes);
 
 }  // namespace km::platform
