@@ -1,5 +1,6 @@
 // A small JSON reader for test oracles (one object per line of expected.jsonl): objects,
-// arrays, strings with every escape (\uXXXX pairs become UTF-8), numbers, true, false, null.
+// arrays, strings with every escape (\uXXXX, pairs included, becomes UTF-8), numbers,
+// true, false, null.
 #pragma once
 #include <cstdlib>
 #include <optional>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/codepage.h"
 
 namespace km::testing {
 
@@ -118,23 +121,6 @@ private:
         }
         return true;
     }
-    static void AppendUtf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
     bool String(std::string& out) {
         if (pos_ >= s_.size() || s_[pos_] != '"') return false;
         ++pos_;
@@ -154,12 +140,14 @@ private:
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
                 case 'u': {
+                    // A run of escapes may hold surrogate pairs: convert it as one.
+                    std::u16string units;
                     unsigned code = 0;
-                    if (!Hex4(code)) return false;
-                    unsigned low = 0;
-                    if (code >= 0xD800 && code <= 0xDBFF && Word("\\u") && Hex4(low))
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    AppendUtf8(out, code);
+                    do {
+                        if (!Hex4(code)) return false;
+                        units += static_cast<char16_t>(code);
+                    } while (Word("\\u"));
+                    out += platform::Utf16ToUtf8(units);
                     break;
                 }
                 default: out += e; break;  // \" \\ \/
