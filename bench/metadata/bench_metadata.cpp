@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         if (entry.path().extension() == ".jpg") photos.push_back(entry.path());
     std::sort(photos.begin(), photos.end());
 
-    std::printf("%-36s %9s %9s %11s %10s %7s\n", "photo", "bytes", "exif us", "+exiv2 us", "decode us",
-                "meta/dec");
+    std::printf("%-36s %9s %9s %11s %10s %7s\n", "photo", "bytes", "exif us", "+exiv2 us",
+                "decode us", "meta/dec");
     double sumExif = 0, sumExiv2 = 0, sumDecode = 0;
     for (const auto& photo : photos) {
         km::metadata::PhotoInfo info;
@@ -54,17 +54,17 @@ int main(int argc, char** argv) {
         });
         const bool isSrgb = info.isSrgb != 0;
         int width = 0;
-        const double decode = MedianMicroseconds(repetitions, [&] {
-            width = km::engine::LoadSourceBitmap(photo, isSrgb).Width();
-        });
+        const double decode = MedianMicroseconds(
+            repetitions, [&] { width = km::engine::LoadSourceBitmap(photo, isSrgb).Width(); });
         sumExif += exif;
         sumExiv2 += exiv2;
         sumDecode += decode;
         std::printf("%-36s %9ju %9.0f %11.0f %10.0f %6.2f%s\n", photo.filename().c_str(),
-                    static_cast<std::uintmax_t>(std::filesystem::file_size(photo)), exif, exiv2, decode,
-                    decode > 0 ? exiv2 / decode : 0.0, width > 0 ? "" : "  (not decodable)");
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(photo)), exif, exiv2,
+                    decode, decode > 0 ? exiv2 / decode : 0.0,
+                    width > 0 ? "" : "  (not decodable)");
     }
-    std::printf("%-36s %9s %9.0f %11.0f %10.0f %6.2f\n", "sum of medians", "", sumExif, sumExiv2, sumDecode,
-                sumDecode > 0 ? sumExiv2 / sumDecode : 0.0);
+    std::printf("%-36s %9s %9.0f %11.0f %10.0f %6.2f\n", "sum of medians", "", sumExif, sumExiv2,
+                sumDecode, sumDecode > 0 ? sumExiv2 / sumDecode : 0.0);
     return 0;
 }

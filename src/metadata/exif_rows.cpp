@@ -54,26 +54,23 @@ struct CodeName {
     std::string_view name;
 };
 
-constexpr std::string_view kOrientationNames[] = {
-    "", "Normal", "flip horizontal", "rotate 180", "flip vertical",
-    "transpose", "rotate 90", "transverse", "rotate 270"};
+constexpr std::string_view kOrientationNames[] = {"",           "Normal",        "flip horizontal",
+                                                  "rotate 180", "flip vertical", "transpose",
+                                                  "rotate 90",  "transverse",    "rotate 270"};
 
-constexpr CodeName kCanonWhiteBalance[] = {{50, "Auto"},        {51, "Sunny"}, {52, "Cloudy"},
-                                           {53, "Tungsten"},    {54, "Fluorescent"},
-                                           {55, "Flash"},       {56, "Custom"}};
+constexpr CodeName kCanonWhiteBalance[] = {{50, "Auto"},     {51, "Sunny"},       {52, "Cloudy"},
+                                           {53, "Tungsten"}, {54, "Fluorescent"}, {55, "Flash"},
+                                           {56, "Custom"}};
 constexpr CodeName kExifWhiteBalance[] = {{1, "Daylight"}, {2, "Fluorescent"}, {3, "Tungsten"}};
 
-constexpr CodeName kMeteringModes[] = {{1, "Average"},  {2, "Center-weighted"},
-                                       {12, "Center-weighted"}, {3, "Spot"},
-                                       {11, "Spot"},    {4, "Multi-spot"},
-                                       {5, "Evaluative"}, {10, "Evaluative"},
-                                       {6, "Partial"}};
+constexpr CodeName kMeteringModes[] = {
+    {1, "Average"},    {2, "Center-weighted"}, {12, "Center-weighted"}, {3, "Spot"},   {11, "Spot"},
+    {4, "Multi-spot"}, {5, "Evaluative"},      {10, "Evaluative"},      {6, "Partial"}};
 
-constexpr CodeName kProgramModes[] = {{1, "Manual"},        {14, "Manual"}, {2, "Program"},
-                                      {11, "Program"},      {3, "Av-priority"},
-                                      {13, "Av-priority"},  {4, "Tv-priority"},
-                                      {12, "Tv-priority"},  {10, "Easy Shooting"},
-                                      {15, "A-DEP"}};
+constexpr CodeName kProgramModes[] = {
+    {1, "Manual"},         {14, "Manual"},      {2, "Program"},     {11, "Program"},
+    {3, "Av-priority"},    {13, "Av-priority"}, {4, "Tv-priority"}, {12, "Tv-priority"},
+    {10, "Easy Shooting"}, {15, "A-DEP"}};
 
 constexpr CodeName kQualities[] = {{1, "Basic"}, {2, "Normal"}, {4, "Fine"}};
 

@@ -1,16 +1,14 @@
 #include "metadata/photo_metadata_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <mutex>
 #include <vector>
-
-#include <exiv2/exiv2.hpp>
 
 #include "metadata/exif_text.h"
 #include "metadata/jpeg_sections.h"
@@ -26,18 +24,20 @@ constexpr std::size_t kColorSpaceUnits = 31;
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() &&
+           EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
@@ -46,7 +46,8 @@ void ReadRational(std::string_view token, int& numerator, int& denominator) {
     const auto readInt = [](std::string_view& rest, int& out) {
         std::size_t skip = !rest.empty() && rest.front() == '+' ? 1 : 0;
         int value = 0;
-        const auto [end, error] = std::from_chars(rest.data() + skip, rest.data() + rest.size(), value);
+        const auto [end, error] =
+            std::from_chars(rest.data() + skip, rest.data() + rest.size(), value);
         if (error != std::errc()) return false;
         out = value;
         rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
@@ -75,7 +76,8 @@ std::vector<std::string_view> SplitBlanks(std::string_view text, std::size_t max
 int WholeNumber(std::string_view text) {
     std::size_t at = text.find_first_not_of(' ');
     long long value = 0;
-    for (; at < text.size() && IsDigit(text[at]) && value < 1000000; ++at) value = value * 10 + (text[at] - '0');
+    for (; at < text.size() && IsDigit(text[at]) && value < 1000000; ++at)
+        value = value * 10 + (text[at] - '0');
     return static_cast<int>(value);
 }
 
@@ -86,7 +88,8 @@ std::size_t NumberRunEnd(std::string_view text, std::size_t at) {
 
 // Where the range starts: the match is "mm" after a digit or space, else "/F", else "/f".
 std::optional<std::size_t> FindRangeAnchor(std::string_view text) {
-    for (std::size_t at = text.find("mm"); at != std::string_view::npos; at = text.find("mm", at + 1))
+    for (std::size_t at = text.find("mm"); at != std::string_view::npos;
+         at = text.find("mm", at + 1))
         if (at > 0 && (IsDigit(text[at - 1]) || text[at - 1] == ' ')) return at;
     for (std::string_view mark : {"/F", "/f"})
         if (const std::size_t at = text.find(mark); at != std::string_view::npos) return at;
@@ -113,8 +116,9 @@ std::optional<std::string> FormatLensRange(std::string_view fourRationals) {
     const bool fractional2 = values[7] > 0 && values[6] % values[7] != 0;
 
     char buffer[96];
-    int length = minFocal == maxFocal ? std::snprintf(buffer, sizeof buffer, "%dmm", minFocal)
-                                      : std::snprintf(buffer, sizeof buffer, "%d-%dmm", minFocal, maxFocal);
+    int length = minFocal == maxFocal
+                     ? std::snprintf(buffer, sizeof buffer, "%dmm", minFocal)
+                     : std::snprintf(buffer, sizeof buffer, "%d-%dmm", minFocal, maxFocal);
     std::string text(buffer, static_cast<std::size_t>(length));
     if (f1 > 0 && f2 > 0) {
         // The decimals show only where the f-number has a fraction: f/4 but f/5.6.
@@ -153,13 +157,16 @@ void LensCandidates::Store(LensKey kind, bool isXmp, std::string value) {
         case LensKey::LensId: lensId = std::move(value); break;
         case LensKey::NikonLensInfo: nikonLensInfo = FormatLensRange(value).value_or(value); break;
         case LensKey::XmpLensInfo: xmpLensInfo = FormatLensRange(value).value_or(value); break;
-        case LensKey::ColorSpace: colorSpace = LimitUtf16Units(std::move(value), kColorSpaceUnits); break;
+        case LensKey::ColorSpace:
+            colorSpace = LimitUtf16Units(std::move(value), kColorSpaceUnits);
+            break;
         case LensKey::None: break;
     }
 }
 
 std::string LensCandidates::Choose() const {
-    for (const std::string* text : {&lensModel, &lens, &lensType, &xmpLensInfo, &lensId, &nikonLensInfo})
+    for (const std::string* text :
+         {&lensModel, &lens, &lensType, &xmpLensInfo, &lensId, &nikonLensInfo})
         if (!text->empty()) return LimitUtf16Units(*text, kLensTextUnits);
     return {};
 }
@@ -195,9 +202,11 @@ std::optional<LensRange> FindLensRange(std::string_view lensText) {
 
     std::string_view range = lensText.substr(start);
     for (std::size_t i = 0; i + 1 < range.size(); ++i) {
-        const bool fNumber = (range[i] == 'f' || range[i] == 'F') && (range[i + 1] == '/' || IsDigit(range[i + 1]));
+        const bool fNumber =
+            (range[i] == 'f' || range[i] == 'F') && (range[i + 1] == '/' || IsDigit(range[i + 1]));
         if (!fNumber) continue;
-        if (const std::size_t space = range.find(' ', i); space != std::string_view::npos) range = range.substr(0, space);
+        if (const std::size_t space = range.find(' ', i); space != std::string_view::npos)
+            range = range.substr(0, space);
         break;
     }
 
@@ -214,11 +223,12 @@ std::optional<LensRange> FindLensRange(std::string_view lensText) {
 }
 
 bool IsSrgbColorSpace(std::span<const std::uint8_t> iccProfile, std::string_view colorSpace) {
-    if (iccProfile.empty()) return colorSpace.empty() || colorSpace.find("sRGB") != std::string_view::npos;
+    if (iccProfile.empty())
+        return colorSpace.empty() || colorSpace.find("sRGB") != std::string_view::npos;
     // A version 4 profile keeps its description in UTF-16, so ask lcms2 as well as the bytes.
     constexpr std::string_view kName = "sRGB";
-    const bool bytesNameIt =
-        std::search(iccProfile.begin(), iccProfile.end(), kName.begin(), kName.end()) != iccProfile.end();
+    const bool bytesNameIt = std::search(iccProfile.begin(), iccProfile.end(), kName.begin(),
+                                         kName.end()) != iccProfile.end();
     return bytesNameIt || platform::IccProfileNamesSrgb(iccProfile);
 }
 
@@ -244,7 +254,8 @@ void WalkLensKeys(const Container& data, const Exiv2::ExifData& exifData, bool i
         const LensKey kind = ClassifyLensKey(datum.key(), isXmp);
         if (kind == LensKey::None) continue;
         // LensModel is taken raw; the others as Exiv2 interprets them (lens tables, rationals).
-        const std::string value = kind == LensKey::LensModel ? datum.toString() : datum.print(&exifData);
+        const std::string value =
+            kind == LensKey::LensModel ? datum.toString() : datum.print(&exifData);
         candidates.Store(kind, isXmp, FromMetadataText(value, isXmp));
     }
 }
@@ -318,7 +329,8 @@ bool WriteThumbnail(const PhotoInfo& info, const std::filesystem::path& out) {
 }
 
 void DescribeLens(PhotoInfo& info, const LensCandidates& candidates) {
-    if (std::string chosen = candidates.Choose(); !chosen.empty()) info.lensText = std::move(chosen);
+    if (std::string chosen = candidates.Choose(); !chosen.empty())
+        info.lensText = std::move(chosen);
     info.lensText = CleanLensText(info.lensText);
     if (const std::optional<LensRange> range = FindLensRange(info.lensText)) {
         info.lensRangeText = range->text;

@@ -19,8 +19,7 @@ namespace km::metadata {
 /// survive. extractThumbnail writes the thumbnail's bytes to thumbnailOut and stops there.
 /// useExiv2 adds the lens texts and isSrgb (it stays 0 without it). Never throws.
 bool ReadPhotoMetadata(const std::filesystem::path& path, bool extractThumbnail,
-                       const std::filesystem::path& thumbnailOut, bool useExiv2,
-                       PhotoInfo& info);
+                       const std::filesystem::path& thumbnailOut, bool useExiv2, PhotoInfo& info);
 
 /// The version of the linked libexiv2, e.g. "0.27.6": the lens names it knows depend on it.
 std::string Exiv2Version();
@@ -31,7 +30,16 @@ std::string Exiv2Version();
 std::optional<std::string> FormatLensRange(std::string_view fourRationals);
 
 /// The kinds of lens text that metadata keys provide, in no particular order.
-enum class LensKey { None, Lens, LensModel, LensType, LensId, NikonLensInfo, XmpLensInfo, ColorSpace };
+enum class LensKey {
+    None,
+    Lens,
+    LensModel,
+    LensType,
+    LensId,
+    NikonLensInfo,
+    XmpLensInfo,
+    ColorSpace
+};
 
 /// Which lens text a metadata key provides (matched by key suffix, ignoring case).
 LensKey ClassifyLensKey(std::string_view key, bool isXmp);

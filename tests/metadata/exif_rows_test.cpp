@@ -50,19 +50,23 @@ TEST(FillExifList, ExposureTimeText) {
         double seconds;
         const char* expected;  // nullptr: no row
     } cases[] = {
-        {250, 0.004, "1/250s"}, {60, 0, "1/60s"},    {0, 0.004, "0.004s"}, {0, 2.5, "2.5s"},
-        {0, 2.0, "2s"},         {0, 2.005, "2s"},    {0, 30.0, "30s"},     {0, 0.0125, "1/80s"},
-        {0, 0.3, "1/3s"},       {0, 0.5, "1/2s"},    {0, 0.01, "1/100s"},  {0, 0.75, "0.8s"},
+        {250, 0.004, "1/250s"}, {60, 0, "1/60s"}, {0, 0.004, "0.004s"}, {0, 2.5, "2.5s"},
+        {0, 2.0, "2s"},         {0, 2.005, "2s"}, {0, 30.0, "30s"},     {0, 0.0125, "1/80s"},
+        {0, 0.3, "1/3s"},       {0, 0.5, "1/2s"}, {0, 0.01, "1/100s"},  {0, 0.75, "0.8s"},
         {0, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const auto value = RowAfter([&](PhotoInfo& info) {
-            info.exposureDenominator = c.denominator;
-            info.exposureTime = c.seconds;
-        }, "Exposure Time");
-        if (c.expected == nullptr) EXPECT_FALSE(value.has_value());
-        else EXPECT_EQ(value, c.expected);
+        const auto value = RowAfter(
+            [&](PhotoInfo& info) {
+                info.exposureDenominator = c.denominator;
+                info.exposureTime = c.seconds;
+            },
+            "Exposure Time");
+        if (c.expected == nullptr)
+            EXPECT_FALSE(value.has_value());
+        else
+            EXPECT_EQ(value, c.expected);
     }
 }
 
@@ -92,19 +96,60 @@ TEST(FillExifList, NumbersWithTheirFormats) {
         {"Flash used", [](PhotoInfo& i) { i.flashUsed = 1; }, "Yes"},
         {"Flash used", [](PhotoInfo& i) { i.flashUsed = 0; }, "No"},
         {"Flash used", [](PhotoInfo& i) { i.flashUsed = -1; }, nullptr},
-        {"Resolution", [](PhotoInfo& i) { i.width = 7; i.height = 5; }, "7 x 5"},
+        {"Resolution",
+         [](PhotoInfo& i) {
+             i.width = 7;
+             i.height = 5;
+         },
+         "7 x 5"},
         {"Resolution", [](PhotoInfo& i) { i.width = 7; }, nullptr},
-        {"Color/BW", [](PhotoInfo& i) { i.width = 7; i.height = 5; }, "Block and White"},
-        {"Color/BW", [](PhotoInfo& i) { i.width = 7; i.height = 5; i.isColor = 1; }, nullptr},
-        {"Color/BW", [](PhotoInfo& i) { i.width = 0; i.height = 5; }, nullptr},
-        {"Lens Attached", [](PhotoInfo& i) { i.lensText = "EF-S18-55mm f/3.5-5.6"; i.lensMinFocal = 1; }, "EF-S18-55mm f/3.5-5.6"},
-        {"Lens Attached", [](PhotoInfo& i) { i.lensMinFocal = 50; i.lensMaxFocal = 50; }, "50mm"},
-        {"Lens Attached", [](PhotoInfo& i) { i.lensMinFocal = 18; i.lensMaxFocal = 55; }, "18-55mm"},
+        {"Color/BW",
+         [](PhotoInfo& i) {
+             i.width = 7;
+             i.height = 5;
+         },
+         "Block and White"},
+        {"Color/BW",
+         [](PhotoInfo& i) {
+             i.width = 7;
+             i.height = 5;
+             i.isColor = 1;
+         },
+         nullptr},
+        {"Color/BW",
+         [](PhotoInfo& i) {
+             i.width = 0;
+             i.height = 5;
+         },
+         nullptr},
+        {"Lens Attached",
+         [](PhotoInfo& i) {
+             i.lensText = "EF-S18-55mm f/3.5-5.6";
+             i.lensMinFocal = 1;
+         },
+         "EF-S18-55mm f/3.5-5.6"},
+        {"Lens Attached",
+         [](PhotoInfo& i) {
+             i.lensMinFocal = 50;
+             i.lensMaxFocal = 50;
+         },
+         "50mm"},
+        {"Lens Attached",
+         [](PhotoInfo& i) {
+             i.lensMinFocal = 18;
+             i.lensMaxFocal = 55;
+         },
+         "18-55mm"},
         {"Lens Attached", [](PhotoInfo& i) { i.lensMinFocal = 18; }, nullptr},
         {"Comment", [](PhotoInfo& i) { i.comments = "one\ntwo\r\nthree\n"; }, "onetwo\rthree"},
         {"Comment", [](PhotoInfo& i) { i.comments = "\n\n"; }, nullptr},
         {"Jpeg Quality", [](PhotoInfo& i) { i.compressionLevel = 4; }, "Fine"},
-        {"Jpeg Quality", [](PhotoInfo& i) { i.compressionLevel = 2; i.nikonQuality = "FINE"; }, "Normal"},
+        {"Jpeg Quality",
+         [](PhotoInfo& i) {
+             i.compressionLevel = 2;
+             i.nikonQuality = "FINE";
+         },
+         "Normal"},
         {"Jpeg Quality", [](PhotoInfo& i) { i.compressionLevel = 1; }, "Basic"},
         {"Jpeg Quality", [](PhotoInfo& i) { i.compressionLevel = 3; }, nullptr},
         {"Jpeg Quality", [](PhotoInfo& i) { i.nikonQuality = "FINE   "; }, "FINE   "},
@@ -113,38 +158,45 @@ TEST(FillExifList, NumbersWithTheirFormats) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " -> " + (c.expected ? c.expected : "no row"));
         const auto value = RowAfter(c.change, c.label);
-        if (c.expected == nullptr) EXPECT_FALSE(value.has_value()) << *value;
-        else EXPECT_EQ(value, c.expected);
+        if (c.expected == nullptr)
+            EXPECT_FALSE(value.has_value()) << *value;
+        else
+            EXPECT_EQ(value, c.expected);
     }
 }
 
 TEST(FillExifList, CodeNames) {
-    const char* orientations[] = {nullptr,      "Normal",    "flip horizontal", "rotate 180", "flip vertical",
-                                  "transpose",  "rotate 90", "transverse",      "rotate 270"};
+    const char* orientations[] = {nullptr,      "Normal",        "flip horizontal",
+                                  "rotate 180", "flip vertical", "transpose",
+                                  "rotate 90",  "transverse",    "rotate 270"};
     for (int code = 0; code <= 8; ++code) {
         SCOPED_TRACE(code);
         const auto value = RowAfter([&](PhotoInfo& i) { i.orientation = code; }, "Orientation");
-        if (orientations[code] == nullptr) EXPECT_FALSE(value.has_value());
-        else EXPECT_EQ(value, orientations[code]);
+        if (orientations[code] == nullptr)
+            EXPECT_FALSE(value.has_value());
+        else
+            EXPECT_EQ(value, orientations[code]);
     }
     const struct {
         int code;
         const char* metering;  // nullptr: no row
         const char* program;
     } cases[] = {
-        {-1, nullptr, nullptr},          {0, nullptr, nullptr},
-        {1, "Average", "Manual"},        {2, "Center-weighted", "Program"},
-        {3, "Spot", "Av-priority"},      {4, "Multi-spot", "Tv-priority"},
-        {5, "Evaluative", nullptr},      {6, "Partial", nullptr},
-        {7, nullptr, nullptr},           {10, "Evaluative", "Easy Shooting"},
-        {11, "Spot", "Program"},         {12, "Center-weighted", "Tv-priority"},
-        {13, nullptr, "Av-priority"},    {14, nullptr, "Manual"},
-        {15, nullptr, "A-DEP"},          {255, nullptr, nullptr},
+        {-1, nullptr, nullptr},       {0, nullptr, nullptr},
+        {1, "Average", "Manual"},     {2, "Center-weighted", "Program"},
+        {3, "Spot", "Av-priority"},   {4, "Multi-spot", "Tv-priority"},
+        {5, "Evaluative", nullptr},   {6, "Partial", nullptr},
+        {7, nullptr, nullptr},        {10, "Evaluative", "Easy Shooting"},
+        {11, "Spot", "Program"},      {12, "Center-weighted", "Tv-priority"},
+        {13, nullptr, "Av-priority"}, {14, nullptr, "Manual"},
+        {15, nullptr, "A-DEP"},       {255, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const auto metering = RowAfter([&](PhotoInfo& i) { i.meteringMode = c.code; }, "Metering Mode");
-        const auto program = RowAfter([&](PhotoInfo& i) { i.exposureProgram = c.code; }, "Program Mode");
+        const auto metering =
+            RowAfter([&](PhotoInfo& i) { i.meteringMode = c.code; }, "Metering Mode");
+        const auto program =
+            RowAfter([&](PhotoInfo& i) { i.exposureProgram = c.code; }, "Program Mode");
         EXPECT_EQ(metering, c.metering ? std::optional<std::string>(c.metering) : std::nullopt);
         EXPECT_EQ(program, c.program ? std::optional<std::string>(c.program) : std::nullopt);
     }
@@ -157,20 +209,24 @@ TEST(FillExifList, WhiteBalanceByMake) {
         const char* nikonWhiteBalance;
         const char* expected;  // nullptr: no row
     } cases[] = {
-        {"Canon", 50, "", "Auto"},        {"CANON", 51, "", "Sunny"},      {"canon", 52, "", "Cloudy"},
-        {"Canon", 53, "", "Tungsten"},    {"Canon", 54, "", "Fluorescent"}, {"Canon", 55, "", "Flash"},
-        {"Canon", 56, "", "Custom"},      {"Canon", 1, "", nullptr},       {"Canon Inc", 50, "", nullptr},
-        {"NIKON", 1, "", "Daylight"},     {"NIKON", 2, "", "Fluorescent"}, {"", 3, "", "Tungsten"},
-        {"NIKON", 4, "", nullptr},        {"NIKON", 0, "", nullptr},       {"NIKON", 0, "AUTO  ", "AUTO  "},
-        {"NIKON", 2, "SUNNY", "SUNNY"},
+        {"Canon", 50, "", "Auto"},        {"CANON", 51, "", "Sunny"},
+        {"canon", 52, "", "Cloudy"},      {"Canon", 53, "", "Tungsten"},
+        {"Canon", 54, "", "Fluorescent"}, {"Canon", 55, "", "Flash"},
+        {"Canon", 56, "", "Custom"},      {"Canon", 1, "", nullptr},
+        {"Canon Inc", 50, "", nullptr},   {"NIKON", 1, "", "Daylight"},
+        {"NIKON", 2, "", "Fluorescent"},  {"", 3, "", "Tungsten"},
+        {"NIKON", 4, "", nullptr},        {"NIKON", 0, "", nullptr},
+        {"NIKON", 0, "AUTO  ", "AUTO  "}, {"NIKON", 2, "SUNNY", "SUNNY"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.make) + " " + std::to_string(c.lightSource));
-        const auto value = RowAfter([&](PhotoInfo& i) {
-            i.cameraMake = c.make;
-            i.lightSource = c.lightSource;
-            i.nikonWhiteBalance = c.nikonWhiteBalance;
-        }, "White Balance");
+        const auto value = RowAfter(
+            [&](PhotoInfo& i) {
+                i.cameraMake = c.make;
+                i.lightSource = c.lightSource;
+                i.nikonWhiteBalance = c.nikonWhiteBalance;
+            },
+            "White Balance");
         EXPECT_EQ(value, c.expected ? std::optional<std::string>(c.expected) : std::nullopt);
     }
 }
@@ -193,7 +249,8 @@ TEST(FillExifList, FileRowsAlwaysComeFirst) {
         EXPECT_EQ(rows[i].value, expected[i].second);
     }
     EXPECT_EQ(ExifRowsAsText(rows),
-              "Number : 3/ 9\nFile Name : IMG_0001.JPG\nFile Size : 123456 bytes\nFile Date : 2023:11:14 22:13:20\n");
+              "Number : 3/ 9\nFile Name : IMG_0001.JPG\nFile Size : 123456 bytes\nFile Date : "
+              "2023:11:14 22:13:20\n");
 }
 
 TEST(FillExifList, UnreadableFileKeepsItsFileRows) {
@@ -209,7 +266,8 @@ TEST(FillExifList, UnreadableFileKeepsItsFileRows) {
         PhotoInfo info;
         ReadPhotoMetadata(kPhotos / c.file, false, {}, true, info);
         std::vector<std::string> labels;
-        for (const ExifRow& row : FillExifList(info, 0, 1, UiLanguage::English)) labels.push_back(row.label);
+        for (const ExifRow& row : FillExifList(info, 0, 1, UiLanguage::English))
+            labels.push_back(row.label);
         EXPECT_EQ(labels, c.labels);
     }
 }
@@ -259,17 +317,24 @@ TEST(FillExifList, NikonD70InBothLanguages) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& e = expected[i];
             EXPECT_EQ(rows[i].label, language == UiLanguage::Korean ? e.korean : e.english);
-            if (e.value) EXPECT_EQ(rows[i].value, e.value) << e.english;
-            else EXPECT_TRUE(std::regex_match(rows[i].value, date)) << rows[i].value;
+            if (e.value)
+                EXPECT_EQ(rows[i].value, e.value) << e.english;
+            else
+                EXPECT_TRUE(std::regex_match(rows[i].value, date)) << rows[i].value;
         }
     }
 }
 
 TEST(FillExifList, KoreanValueForms) {
-    const auto grey = [](PhotoInfo& i) { i.width = 5; i.height = 1; };
+    const auto grey = [](PhotoInfo& i) {
+        i.width = 5;
+        i.height = 1;
+    };
     EXPECT_EQ(RowAfter(grey, "컬러/흑백", UiLanguage::Korean), "흑백");
-    EXPECT_EQ(RowAfter([](PhotoInfo& i) { i.distance = -1; }, "거리", UiLanguage::Korean), "무한대");
-    EXPECT_EQ(RowAfter([](PhotoInfo& i) { i.flashUsed = 1; }, "플래쉬 사용", UiLanguage::Korean), "Yes");
+    EXPECT_EQ(RowAfter([](PhotoInfo& i) { i.distance = -1; }, "거리", UiLanguage::Korean),
+              "무한대");
+    EXPECT_EQ(RowAfter([](PhotoInfo& i) { i.flashUsed = 1; }, "플래쉬 사용", UiLanguage::Korean),
+              "Yes");
 }
 
 }  // namespace

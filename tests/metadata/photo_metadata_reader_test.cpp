@@ -1,6 +1,7 @@
 #include "metadata/photo_metadata_reader.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,8 +11,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "support/temp_folder.h"
 
@@ -31,7 +30,8 @@ std::string WithSegments(const std::vector<std::pair<int, std::string>>& segment
     std::string out = plain.substr(0, 2);
     for (const auto& [marker, payload] : segments) {
         const std::size_t length = payload.size() + 2;
-        out += {'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
+        out += {'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                static_cast<char>(length & 0xFF)};
         out += payload;
     }
     return out + plain.substr(2);
@@ -40,8 +40,10 @@ std::string WithSegments(const std::vector<std::pair<int, std::string>>& segment
 std::string XmpSegment(const std::string& attributes) {
     return std::string("http://ns.adobe.com/xap/1.0/", 29) +
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-           "xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\" xmlns:exifEX=\"http://cipa.jp/exif/1.0/\" " +
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+           "rdf:about=\"\" "
+           "xmlns:aux=\"http://ns.adobe.com/exif/1.0/aux/\" "
+           "xmlns:exifEX=\"http://cipa.jp/exif/1.0/\" " +
            attributes + "/></rdf:RDF></x:xmpmeta>";
 }
 
@@ -144,9 +146,12 @@ TEST(LensCandidates, ChoosesInFixedOrder) {
     EXPECT_EQ(found.Choose(), "");
     // Filled from the last choice to the first; each fill must take over.
     const std::pair<std::string LensCandidates::*, const char*> order[] = {
-        {&LensCandidates::nikonLensInfo, "nikon info"}, {&LensCandidates::lensId, "id"},
-        {&LensCandidates::xmpLensInfo, "xmp info"},     {&LensCandidates::lensType, "type"},
-        {&LensCandidates::lens, "lens"},                {&LensCandidates::lensModel, "model"}};
+        {&LensCandidates::nikonLensInfo, "nikon info"},
+        {&LensCandidates::lensId, "id"},
+        {&LensCandidates::xmpLensInfo, "xmp info"},
+        {&LensCandidates::lensType, "type"},
+        {&LensCandidates::lens, "lens"},
+        {&LensCandidates::lensModel, "model"}};
     for (const auto& [field, text] : order) {
         found.*field = text;
         EXPECT_EQ(found.Choose(), text);
@@ -219,7 +224,8 @@ TEST(IsSrgbColorSpace, ProfileWinsOverTheExifColourSpace) {
     const std::string srgbBytes = std::string(40, '\0') + "sRGB IEC61966-2.1";
     const std::string adobeBytes = std::string(40, '\0') + "Adobe RGB (1998)";
     const auto span = [](const std::string& s) {
-        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()),
+                                             s.size());
     };
     const struct {
         const char* name;
@@ -268,7 +274,8 @@ const FixtureLens kFixtureLenses[] = {
 };
 
 TEST(ReadPhotoMetadata, LensFromFixtures) {
-    if (Exiv2Version() != "0.27.6") GTEST_SKIP() << "lens tables differ in libexiv2 " << Exiv2Version();
+    if (Exiv2Version() != "0.27.6")
+        GTEST_SKIP() << "lens tables differ in libexiv2 " << Exiv2Version();
     for (const FixtureLens& c : kFixtureLenses) {
         SCOPED_TRACE(c.file);
         PhotoInfo info;
@@ -302,7 +309,8 @@ std::map<std::string, std::map<std::string, std::string>> ExpectedLensKeys() {
 
 // Every fixture: our walk must see what the exiv2 0.27.6 tool printed for the lens keys.
 TEST(ReadPhotoMetadata, LensAgreesWithExiv2ToolOnEveryFixture) {
-    if (Exiv2Version() != "0.27.6") GTEST_SKIP() << "lens tables differ in libexiv2 " << Exiv2Version();
+    if (Exiv2Version() != "0.27.6")
+        GTEST_SKIP() << "lens tables differ in libexiv2 " << Exiv2Version();
     const auto expected = ExpectedLensKeys();
     ASSERT_GE(expected.size(), 40u);
     int withLens = 0;
@@ -330,14 +338,16 @@ TEST(ReadPhotoMetadata, XmpLensKeys) {
         const char* rangeText;
         int minFocal, maxFocal;
     } cases[] = {
-        {"aux:LensInfo=\"18/1 55/1 35/10 56/10\"", "18-55mm f/3.5-5.6", "18-55mm f/3.5-5.6", 18, 55},
+        {"aux:LensInfo=\"18/1 55/1 35/10 56/10\"", "18-55mm f/3.5-5.6", "18-55mm f/3.5-5.6", 18,
+         55},
         {"aux:LensInfo=\"50/1 50/1 18/10 18/10\"", "50mm f/1.8", "50mm f/1.8", 50, 50},
         {"aux:LensInfo=\"70/1 200/1 4/1 4/1\"", "70-200mm f/4", "70-200mm f/4", 70, 200},
         // An XMP lens name keeps its "F".
         {"aux:Lens=\"18-70mm F3.5-4.5\"", "18-70mm F3.5-4.5", "18-70mm F3.5-4.5", 18, 70},
         {"aux:Lens=\"EF-S18-55mm f/3.5-5.6 IS\" aux:LensInfo=\"10/1 20/1 4/1 4/1\"",
          "EF-S18-55mm f/3.5-5.6 IS", "18-55mm f/3.5-5.6", 18, 55},
-        {"aux:LensInfo=\"10/1 20/1 4/1 4/1\" exifEX:LensModel=\"XF35/F1.4 R\"", "XF35/F1.4 R", "35/F1.4", 35, 35},
+        {"aux:LensInfo=\"10/1 20/1 4/1 4/1\" exifEX:LensModel=\"XF35/F1.4 R\"", "XF35/F1.4 R",
+         "35/F1.4", 35, 35},
     };
     km::testing::TempFolder folder;
     for (const auto& c : cases) {
@@ -461,11 +471,13 @@ DecodedJpeg DecodeJpeg(const std::string& bytes) {
     jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&decoder, TRUE);
     jpeg_start_decompress(&decoder);
-    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
-                                                  decoder.output_width * decoder.output_components, 1);
+    JSAMPARRAY row =
+        (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                     decoder.output_width * decoder.output_components, 1);
     while (decoder.output_scanline < decoder.output_height) jpeg_read_scanlines(&decoder, row, 1);
     jpeg_finish_decompress(&decoder);
-    const DecodedJpeg result{true, static_cast<int>(decoder.output_width), static_cast<int>(decoder.output_height)};
+    const DecodedJpeg result{true, static_cast<int>(decoder.output_width),
+                             static_cast<int>(decoder.output_height)};
     jpeg_destroy_decompress(&decoder);
     return result;
 }
@@ -475,8 +487,11 @@ TEST(ReadPhotoMetadata, ExtractsTheExifThumbnail) {
     const struct {
         const char* file;
         int length;
-    } cases[] = {{"Canon_EOS_300D.jpg", 9728}, {"Canon_EOS_1300D.jpg", 2992}, {"Nikon_D1X_AdobeRGB.jpg", 4196},
-                 {"Apple_iPhone6.jpg", 15812}, {"Olympus_C960.jpg", 5145}};
+    } cases[] = {{"Canon_EOS_300D.jpg", 9728},
+                 {"Canon_EOS_1300D.jpg", 2992},
+                 {"Nikon_D1X_AdobeRGB.jpg", 4196},
+                 {"Apple_iPhone6.jpg", 15812},
+                 {"Olympus_C960.jpg", 5145}};
     km::testing::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -496,7 +511,8 @@ TEST(ReadPhotoMetadata, ExtractsTheExifThumbnail) {
 
 TEST(ReadPhotoMetadata, NoThumbnailGivesFalseAndNoFile) {
     km::testing::TempFolder folder;
-    for (const char* file : {"no_metadata.jpg", "no_exif_with_comment.jpg", "Kodak_DC210_comment.jpg"}) {
+    for (const char* file :
+         {"no_metadata.jpg", "no_exif_with_comment.jpg", "Kodak_DC210_comment.jpg"}) {
         SCOPED_TRACE(file);
         const auto out = folder / "thumb.jpg";
         PhotoInfo info;
@@ -511,15 +527,18 @@ TEST(ReadPhotoMetadata, NoThumbnailGivesFalseAndNoFile) {
 TEST(ReadPhotoMetadata, BrokenFilesNeverThrow) {
     km::testing::TempFolder folder;
     const std::string photo = ReadBytes(kPhotos / "Canon_EOS_1300D.jpg");
-    std::vector<std::filesystem::path> paths = {kPhotos / "malformed_Canon_EOS_30D.jpg",
-                                                kPhotos / "malformed_HP_bad_interop.jpg",
-                                                kPhotos / "truncated_17_bytes.jpg", folder / "missing.jpg"};
-    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{700}, std::size_t{13000},
-                               std::size_t{14000}, std::size_t{16530}, photo.size() / 2})
-        paths.push_back(folder.Write("cut" + std::to_string(length) + ".jpg", photo.substr(0, length)));
+    std::vector<std::filesystem::path> paths = {
+        kPhotos / "malformed_Canon_EOS_30D.jpg", kPhotos / "malformed_HP_bad_interop.jpg",
+        kPhotos / "truncated_17_bytes.jpg", folder / "missing.jpg"};
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{700}, std::size_t{13000},
+          std::size_t{14000}, std::size_t{16530}, photo.size() / 2})
+        paths.push_back(
+            folder.Write("cut" + std::to_string(length) + ".jpg", photo.substr(0, length)));
     paths.push_back(folder.Write("text.jpg", "this is no photo"));
     std::string scrambled = photo.substr(0, 20000);
-    for (std::size_t i = 40; i < scrambled.size(); i += 97) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+    for (std::size_t i = 40; i < scrambled.size(); i += 97)
+        scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
     paths.push_back(folder.Write("scrambled.jpg", scrambled));
 
     for (const auto& path : paths) {
@@ -540,7 +559,8 @@ TEST(ReadPhotoMetadata, BrokenFilesNeverThrow) {
     }
     // A cut inside the image data still has every metadata section before it.
     PhotoInfo info;
-    EXPECT_TRUE(ReadPhotoMetadata(folder / ("cut" + std::to_string(photo.size() / 2) + ".jpg"), false, {}, true, info));
+    EXPECT_TRUE(ReadPhotoMetadata(folder / ("cut" + std::to_string(photo.size() / 2) + ".jpg"),
+                                  false, {}, true, info));
     EXPECT_EQ(info.cameraModel, "Canon EOS 1300D");
     for (const char* name : {"cut0.jpg", "cut1.jpg", "text.jpg", "missing.jpg"}) {
         SCOPED_TRACE(name);
