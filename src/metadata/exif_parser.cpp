@@ -77,6 +77,23 @@ void SetExposureDenominator(const TagValue& value, ByteOrder order, PhotoInfo& i
     }
 }
 
+// ShutterSpeedValue is an APEX value: the exposure is 1/2^value seconds.
+void SetExposureFromShutterSpeed(double apex, PhotoInfo& info) {
+    info.exposureTime = std::exp2(-apex);
+    info.exposureDenominator = TruncateToInt(std::floor(std::exp2(apex) + 0.5));
+}
+
+// Millimetres per FocalPlaneResolutionUnit code; 0 for codes no camera uses.
+double FocalPlaneUnitMm(int code) {
+    switch (code) {
+        case 1: case 2: return 25.4;  // no unit / inch
+        case 3: return 10;            // centimetre
+        case 4: return 1;             // millimetre
+        case 5: return 0.001;         // micrometre
+        default: return 0;
+    }
+}
+
 void HandleOrientation(const TagValue& value, DirectoryContext& c) {
     if (!c.isTopLevel || c.state.orientationSeen) return;
     c.state.orientationSeen = true;
@@ -188,11 +205,7 @@ void HandleTag(const TagValue& value, DirectoryContext& c) {
             break;
         case 0x9102: info.compressionLevel = TruncateToInt(number()); break;
         case 0x9201:
-            if (info.exposureTime == 0) {
-                const double apex = number();
-                info.exposureTime = std::exp2(-apex);
-                info.exposureDenominator = TruncateToInt(std::floor(std::exp2(apex) + 0.5));
-            }
+            if (info.exposureTime == 0) SetExposureFromShutterSpeed(number(), info);
             break;
         case 0x9202: case 0x9205:
             if (info.apertureFNumber == 0) info.apertureFNumber = std::exp2(number() / 2);
@@ -209,13 +222,7 @@ void HandleTag(const TagValue& value, DirectoryContext& c) {
         case 0xA002: case 0xA003: HandlePixelDimension(value, c); break;
         case 0xA20E: state.focalPlaneXResolution = number(); break;
         case 0xA210:
-            switch (TruncateToInt(number())) {
-                case 1: case 2: state.focalPlaneUnitMm = 25.4; break;  // inch
-                case 3: state.focalPlaneUnitMm = 10; break;             // centimetre
-                case 4: state.focalPlaneUnitMm = 1; break;              // millimetre
-                case 5: state.focalPlaneUnitMm = 0.001; break;          // micrometre
-                default: break;
-            }
+            if (const double mm = FocalPlaneUnitMm(TruncateToInt(number())); mm != 0) state.focalPlaneUnitMm = mm;
             break;
         case 0xA215:
             if (info.isoEquivalent < 50) info.isoEquivalent = TruncateToInt(number());
