@@ -444,6 +444,33 @@ TEST_P(BothOrders, LoopsOfDirectoryLinksEndAtTheVisitedList) {
               (std::vector<std::size_t>{8, b.ExifOffset(), b.Ifd1Offset()}));
 }
 
+TEST_P(BothOrders, UnusualLinksAreStillFollowed) {
+    const ByteOrder order = GetParam();
+    ExifBuilder b(order);
+    b.Ascii(0x010F, "Make").In(Directory::Exif).Short(0x8827, 100).Long(0xA005, 0)
+        .In(Directory::Ifd1).Thumbnail({0xFF, 0xD8, 0xFF, 0xD9});
+    const Bytes good = b.Section();
+
+    // The IFD1 reached only through the interoperability link still gives its thumbnail.
+    Bytes interop = good;
+    Set32(interop, FindEntry(good, order, b.ExifOffset(), 0xA005) + 8, b.Ifd1Offset(), order);
+    Set32(interop, b.LinkPosition(Directory::Ifd0), 0, order);
+    Parsed viaInterop(interop);
+    viaInterop.Run();
+    EXPECT_EQ(viaInterop.info.thumbnailSize, 4);
+    EXPECT_TRUE(viaInterop.errors.empty());
+
+    // A first directory beyond the usual 8..16 is suspicious but parsed.
+    Bytes late = interop;
+    Set32(late, 12, b.ExifOffset(), order);
+    Parsed fromExif(late);
+    fromExif.Run();
+    EXPECT_EQ(fromExif.info.cameraMake, "");
+    EXPECT_EQ(fromExif.info.isoEquivalent, 100);
+    EXPECT_EQ(fromExif.info.thumbnailSize, 4);
+    EXPECT_EQ(fromExif.errors, std::vector<std::string>{"Suspicious offset of first IFD value"});
+}
+
 // A TIFF block of `count` empty directories, each linking to the next; the last holds Make.
 Bytes DirectoryChain(int count) {
     Bytes tiff = {'I', 'I', 0x2A, 0};
