@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/tone.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -309,7 +308,47 @@ int PowerOfTwoShift(int divisor) {
     return shift;
 }
 
-void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& photo) {
+// Output rows replace the picture's rows from the bottom up, so no second picture is needed
+// (on a 24-megapixel photo a fresh buffer costs more than the sums). Each input row is saved
+// just before its output replaces it. Output row y reads no saved row below y - rh: one
+// reflection at the top lands at 2 * height - 1 - (y + rh) or higher, and a picture short
+// enough to reflect twice has no rows below y - rh at all. So a ring of rh + 1 rows serves.
+class OriginalRows {
+public:
+    OriginalRows(PhotoBuffer& photo, int rh)
+        : photo_(photo), rowBytes_(3 * static_cast<std::size_t>(photo.Width())), slots_(rh + 1),
+          ring_(slots_ * rowBytes_) {}
+    /// Call for y = 0, 1, ... before output row y is written.
+    void Save(int y) {
+        std::copy_n(photo_.RowData(y), rowBytes_, Slot(y));
+        saved_ = y;
+    }
+    const std::uint8_t* Row(int r) { return r <= saved_ ? Slot(r) : photo_.RowData(r); }
+
+private:
+    std::uint8_t* Slot(int r) { return ring_.data() + static_cast<std::size_t>(r % slots_) * rowBytes_; }
+    PhotoBuffer& photo_;
+    std::size_t rowBytes_;
+    int slots_;
+    int saved_ = -1;
+    std::vector<std::uint8_t> ring_;
+};
+
+// The emboss lift: v >= 128 becomes 255, anything else v + 128, so v + 128 limited to 255.
+void LiftRow(std::uint8_t* row, int count) {
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi8(static_cast<char>(128));
+    for (; j + 16 <= count; j += 16) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + j);
+        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), half));
+    }
+#endif
+    for (; j < count; ++j) row[j] = static_cast<std::uint8_t>(std::min(row[j] + 128, 255));
+}
+
+// `lift` applies the emboss lift to each finished row while it is still in the cache.
+void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& photo, bool lift) {
     const int width = photo.Width(), height = photo.Height();
     const int rw = spec.width / 2, rh = spec.height / 2;
     const Taps taps = NonZeroTaps(spec.weights, spec.width, spec.height);
@@ -322,21 +361,23 @@ void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& phot
     for (int i = 0; i < width + 2 * rw; ++i) columnMap[i] = Reflect(i - rw, width);
     const int rowBytes = 3 * width;
     std::vector<std::int16_t> sums(rowBytes), sums2(spec.kind == 4 ? rowBytes : 0);
-    PhotoBuffer out(width, height);
+    OriginalRows original(photo, rh);
     RowContext ctx{{}, columnMap.data(), width, rw};
     for (int y = 0; y < height; ++y) {
-        for (int k = 0; k < spec.height; ++k) ctx.rows[k] = photo.RowData(Reflect(y - rh + k, height));
+        original.Save(y);
+        for (int k = 0; k < spec.height; ++k) ctx.rows[k] = original.Row(Reflect(y - rh + k, height));
+        std::uint8_t* out = photo.RowData(y);
         SumRow(taps, ctx, sums.data());
         if (spec.kind == 4) {
             SumRow(taps2, ctx, sums2.data());
-            FinishGradient(sums.data(), sums2.data(), rowBytes, out.RowData(y));
+            FinishGradient(sums.data(), sums2.data(), rowBytes, out);
         } else if (divided) {
-            divided->Finish(sums.data(), rowBytes, filter, ctx, out.RowData(y));
+            divided->Finish(sums.data(), rowBytes, filter, ctx, out);
         } else {
-            FinishShifted(sums.data(), rowBytes, shift, out.RowData(y));
+            FinishShifted(sums.data(), rowBytes, shift, out);
         }
+        if (lift) LiftRow(out, rowBytes);
     }
-    photo = std::move(out);
 }
 
 }  // namespace
@@ -372,22 +413,22 @@ std::optional<FilterIndex> CImgFilters::FindFilter(std::string_view name) const 
     return std::nullopt;
 }
 
-bool CImgFilters::ApplyFilter(int group, int index, PhotoBuffer& photo) const {
+bool CImgFilters::Apply(int group, int index, PhotoBuffer& photo, bool embossLift) const {
     const ImgFilter* filter = Filter(group, index);
     if (!filter) return false;
     if ((filter->kind != 0 && filter->kind != 4) || photo.IsEmpty()) return true;
     // The whole-number weights behind the registered doubles drive the fast sums.
-    Convolve(kGroups[group].filters[index], *filter, photo);
+    Convolve(kGroups[group].filters[index], *filter, photo, embossLift);
     return true;
 }
 
+bool CImgFilters::ApplyFilter(int group, int index, PhotoBuffer& photo) const {
+    return Apply(group, index, photo, false);
+}
+
 bool CImgFilters::Emboss(PhotoBuffer& photo, int index) const {
-    if (!ApplyFilter(kEmbossingFilters, index, photo)) return false;
-    // A zero or negative response is 128, a positive one 128 + r, limited to 255.
-    ToneCurve lift{};
-    for (int v = 0; v < 256; ++v) lift[v] = static_cast<std::uint8_t>(v >= 128 ? 255 : v + 128);
-    ApplyToneCurve(photo, lift);
-    return true;
+    // A zero or negative response becomes 128, a positive one 128 + r, limited to 255.
+    return Apply(kEmbossingFilters, index, photo, true);
 }
 
 
@@ -395,29 +436,32 @@ namespace {
 
 constexpr std::array<int, kMaxTaps> kUnsharpSmoothing{1, 2, 1, /**/ 2, 4, 2, /**/ 1, 2, 1};
 
-// One smoothing pass of the unsharp mask. Unlike ApplyFilter the border is not reflected:
-// the outermost columns, then the outermost rows, repeat the input one step inside (a picture
-// one pixel wide or high has no inside and keeps its own pixels).
+// Row y of one smoothing pass of the unsharp mask, `rowOf(r)` giving input row r. Unlike
+// ApplyFilter the border is not reflected: the outermost columns, then the outermost rows,
+// repeat the input one step inside (a picture one pixel wide or high keeps its own pixels).
+template <typename RowOf>
+void SmoothedRow(RowOf rowOf, int y, int width, int height, std::int16_t* sums, std::uint8_t* out) {
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    if (y == 0 || y == height - 1) {
+        std::copy_n(rowOf(y == 0 ? std::min(1, height - 1) : std::max(height - 2, 0)), rowBytes, out);
+        return;
+    }
+    const std::uint8_t* row = rowOf(y);
+    if (width >= 3) {
+        static const Taps taps = NonZeroTaps(kUnsharpSmoothing, 3, 3);
+        const RowContext ctx{{rowOf(y - 1), row, rowOf(y + 1)}, nullptr, width, 1};
+        SumInterior(taps, ctx, 3, 3 * width - 3, sums);
+        FinishShifted(sums + 3, 3 * width - 6, 4, out + 3);
+    }
+    std::copy_n(row + 3 * std::min(1, width - 1), 3, out);
+    std::copy_n(row + 3 * std::max(width - 2, 0), 3, out + 3 * (width - 1));
+}
+
 PhotoBuffer SmoothForUnsharp(const PhotoBuffer& in) {
-    const int width = in.Width(), height = in.Height();
-    PhotoBuffer out(width, height);
-    if (width >= 3 && height >= 3) {
-        const Taps taps = NonZeroTaps(kUnsharpSmoothing, 3, 3);
-        std::vector<std::int16_t> sums(static_cast<std::size_t>(3 * width));
-        RowContext ctx{{}, nullptr, width, 1};
-        for (int y = 1; y < height - 1; ++y) {
-            ctx.rows = {in.RowData(y - 1), in.RowData(y), in.RowData(y + 1)};
-            SumInterior(taps, ctx, 3, 3 * width - 3, sums.data());
-            FinishShifted(sums.data() + 3, 3 * width - 6, 4, out.RowData(y) + 3);
-        }
-    }
-    const int left = std::min(1, width - 1), right = std::max(width - 2, 0);
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(in.RowData(y) + 3 * left, 3, out.RowData(y));
-        std::copy_n(in.RowData(y) + 3 * right, 3, out.RowData(y) + 3 * (width - 1));
-    }
-    std::copy_n(in.RowData(std::min(1, height - 1)), 3 * width, out.RowData(0));
-    std::copy_n(in.RowData(std::max(height - 2, 0)), 3 * width, out.RowData(height - 1));
+    PhotoBuffer out(in.Width(), in.Height());
+    std::vector<std::int16_t> sums(3 * static_cast<std::size_t>(in.Width()));
+    const auto rowOf = [&](int r) { return in.RowData(r); };
+    for (int y = 0; y < in.Height(); ++y) SmoothedRow(rowOf, y, in.Width(), in.Height(), sums.data(), out.RowData(y));
     return out;
 }
 
@@ -431,24 +475,42 @@ std::uint8_t UnsharpValue(int reference, int smoothed, double amount) {
     return value <= 0.0 ? 0 : value >= 255.0 ? 255 : static_cast<std::uint8_t>(value);
 }
 
-void CombineUnsharp(PhotoBuffer& reference, const PhotoBuffer& smoothed, double amount) {
-    const std::size_t rowBytes = static_cast<std::size_t>(reference.Width()) * 3;
-    // Only 65536 (reference, smoothed) pairs exist: on a larger picture a table is cheaper.
-    if (rowBytes * reference.Height() < 65536) {
-        for (int y = 0; y < reference.Height(); ++y) {
-            std::uint8_t* r = reference.RowData(y);
-            const std::uint8_t* a = smoothed.RowData(y);
-            for (std::size_t i = 0; i < rowBytes; ++i) r[i] = UnsharpValue(r[i], a[i], amount);
-        }
-        return;
+// (reference, smoothed) -> result. Only 65536 pairs exist: a large picture looks them up.
+class UnsharpCombiner {
+public:
+    UnsharpCombiner(double amount, std::size_t bytes) : amount_(amount) {
+        if (bytes < 65536) return;
+        table_.resize(65536);
+        for (int r = 0; r < 256; ++r)
+            for (int a = 0; a < 256; ++a) table_[r << 8 | a] = UnsharpValue(r, a, amount);
     }
-    std::vector<std::uint8_t> table(65536);
-    for (int r = 0; r < 256; ++r)
-        for (int a = 0; a < 256; ++a) table[r << 8 | a] = UnsharpValue(r, a, amount);
-    for (int y = 0; y < reference.Height(); ++y) {
-        std::uint8_t* r = reference.RowData(y);
-        const std::uint8_t* a = smoothed.RowData(y);
-        for (std::size_t i = 0; i < rowBytes; ++i) r[i] = table[r[i] << 8 | a[i]];
+    void Combine(const std::uint8_t* reference, const std::uint8_t* smoothed, std::size_t count,
+                 std::uint8_t* out) const {
+        if (table_.empty()) {
+            for (std::size_t i = 0; i < count; ++i) out[i] = UnsharpValue(reference[i], smoothed[i], amount_);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) out[i] = table_[reference[i] << 8 | smoothed[i]];
+    }
+
+private:
+    double amount_;
+    std::vector<std::uint8_t> table_;
+};
+
+// One pass with the reference taken before it, the pipeline's case: each row is smoothed and
+// combined as it goes, the input rows it still needs kept in a ring of two.
+void UnsharpOnePass(PhotoBuffer& photo, const UnsharpCombiner& combiner) {
+    const int width = photo.Width(), height = photo.Height();
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    std::vector<std::int16_t> sums(rowBytes);
+    std::vector<std::uint8_t> smoothed(rowBytes);
+    OriginalRows original(photo, 1);
+    const auto rowOf = [&](int r) { return original.Row(r); };
+    for (int y = 0; y < height; ++y) {
+        original.Save(y);
+        SmoothedRow(rowOf, y, width, height, sums.data(), smoothed.data());
+        combiner.Combine(original.Row(y), smoothed.data(), rowBytes, photo.RowData(y));
     }
 }
 
@@ -459,6 +521,12 @@ void UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amoun
     if (photo.IsEmpty() || passes < 1 || referencePass < 0 || referencePass >= passes) return;
     if (!std::isfinite(amount) || amount >= 1.0) return;
     if (amount == 0.0 && referencePass == 0) return;  // R unchanged, times 1
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(photo.Width());
+    const UnsharpCombiner combiner(amount, rowBytes * photo.Height());
+    if (passes == 1) {
+        UnsharpOnePass(photo, combiner);
+        return;
+    }
     PhotoBuffer smoothed, reference;
     for (int pass = 0; pass < passes; ++pass) {
         PhotoBuffer next = SmoothForUnsharp(pass == 0 ? photo : smoothed);
@@ -467,7 +535,8 @@ void UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amoun
         smoothed = std::move(next);
     }
     if (referencePass > 0) photo = std::move(reference);
-    CombineUnsharp(photo, smoothed, amount);
+    for (int y = 0; y < photo.Height(); ++y)
+        combiner.Combine(photo.RowData(y), smoothed.RowData(y), rowBytes, photo.RowData(y));
 }
 
 void Blur(PhotoBuffer& photo, int level) {

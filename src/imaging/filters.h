@@ -65,6 +65,7 @@ public:
     [[nodiscard]] bool Emboss(PhotoBuffer& photo, int index) const;
 
 private:
+    bool Apply(int group, int index, PhotoBuffer& photo, bool embossLift) const;
     std::vector<ImgFilterGroup> groups_;
 };
 
