@@ -121,8 +121,6 @@ Verdict HandleSection(Reader& in, JpegSection section, int mode, const SectionSi
     const int marker = section.marker;
     if (IsFrameHeader(marker)) {
         ReadFrameHeader(section.data, marker, info);
-    } else if (marker == kEndOfImage) {
-        return Verdict::NoImage;
     } else if (marker == kStartOfScan) {
         list.sections.push_back(std::move(section));
         return mode & WantImageData ? KeepImageData(in, list) : Verdict::Done;
@@ -153,6 +151,7 @@ bool ReadSections(Reader& in, int mode, const SectionSinks& sinks, ListRef list)
             if (marker != 0xFF) break;
             if (padding >= kMaxPadding) return false;
         }
+        if (marker == kEndOfImage) return false;  // it has no length field: never read one
         const int high = in.Get(), low = in.Get();
         if (marker < 0 || high < 0 || low < 0) return true;  // premature end: keep what was read
         const std::size_t length = static_cast<std::size_t>(high << 8 | low);

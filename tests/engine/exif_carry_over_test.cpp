@@ -192,8 +192,11 @@ void ExpectCarriedExif(const TempFolder& folder, const Bytes& sourceExif, const 
         EXPECT_EQ(after.Number(R::Ifd0, 0x0112), 1u);
     }
     if (before.Find(R::ExifIfd, 0xA001)) { EXPECT_EQ(after.Number(R::ExifIfd, 0xA001), 1u); }
-    if (before.Find(R::ExifIfd, 0xA002)) { EXPECT_EQ(after.Number(R::ExifIfd, 0xA002), std::uint32_t{kResultWidth}); }
-    if (before.Find(R::ExifIfd, 0xA003)) { EXPECT_EQ(after.Number(R::ExifIfd, 0xA003), std::uint32_t{kResultHeight}); }
+    // Pixel dimensions are rewritten when stored as SHORT or LONG (a few cameras use SLONG).
+    for (const auto& [tag, size] : {std::pair{0xA002u, kResultWidth}, std::pair{0xA003u, kResultHeight}}) {
+        const auto t = before.Find(R::ExifIfd, tag);
+        if (t && (t->format == 3 || t->format == 4)) { EXPECT_EQ(after.Number(R::ExifIfd, tag), std::uint32_t(size)); }
+    }
     for (const auto dir : {R::Ifd0, R::Ifd1})
         for (const unsigned tag : {0x011Au, 0x011Bu})
             if (const auto t = before.Find(dir, tag); t && t->format == 5) {
@@ -333,7 +336,8 @@ TEST(CarryExifOver, ResetsTheOrientationUnlessAutoRotateIsOff) {
             metadata::PhotoInfo info;
             ASSERT_TRUE(CarryExifOver(source, result, {.noAutoRotate = noAutoRotate}, info));
             EXPECT_EQ(info.orientation, 6);
-            const Segment* exif = FirstExif(SplitJpeg(ReadAll(result)));
+            const auto segments = SplitJpeg(ReadAll(result));
+            const Segment* exif = FirstExif(segments);
             ASSERT_NE(exif, nullptr);
             EXPECT_EQ(ExifReader(exif->data).Number(ExifReader::Ifd0, 0x0112), noAutoRotate ? 6u : 1u);
         }
@@ -381,7 +385,8 @@ TEST(CarryExifOver, ReplacesAThumbnailWithinItsOldLength) {
     metadata::PhotoInfo info;
     ASSERT_TRUE(CarryExifOver(source, result, {}, info));
 
-    const Segment* exif = FirstExif(SplitJpeg(ReadAll(result)));
+    const auto segments = SplitJpeg(ReadAll(result));
+    const Segment* exif = FirstExif(segments);
     ASSERT_NE(exif, nullptr);
     const ExifReader reader(exif->data);
     const auto offset = reader.Number(ExifReader::Ifd1, 0x0201);

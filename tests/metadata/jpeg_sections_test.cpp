@@ -5,12 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
-#include "engine/image_io.h"
 #include "metadata/exif_parser.h"
 #include "metadata/photo_info.h"
 #include "support/exif_builder.h"
-#include "support/pictures.h"
 #include "support/temp_folder.h"
 
 namespace km::metadata {
@@ -60,6 +59,11 @@ std::vector<int> Markers(const JpegSections& s) {
     return markers;
 }
 
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 Bytes DataOf(const Bytes& segment) { return Bytes(segment.begin() + 2, segment.end()); }
 
 TEST(JfifDensity, HeaderDpiChoicesAndReset) {
@@ -85,6 +89,7 @@ TEST(JpegSectionsParse, RefusesWhatIsNoImage) {
         {"no start marker", Concat({{0xFF, 0xD9}, Dqt(), Sos(), kScanData})},
         {"PNG signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
         {"end of image before a scan", Concat({kStart, Dqt(), {0xFF, kEoi}, Sos(), kScanData})},
+        {"end of image as the last bytes", Concat({kStart, Dqt(), {0xFF, kEoi}})},
         {"seven padding bytes", Concat({kStart, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Dqt(), Sos(), kScanData})},
     };
     for (const auto& c : cases) {
@@ -300,24 +305,83 @@ TEST(JpegSectionsSerialize, StampsTheExifSection) {
     EXPECT_TRUE(std::equal(stamped.begin(), stamped.end(), out.begin() + 2));
 }
 
-// A file we encoded comes back byte for byte: sections, the JFIF density read from it, image data.
-TEST(JpegSectionsSerialize, ReproducesAnEncodedFile) {
-    testing::TempFolder folder;
-    for (const int width : {1, 5, 7}) {
-        SCOPED_TRACE(width);
-        const auto path = testing::WritePicture(folder / ("p" + std::to_string(width) + ".jpg"), width, 3);
-        std::ifstream in(path, std::ios::binary);
-        const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        JfifDensity density = ResetDensity(0);
-        JpegSections sections;
-        ASSERT_TRUE(sections.ParseStream(original, WantMetadata | WantImageData, {.density = &density}));
-        EXPECT_EQ(sections.Serialize(true, true, density), original);
+// A file whose JFIF header is the one we write comes back byte for byte.
+TEST(JpegSectionsSerialize, ReproducesAFileWithOurJfifHeader) {
+    const auto path = std::filesystem::path(KM_FIXTURE_PHOTOS) / "no_metadata.jpg";
+    const Bytes original = ReadFile(path);
+    ASSERT_GT(original.size(), 20u);
+    JfifDensity density = ResetDensity(0);
+    JpegSections sections;
+    ASSERT_TRUE(sections.ParseStream(original, WantMetadata | WantImageData, {.density = &density}));
+    EXPECT_EQ(density, (JfifDensity{1, 72, 72, true, false}));
+    EXPECT_EQ(sections.Serialize(true, true, density), original);
+}
 
-        JpegSections loaded;
-        ASSERT_TRUE(loaded.LoadFile(path, WantMetadata | WantImageData));
-        EXPECT_EQ(Markers(loaded), Markers(sections));
-        EXPECT_EQ(loaded.Sections().back().data, sections.Sections().back().data);
+struct ExpectedSection {
+    int marker = 0;
+    std::size_t size = 0;
+    friend bool operator==(const ExpectedSection&, const ExpectedSection&) = default;
+};
+
+int MarkerFromName(const std::string& name) {
+    if (name == "COM") return kCom;
+    if (name.rfind("APP", 0) == 0) return 0xE0 + std::stoi(name.substr(3));
+    if (name.rfind("SOF", 0) == 0) return 0xC0 + std::stoi(name.substr(3));
+    return std::stoi(name, nullptr, 16);
+}
+
+// What the reader must keep of a fixture, from the segment list of a plain byte scan that
+// expected.jsonl records ("APP1:Exif@20+5560": marker, kind, offset, length with marker bytes).
+std::vector<ExpectedSection> ExpectedKept(const std::string& line, std::size_t fileSize) {
+    std::vector<ExpectedSection> kept;
+    const auto open = line.find("\"segments\": [");
+    if (open == std::string::npos) return kept;
+    const std::string list = line.substr(open + 13, line.find(']', open) - open - 13);
+    bool commentKept = false;
+    for (std::size_t pos = list.find('"'); pos != std::string::npos && kept.size() < 20;
+         pos = list.find('"', list.find('"', pos + 1) + 1)) {
+        const std::string item = list.substr(pos + 1, list.find('"', pos + 1) - pos - 1);
+        const auto at = item.find('@'), plus = item.find('+');
+        if (at == std::string::npos || plus == std::string::npos) continue;
+        const std::string name = item.substr(0, at);
+        const std::string base = name.substr(0, name.find(':'));
+        const std::size_t offset = std::stoul(item.substr(at + 1)), length = std::stoul(item.substr(plus + 1));
+        if (offset + length > fileSize) break;
+        const int marker = MarkerFromName(base);
+        if (marker == 0xE0 || (marker == 0xE1 && name != "APP1:Exif")) continue;
+        if (marker == kCom && std::exchange(commentKept, true)) continue;
+        kept.push_back({marker, length - 2});
+        if (marker == kSos && kept.size() < 20) {
+            kept.push_back({ImageDataMarker, fileSize - offset - length});
+            break;
+        }
     }
+    return kept;
+}
+
+TEST(JpegSectionsParse, KeepsWhatAByteScanOfEachFixtureFinds) {
+    std::ifstream jsonl(std::filesystem::path(KM_FIXTURE_PHOTOS) / "expected.jsonl");
+    int files = 0;
+    for (std::string line; std::getline(jsonl, line);) {
+        const auto key = line.find("\"file\": \"");
+        ASSERT_NE(key, std::string::npos);
+        const std::string name = line.substr(key + 9, line.find('"', key + 9) - key - 9);
+        SCOPED_TRACE(name);
+        const auto path = std::filesystem::path(KM_FIXTURE_PHOTOS) / name;
+        const Bytes file = ReadFile(path);
+        const std::vector<ExpectedSection> expected = ExpectedKept(line, file.size());
+        PhotoInfo info;
+        JpegSections fromBytes, fromFile;
+        EXPECT_TRUE(fromBytes.ParseStream(file, WantMetadata | WantImageData, {.info = &info}));
+        EXPECT_TRUE(fromFile.LoadFile(path, WantMetadata | WantImageData));
+        std::vector<ExpectedSection> seen;
+        for (const JpegSection& s : fromBytes.Sections()) seen.push_back({s.marker, s.data.size()});
+        EXPECT_EQ(seen, expected);
+        ASSERT_EQ(fromFile.Count(), fromBytes.Count());
+        for (int i = 0; i < fromFile.Count(); ++i) EXPECT_EQ(fromFile.Sections()[i].data, fromBytes.Sections()[i].data);
+        ++files;
+    }
+    EXPECT_GE(files, 40);
 }
 
 TEST(JpegSectionsFile, SaveWritesTheSerializedBytesAndLoadClearsOnFailure) {
@@ -327,8 +391,7 @@ TEST(JpegSectionsFile, SaveWritesTheSerializedBytesAndLoadClearsOnFailure) {
     const Bytes expected = MergedList(true, true).Serialize(true, true, density);
     const auto path = folder / "out.jpg";
     ASSERT_TRUE(sections.SaveFile(path, true, true, density));
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
+    EXPECT_EQ(ReadFile(path), expected);
 
     // A folder in the way cannot be opened for writing, not even on the second try.
     std::filesystem::create_directories(folder / "taken.jpg");
