@@ -1,6 +1,7 @@
 #include "engine/pipeline.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <new>
@@ -10,6 +11,7 @@
 #include "engine/text_format.h"
 #include "imaging/crop.h"
 #include "imaging/orientation.h"
+#include "metadata/photo_metadata_reader.h"
 #include "platform/paths.h"
 
 namespace km::engine {
@@ -23,7 +25,31 @@ bool CanOpenForReading(const std::filesystem::path& path) {
 
 bool IsOddQuarterTurn(int code) { return code >= 90 && (code / 90) % 2 == 1; }
 
+bool ContainsIgnoringCase(std::string_view text, std::string_view token) {
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    return std::search(text.begin(), text.end(), token.begin(), token.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
 }  // namespace
+
+bool AnyTextMarkEnabled(const ConversionOptions& options) {
+    for (int i = 1; i < ConversionOptions::kMarkCount; i += 2) {
+        if (options.markEnabled[i]) return true;
+    }
+    return false;
+}
+
+bool NeedsLensLookup(const ConversionOptions& options) {
+    for (int i = 1; i < ConversionOptions::kMarkCount; i += 2) {
+        if (!options.markEnabled[i] || options.marks[i].markTextClass != 0) continue;
+        const std::string text = options.marks[i].SourceAnsi();
+        for (const std::string_view token : {"[E7]", "[E7-1]", "[E7-2]", "[E7-3]"}) {
+            if (ContainsIgnoringCase(text, token)) return true;
+        }
+    }
+    return false;
+}
 
 int AutoRotateCodeFor(int orientation) {
     switch (orientation) {
@@ -171,9 +197,9 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         }
         progress.Step();
 
-        // Exif metadata plugs in here: PhotoInfo gives the orientation and the sRGB flag.
-        const int orientation = 0;
-        const bool isSrgb = false;  // without metadata: an embedded ICC profile is honoured
+        metadata::ReadPhotoMetadata(call.source, false, {}, true, photoInfo);
+        const int orientation = photoInfo.orientation;
+        const bool isSrgb = photoInfo.isSrgb != 0;
         progress.Step();
 
         const SourceInfo info = ProbeSourceImage(call.source);
@@ -233,7 +259,13 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     photoSize = {photo.Width(), photo.Height()};
     resultCanvas = std::move(photo);
 
-    // Image marks, then text marks (with the second metadata read), plug in here.
+    // Image marks plug in here.
+    if (AnyTextMarkEnabled(options_)) {
+        // Text marks read the photo again, with the lens library only when a text asks for the lens.
+        const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
+        metadata::ReadPhotoMetadata(source, false, {}, NeedsLensLookup(options_), photoInfo);
+        // Text marks plug in here.
+    }
 
     if (call.checkExisting) {
         lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,

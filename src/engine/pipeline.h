@@ -10,6 +10,7 @@
 #include "engine/run_observer.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
+#include "metadata/photo_info.h"
 
 namespace km::engine {
 
@@ -62,6 +63,7 @@ public:
     int previewRotation = 0;        // degrees added by the preview's rotate buttons
     bool previewInProgress = false; // a rendering for the preview window runs to its end
     bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
+    metadata::PhotoInfo photoInfo;  // the current photo's metadata (and the reader's cache)
     bool allowReducedDecoding = true;  // big JPEGs may decode at 1/2..1/8 scale for strong reductions
 
 private:
@@ -76,6 +78,10 @@ private:
     RunState& run_;
 };
 
+/// True when one of the four text marks is switched on.
+bool AnyTextMarkEnabled(const ConversionOptions& options);
+/// True when an enabled custom text mark asks for the lens ("[E7]", "[E7-1]" … "[E7-3]").
+bool NeedsLensLookup(const ConversionOptions& options);
 /// The automatic turn code of an Exif orientation (0: none).
 int AutoRotateCodeFor(int orientation);
 

@@ -5,9 +5,8 @@
 
 namespace km::metadata {
 
-/// The photo's Exif date and time as "YYYY:MM:DD HH:MM:SS", or "" when it has none.
-/// Until the Exif reader exists this always answers "" (no date), so the naming uses
-/// its fallbacks; the Exif reader fills it in later.
+/// The photo's Exif date and time as "YYYY:MM:DD HH:MM:SS" (DateTimeOriginal, else
+/// DateTime), or "" when it has none or cannot be read.
 std::string ReadShootingDateTime(const std::filesystem::path& source);
 
 }  // namespace km::metadata

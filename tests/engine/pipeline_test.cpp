@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/image_io.h"
+#include "imaging/orientation.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 
@@ -215,6 +216,57 @@ TEST(AutoRotateCodeFor, MapsExifOrientations) {
     for (int orientation = 0; orientation <= 9; ++orientation) {
         EXPECT_EQ(AutoRotateCodeFor(orientation), expected[orientation]) << orientation;
     }
+}
+
+}  // namespace
+}  // namespace km::engine
+
+namespace km::engine {
+namespace {
+
+// Mean absolute difference per byte between two equally sized pictures.
+double MeanDifference(const imaging::PhotoBuffer& a, const imaging::PhotoBuffer& b) {
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (std::size_t i = 0; i < a.Row(y).size(); ++i) sum += std::abs(a.Row(y)[i] - b.Row(y)[i]);
+    }
+    return sum / (static_cast<double>(a.Width()) * a.Height() * 3);
+}
+
+TEST(PipelineOrientation, EveryStoredOrientationComesOutUpright) {
+    const std::filesystem::path photos = KM_FIXTURE_PHOTOS;
+    ConversionOptions options;
+    ResetOptions(options);
+    options.resizeLength = 160;
+    RunState run;
+    Converter converter(options, run);
+    const auto render = [&](const char* file) {
+        Converter::Call call;
+        call.source = photos / file;
+        EXPECT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted) << file;
+        return converter.previewPicture;
+    };
+    // The same scene stored in four other orientations; 3 is the reference.
+    const imaging::PhotoBuffer upright = render("orientation_3.jpg");
+    for (const char* file : {"orientation_2.jpg", "orientation_4.jpg", "orientation_5.jpg", "orientation_7.jpg"}) {
+        SCOPED_TRACE(file);
+        const imaging::PhotoBuffer turned = render(file);
+        ASSERT_EQ(turned.Width(), upright.Width());
+        ASSERT_EQ(turned.Height(), upright.Height());
+        // Each file carries its own digit, so compare with the wrong placements of the scene:
+        // the upright one must be clearly the closest.
+        imaging::PhotoBuffer mirrored = upright, flipped = upright;
+        imaging::MirrorHorizontal(mirrored);
+        imaging::FlipVertical(flipped);
+        const double right = MeanDifference(turned, upright);
+        for (const imaging::PhotoBuffer* wrong : {&mirrored, &flipped}) {
+            EXPECT_LT(right * 1.5, MeanDifference(turned, *wrong));
+        }
+    }
+    options.noAutoRotate = 1;
+    const imaging::PhotoBuffer asStored = render("orientation_5.jpg");
+    EXPECT_EQ(asStored.Width(), upright.Height());  // stored on its side
+    EXPECT_FALSE(converter.autoRotateActive);
 }
 
 }  // namespace
