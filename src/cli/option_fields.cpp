@@ -33,8 +33,8 @@ struct IntField {
     int minimum, maximum;
 };
 
-// The numeric fields a conversion reads today. Effects, frames and marks join as their
-// stages are built, so that no option is accepted and then silently ignored.
+// The numeric fields a conversion reads today. Frames and marks join as their stages are
+// built, so that no option is accepted and then silently ignored.
 constexpr IntField kIntFields[] = {
     {"resizeEnabled", &ConversionOptions::resizeEnabled, 0, 1},
     {"multiPassResize", &ConversionOptions::multiPassResize, 0, 1},
@@ -47,6 +47,19 @@ constexpr IntField kIntFields[] = {
     {"cropEnabled", &ConversionOptions::cropEnabled, 0, 1},
     {"cropRatio", &ConversionOptions::cropRatio, 0, 14},
     {"cropArea", &ConversionOptions::cropArea, 0, 4},
+    {"sharpenEnabled", &ConversionOptions::sharpenEnabled, 0, 1},
+    {"sharpenLevel", &ConversionOptions::sharpenLevel, 1, 9},
+    {"blurEnabled", &ConversionOptions::blurEnabled, 0, 1},
+    {"blurLevel", &ConversionOptions::blurLevel, 1, 3},
+    {"embossEnabled", &ConversionOptions::embossEnabled, 0, 1},
+    {"autoLevel", &ConversionOptions::autoLevel, 0, 1},
+    {"autoContrast", &ConversionOptions::autoContrast, 0, 1},
+    {"negative", &ConversionOptions::negative, 0, 1},
+    {"grayscale", &ConversionOptions::grayscale, 0, 1},
+    {"brightnessEnabled", &ConversionOptions::brightnessEnabled, 0, 1},
+    {"brightness", &ConversionOptions::brightness, -30, 30},
+    {"contrastEnabled", &ConversionOptions::contrastEnabled, 0, 1},
+    {"contrast", &ConversionOptions::contrast, -30, 30},
     {"rotateEnabled", &ConversionOptions::rotateEnabled, 0, 1},
     {"noAutoRotate", &ConversionOptions::noAutoRotate, 0, 1},
     {"jpegQuality", &ConversionOptions::jpegQuality, 1, 100},

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <new>
 
+#include "engine/effects_stage.h"
 #include "engine/engine_texts.h"
 #include "engine/image_io.h"
 #include "engine/text_format.h"
@@ -248,8 +249,14 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         return ConvertResult::Cancelled;
     }
 
-    // Effects plug in here: sharpening, blur, emboss, auto level, auto contrast, negative,
-    // greyscale, brightness and contrast, each counted as a step with a cancel check.
+    const bool finished = ApplyEffects(options_, photo, [&] {
+        progress.Step();
+        return !Cancelled();
+    });
+    if (!finished) {
+        ReleaseWork();
+        return ConvertResult::Cancelled;
+    }
 
     if (options_.cropEnabled && !(options_.keepResizeValue && options_.frameIndex >= 1)) {
         imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea);
