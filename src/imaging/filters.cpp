@@ -138,10 +138,8 @@ ImgFilter Register(const FilterSpec& spec) {
     return filter;
 }
 
-}  // namespace
-
+// ---------------------------------------------------------------------------------------------
 // Convolution internals, shared by ApplyFilter and the unsharp mask.
-namespace {
 
 // -1 -> 1, n -> n - 1; repeated when a kernel reaches further than a narrow picture is wide,
 // so on a 1-pixel-wide picture every neighbour is the pixel itself.
@@ -269,11 +267,31 @@ public:
         for (int s = low; s <= high; ++s) results_[s - low] = Result(s);
     }
     void Finish(const std::int16_t* sums, int count, const ImgFilter& filter, const RowContext& ctx,
-                std::uint8_t* out) const {
+                std::uint8_t* out) {
+        // Redo positions are listed first and summed afterwards: no unpredictable branch in the
+        // loop, and the separate double sums can overlap.
+        redo_.resize(static_cast<std::size_t>(count));
+        int redoCount = 0;
         for (int j = 0; j < count; ++j) {
             const int sum = unsignedLanes_ ? static_cast<std::uint16_t>(sums[j]) : sums[j];
             const std::int16_t r = results_[sum - low_];
-            out[j] = static_cast<std::uint8_t>(r >= 0 ? r : DoubleSum(filter, ctx, j));
+            out[j] = static_cast<std::uint8_t>(r);
+            redo_[redoCount] = j;
+            redoCount += r < 0;
+        }
+        // Inside the row every tap reads at a fixed offset; only the border columns reflect.
+        std::array<const std::uint8_t*, kMaxTaps> src{};
+        const int taps = filter.width * filter.height, lead = 3 * ctx.rw;
+        for (int t = 0; t < taps; ++t) src[t] = ctx.rows[t / filter.width] + 3 * (t % filter.width);
+        for (int i = 0; i < redoCount; ++i) {
+            const int j = redo_[i];
+            if (j < lead || j >= count - lead) {
+                out[j] = static_cast<std::uint8_t>(ReflectedDoubleSum(filter, ctx, j));
+                continue;
+            }
+            double sum = 0;
+            for (int t = 0; t < taps; ++t) sum += filter.weights[t] * src[t][j - lead];
+            out[j] = static_cast<std::uint8_t>(std::clamp(sum, 0.0, 255.0));
         }
     }
 
@@ -286,7 +304,7 @@ private:
         return sum % divisor_ != 0 ? static_cast<std::int16_t>(quotient) : kRedo;
     }
     // The plain formulation: every weight of the kernel, row by row, summed in double.
-    static int DoubleSum(const ImgFilter& filter, const RowContext& ctx, int byte) {
+    static int ReflectedDoubleSum(const ImgFilter& filter, const RowContext& ctx, int byte) {
         const int x = byte / 3, ch = byte % 3;
         double sum = 0;
         for (int k = 0; k < filter.height; ++k)
@@ -298,6 +316,7 @@ private:
     int low_ = 0;
     bool unsignedLanes_ = false;
     std::vector<std::int16_t> results_;
+    std::vector<int> redo_;
 };
 
 int PowerOfTwoShift(int divisor) {

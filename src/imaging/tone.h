@@ -21,7 +21,7 @@ void Negate(PhotoBuffer& photo);
 void Greyscale(PhotoBuffer& photo);
 
 /// Stretches each channel on its own between the values where clipPercent of the pixels lie
-/// darker (and lighter). Changes nothing when any channel spans fewer than 5 values.
+/// darker (and lighter). Changes nothing when in any channel those values are less than 5 apart.
 void AutoLevel(PhotoBuffer& photo, double clipPercent);
 
 /// As AutoLevel with one histogram and one curve for all three channels together.
