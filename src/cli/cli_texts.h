@@ -17,6 +17,15 @@ inline constexpr UiText kTextUsage{
     "지정한 사진을 모두 변환합니다 (폴더는 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf 파일을 추가).\n"
     "기본 옵션에 --set 으로 바꾼 값을 씁니다. --list-fields 로 필드 이름을 볼 수 있습니다.\n"
     "종료 상태: 0 완료, 1 읽거나 쓸 수 없는 파일 있음, 2 사용법 오류, 130 취소.\n"};
+inline constexpr UiText kTextInfoUsage{
+    "usage: kelvamiron-cli info [--json] FILE...\n"
+    "Prints each photo's shooting data as the Exif window lists it; --json prints one JSON\n"
+    "object per file with every field of the photo information record.\n",
+    "사용법: kelvamiron-cli info [--json] 파일...\n"
+    "사진마다 Exif 창과 같은 촬영 정보를 출력합니다. --json 은 파일마다 사진 정보 레코드의\n"
+    "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"};
+inline constexpr UiText kTextNoExifRead{"'%s' cannot be read as a JPEG photo",
+                                        "'%s' 파일을 JPEG 사진으로 읽을 수 없습니다"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
 inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
                                           "'%s': 결과 파일이 원본과 같아 건너뜁니다"};
