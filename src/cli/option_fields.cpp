@@ -69,6 +69,9 @@ constexpr IntField kIntFields[] = {
     {"namingScheme", &ConversionOptions::namingScheme, 0, 20},
     {"makeSubFolder", &ConversionOptions::makeSubFolder, 0, 1},
     {"fileType", &ConversionOptions::fileType, 0, 3},
+    {"noExif", &ConversionOptions::noExif, 0, 1},
+    {"setDpi", &ConversionOptions::setDpi, 0, 1},
+    {"dpiChoice", &ConversionOptions::dpiChoice, 0, 4},
 };
 
 struct TextField {

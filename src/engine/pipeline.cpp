@@ -8,6 +8,7 @@
 
 #include "engine/effects_stage.h"
 #include "engine/engine_texts.h"
+#include "engine/exif_carry_over.h"
 #include "engine/image_io.h"
 #include "engine/text_format.h"
 #include "imaging/crop.h"
@@ -103,6 +104,19 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
         ReleaseWork();
         return ConvertResult::OutOfMemory;
     }
+}
+
+CarryOverOptions Converter::CarryOver() const {
+    // The page shows "keep" whenever a resolution is not chosen, whatever was stored.
+    return {options_.noExif == 0, options_.setDpi ? options_.dpiChoice : 0, options_.noAutoRotate != 0};
+}
+
+bool Converter::SaveResult(const std::filesystem::path& result, int fileType, bool carryExif) {
+    imaging::PhotoBuffer& picture = resultCanvas.IsEmpty() ? previewPicture : resultCanvas;
+    if (fileType == -1) fileType = options_.fileType;
+    if (!SaveResultImage(picture, result, fileType, options_.jpegQuality)) return false;
+    if (carryExif && fileType == 0) CarryExifOver(lastRenderedFile, result, CarryOver(), photoInfo);
+    return true;
 }
 
 bool Converter::Cancelled() const { return run_.CancelRequested() && !previewInProgress; }
@@ -277,7 +291,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     if (call.checkExisting) {
         lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,
                                           options_.jpegQuality);
-        // The Exif carry-over of JPEG results plugs in here.
+        if (!lastSaveFailed && options_.fileType == 0) CarryExifOver(call.source, call.result, CarryOver(), photoInfo);
         progress.Step();
         canvasSize = {resultCanvas.Width(), resultCanvas.Height()};
         resultCanvas = {};

@@ -7,6 +7,7 @@
 
 #include "engine/conversion_options.h"
 #include "engine/convert_result.h"
+#include "engine/exif_carry_over.h"
 #include "engine/run_observer.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
@@ -49,6 +50,10 @@ public:
     };
     /// Runs the pipeline in the mode the call describes.
     ConvertResult ConvertOneFile(const Call& call);
+    /// Writes the last result (the canvas, else the preview picture) as fileType (-1: the
+    /// option); with carryExif a JPEG also gets the last rendered source's Exif. False when
+    /// nothing could be written.
+    bool SaveResult(const std::filesystem::path& result, int fileType, bool carryExif);
 
     // Read by the preview window and the batch run.
     int sourceWidth = 0, sourceHeight = 0;
@@ -73,6 +78,7 @@ private:
     bool Cancelled() const;
     void Turn(imaging::PhotoBuffer& photo) const;
     void ReleaseWork();
+    CarryOverOptions CarryOver() const;
 
     ConversionOptions& options_;
     RunState& run_;

@@ -558,16 +558,25 @@ void UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amoun
         combiner.Combine(photo.RowData(y), smoothed.RowData(y), rowBytes, photo.RowData(y));
 }
 
+namespace {
+
+// The table's "Gaussian 5x5" divides weights summing to 159 by 115, which lifts every level by
+// 38 %; the blur effect uses the same weights divided by their sum so that it only smooths.
+constexpr FilterSpec kBlurGaussian5x5{0, 5, 5, 159, "Gaussian 5x5", kBlur[4].weights};
+
+}  // namespace
+
 void Blur(PhotoBuffer& photo, int level) {
-    static const CImgFilters filters;
-    const auto apply = [&](std::string_view name) {
-        const std::optional<FilterIndex> at = filters.FindFilter(name);
-        if (at) (void)filters.ApplyFilter(at->group, at->index, photo);
-    };
+    static const ImgFilter gaussian3x3 = Register(kBlur[3]);
+    static const ImgFilter gaussian5x5 = Register(kBlurGaussian5x5);
+    if (photo.IsEmpty()) return;
     switch (level) {
-    case 1: apply("Gaussian 3x3"); break;
-    case 2: apply("Gaussian 5x5"); break;
-    case 3: apply("Gaussian 5x5"), apply("Gaussian 5x5"); break;
+    case 1: Convolve(kBlur[3], gaussian3x3, photo, false); break;
+    case 2: Convolve(kBlurGaussian5x5, gaussian5x5, photo, false); break;
+    case 3:
+        Convolve(kBlurGaussian5x5, gaussian5x5, photo, false);
+        Convolve(kBlurGaussian5x5, gaussian5x5, photo, false);
+        break;
     default: break;
     }
 }

@@ -416,7 +416,11 @@ TEST(UnsharpMask, SettingsWithoutMeaningLeaveThePictureUnchanged) {
 TEST(Blur, LevelsApplyTheGaussianKernels) {
     const CImgFilters filters;
     const ImgFilter& small = *filters.Filter(kBlurFilters, 3);
-    const ImgFilter& large = *filters.Filter(kBlurFilters, 4);
+    // The blur effect divides the "Gaussian 5x5" weights by their sum (159), not by 115.
+    ImgFilter large = *filters.Filter(kBlurFilters, 4);
+    const int raw[] = {2, 4, 5, 4, 2, 4, 9, 12, 9, 4, 5, 12, 15, 12, 5, 4, 9, 12, 9, 4, 2, 4, 5, 4, 2};
+    for (int i = 0; i < 25; ++i) large.weights[i] = raw[i] / 159.0;
+    large.divisor = 159;
     const PhotoBuffer picture = MakeNoise(31, 17, 21);
     const PhotoBuffer expected[] = {picture, ConvolveSlow(small, picture), ConvolveSlow(large, picture),
                                     ConvolveSlow(large, ConvolveSlow(large, picture)), picture};
@@ -424,6 +428,24 @@ TEST(Blur, LevelsApplyTheGaussianKernels) {
         PhotoBuffer photo = picture;
         Blur(photo, level);
         EXPECT_EQ(photo, expected[level]) << level;
+    }
+}
+
+TEST(Blur, KeepsTheBrightnessOfFlatAreas) {
+    for (int level = 1; level <= 3; ++level) {
+        PhotoBuffer photo(9, 7);
+        photo.Fill(100, 150, 200);
+        Blur(photo, level);
+        // Each pass truncates its double sum, which may cost one level; level 3 runs two passes.
+        const int tolerance = level == 3 ? 2 : 1;
+        for (int y = 0; y < photo.Height(); ++y) {
+            for (int x = 0; x < photo.Width(); ++x) {
+                const std::uint8_t* p = photo.RowData(y) + 3 * x;
+                EXPECT_NEAR(p[0], 100, tolerance) << level;
+                EXPECT_NEAR(p[1], 150, tolerance) << level;
+                EXPECT_NEAR(p[2], 200, tolerance) << level;
+            }
+        }
     }
 }
 
