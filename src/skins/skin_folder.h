@@ -1,0 +1,16 @@
+// Where skins live: the skin folder beside the program, its thumbnails and cached frames.
+#pragma once
+#include <filesystem>
+
+namespace km::skins {
+
+/// The program folder + "skin/".
+std::filesystem::path SkinFolder();
+/// SkinFolder() + "thumbnail/": the catalogue's 120 x 120 thumbnails.
+std::filesystem::path ThumbnailFolder();
+/// ThumbnailFolder() + "temp/": frames enlarged for photo-print mode.
+std::filesystem::path EnlargedFrameFolder();
+/// Creates the three folders, one level at a time (failures are ignored).
+void CreateSkinFolders();
+
+}  // namespace km::skins
