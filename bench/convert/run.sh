@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-tool="$build/bench/bench_convert"
+tool="$build/bin/bench_convert"
 [ -x "$tool" ] || cmake --build "$build" --target bench_convert
 corpus="$build/bench-corpus"
 if [ "$(ls "$corpus"/corpus_*.jpg 2>/dev/null | wc -l)" -lt 12 ]; then
@@ -32,7 +32,7 @@ ours=$(awk '/^median_ms_per_image/ {print $2}' "$out/km.txt")
 # One process per photo, like the vipsthumbnail runs below, so start-up is counted alike.
 median_of() { sort -n | awk '{a[NR]=$1} END {print a[int(NR/2)+1]}'; }
 echo "== kelvamiron-cli, one process per photo"
-cli="$build/src/cli/kelvamiron-cli"
+cli="$build/bin/kelvamiron-cli"
 mkdir -p "$out/cli"
 cli_times=()
 for f in "$corpus"/corpus_*.jpg; do
