@@ -119,5 +119,32 @@ TEST(ImageEncode, FailuresAreReported) {
     }
 }
 
+TEST(ImageEncode, PngWithAlphaKeepsStraightAlphaAndColour) {
+    TempFolder folder;
+    for (const int width : {1, 5, 7}) {
+        SCOPED_TRACE(width);
+        Bitmap picture(width, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = picture.Row(y) + 4 * x;
+                p[0] = static_cast<std::uint8_t>(x * 37 + y * 11);
+                p[1] = static_cast<std::uint8_t>(x * 5 + y * 53 + 90);
+                p[2] = static_cast<std::uint8_t>(255 - x * 19);
+                p[3] = static_cast<std::uint8_t>((x + y) % 3 == 0 ? 0 : 40 + 70 * x + y);  // colour kept under alpha 0 too
+            }
+        picture.SetOpaque(false);
+        const auto path = folder / "a.png";
+        ASSERT_TRUE(EncodePngWithAlpha(path, picture.View()));
+        const Bitmap back = DecodeImageFile(path);
+        ASSERT_EQ(back.Width(), width);
+        ASSERT_EQ(back.Height(), 3);
+        EXPECT_FALSE(back.IsOpaque());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) ASSERT_EQ(back.PixelArgb(x, y), picture.PixelArgb(x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(EncodePngWithAlpha(folder / "missing" / "a.png", Bitmap(2, 2).View()));
+    EXPECT_FALSE(EncodePngWithAlpha(folder / "empty.png", ArgbView{}));
+}
+
 }  // namespace
 }  // namespace km::platform

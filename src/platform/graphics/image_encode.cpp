@@ -16,6 +16,10 @@ bool IsUsable(const RasterView& picture) {
     return picture.topRow && picture.width > 0 && picture.height > 0;
 }
 
+bool IsUsable(const ArgbView& picture) {
+    return picture.topRow && picture.width > 0 && picture.height > 0;
+}
+
 void PutLe(std::uint8_t* at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -43,21 +47,41 @@ struct PngWriter {
     std::FILE* file;
 };
 
+// What one PNG file holds: rows of 3 (BGR) or 4 (BGRA) bytes, top row first.
+struct PngRows {
+    const std::uint8_t* topRow;
+    int width, height;
+    std::ptrdiff_t stride;
+    bool alpha;
+    const std::uint8_t* Row(int y) const { return topRow + y * stride; }
+};
+
 [[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // libpng longjmps on errors: this function owns no C++ objects.
-bool WritePngPhase(PngWriter* w, const RasterView* picture) {
+bool WritePngPhase(PngWriter* w, const PngRows* picture) {
     if (setjmp(png_jmpbuf(w->png))) return false;
     png_init_io(w->png, w->file);
     png_set_IHDR(w->png, w->info, static_cast<png_uint_32>(picture->width),
-                 static_cast<png_uint_32>(picture->height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 static_cast<png_uint_32>(picture->height), 8,
+                 picture->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w->png, w->info);
     png_set_bgr(w->png);
     for (int y = 0; y < picture->height; ++y) png_write_row(w->png, picture->Row(y));
     png_write_end(w->png, w->info);
     return true;
+}
+
+bool WritePngFile(const std::filesystem::path& path, const PngRows& rows) {
+    PngWriter w{nullptr, nullptr, std::fopen(path.c_str(), "wb")};
+    if (!w.file) return false;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (w.png) w.info = png_create_info_struct(w.png);
+    const bool ok = w.info && WritePngPhase(&w, &rows);
+    if (w.png) png_destroy_write_struct(&w.png, w.info ? &w.info : nullptr);
+    return std::fclose(w.file) == 0 && ok;
 }
 
 int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -104,13 +128,12 @@ bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture) {
 
 bool EncodePng(const std::filesystem::path& path, const RasterView& picture) {
     if (!IsUsable(picture)) return false;
-    PngWriter w{nullptr, nullptr, std::fopen(path.c_str(), "wb")};
-    if (!w.file) return false;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (w.png) w.info = png_create_info_struct(w.png);
-    const bool ok = w.info && WritePngPhase(&w, &picture);
-    if (w.png) png_destroy_write_struct(&w.png, w.info ? &w.info : nullptr);
-    return std::fclose(w.file) == 0 && ok;
+    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, false});
+}
+
+bool EncodePngWithAlpha(const std::filesystem::path& path, const ArgbView& picture) {
+    if (!IsUsable(picture)) return false;
+    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, true});
 }
 
 bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture) {

@@ -12,6 +12,8 @@ namespace km::platform {
 bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture);
 /// 8-bit RGB PNG.
 bool EncodePng(const std::filesystem::path& path, const RasterView& picture);
+/// 8-bit RGBA PNG from straight-alpha BGRA pixels (a Bitmap's View()), alpha kept as it is.
+bool EncodePngWithAlpha(const std::filesystem::path& path, const ArgbView& picture);
 /// 8-bit RGB TIFF, LZW compressed, photometric RGB, one picture.
 bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture);
 
