@@ -99,8 +99,11 @@ TEST_F(ConvertedExif, ExifDescribesTheWrittenPicture) {
         const platform::Bitmap picture = LoadSourceBitmap(result, true);
         ReadBack back = ReadWithExiv2(result);
         ASSERT_FALSE(back.exif.empty());
-        if (c.hasSoftware) EXPECT_EQ(Text(back.exif, "Exif.Image.Software").rfind("k", 0), 0u);
-        if (c.hasSoftware) EXPECT_NE(Text(back.exif, "Exif.Image.Software").find("23"), std::string::npos);
+        if (c.hasSoftware) {
+            const std::string software = Text(back.exif, "Exif.Image.Software");
+            EXPECT_EQ(software.rfind("k", 0), 0u) << software;  // one of the stamp's forms
+            EXPECT_NE(software.find("23"), std::string::npos) << software;
+        }
         EXPECT_EQ(Long(back.exif, "Exif.Image.Orientation"), 1);
         EXPECT_EQ(Long(back.exif, "Exif.Photo.ColorSpace"), 1);
         EXPECT_EQ(Long(back.exif, "Exif.Photo.PixelXDimension"), picture.Width());
