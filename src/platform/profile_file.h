@@ -17,7 +17,7 @@ namespace km::platform {
 /// The value buffer of the profile functions: 260 characters less the terminating NUL.
 inline constexpr std::size_t kProfileValueUnits = 259;
 /// Bytes read from a profile file at most; the rest of a larger file is ignored.
-inline constexpr std::size_t kProfileFileMaxBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kProfileFileMaxBytes = 1024 * 1024;  // definitions are a few kilobytes
 
 class ProfileFile {
 public:
