@@ -190,4 +190,21 @@ std::string AnsiToUtf8(std::string_view ansi, UiLanguage language) {
 std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, CurrentUiLanguage()); }
 std::string AnsiToUtf8(std::string_view ansi) { return AnsiToUtf8(ansi, CurrentUiLanguage()); }
 
+std::size_t AnsiCharLength(std::string_view ansi, std::size_t pos, UiLanguage language) {
+    if (language != UiLanguage::Korean || pos + 1 >= ansi.size()) return 1;
+    const auto lead = static_cast<unsigned char>(ansi[pos]);
+    return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+}
+
+std::size_t AnsiPrefixLength(std::string_view ansi, std::size_t maxBytes, UiLanguage language) {
+    // Trail bytes of CP949 can look like ASCII letters, so walk from the start.
+    std::size_t end = 0;
+    while (end < ansi.size()) {
+        const std::size_t next = end + AnsiCharLength(ansi, end, language);
+        if (next > maxBytes) break;
+        end = next;
+    }
+    return end;
+}
+
 }  // namespace km::platform

@@ -3,6 +3,7 @@
 // No conversion fails: what cannot be decoded becomes U+FFFD, what a code page cannot hold
 // becomes its default character '?'. Nothing is read past the given input.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ std::string AnsiToUtf8(std::string_view ansi, UiLanguage language);
 /// The same, in the code page of CurrentUiLanguage().
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
+
+/// Bytes of the ANSI character that starts at ansi[pos] (pos < size): 2 for a CP949 lead
+/// byte (0x81..0xFE) with a byte after it, else 1.
+std::size_t AnsiCharLength(std::string_view ansi, std::size_t pos, UiLanguage language);
+/// Length of the longest start of ansi that holds at most maxBytes bytes and does not end
+/// inside a double-byte character.
+std::size_t AnsiPrefixLength(std::string_view ansi, std::size_t maxBytes, UiLanguage language);
 
 }  // namespace km::platform

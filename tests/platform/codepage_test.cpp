@@ -123,5 +123,29 @@ TEST(Utf8ToAnsi, ShortFormsFollowTheCurrentLanguage) {
     SetUiLanguageForTesting(saved);
 }
 
+TEST(AnsiPrefixLength, NeverEndsInsideADoubleByteCharacter) {
+    // "A", 굴, "b", then a CP949 character whose trail byte is an ASCII "A" (0x41).
+    const std::string korean = "A\xB1\xBC" "b\xB8\x41";
+    const struct {
+        std::string_view text;
+        std::size_t maxBytes;
+        UiLanguage language;
+        std::size_t length;
+    } cases[] = {
+        {korean, 0, UiLanguage::Korean, 0},  {korean, 1, UiLanguage::Korean, 1},
+        {korean, 2, UiLanguage::Korean, 1},  {korean, 3, UiLanguage::Korean, 3},
+        {korean, 5, UiLanguage::Korean, 4},  {korean, 6, UiLanguage::Korean, 6},
+        {korean, 99, UiLanguage::Korean, 6}, {korean, 2, UiLanguage::English, 2},
+        {korean, 5, UiLanguage::English, 5}, {"ab\xB1", 3, UiLanguage::Korean, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxBytes << (c.language == UiLanguage::Korean));
+        EXPECT_EQ(AnsiPrefixLength(c.text, c.maxBytes, c.language), c.length);
+    }
+    EXPECT_EQ(AnsiCharLength(korean, 1, UiLanguage::Korean), 2u);
+    EXPECT_EQ(AnsiCharLength(korean, 5, UiLanguage::Korean), 1u);  // the trail, seen alone
+    EXPECT_EQ(AnsiCharLength(korean, 1, UiLanguage::English), 1u);
+}
+
 }  // namespace
 }  // namespace km::platform
