@@ -62,6 +62,11 @@ int ReadWeight(std::string_view field) {
     return ReadInteger(field.substr(blank + 1));
 }
 
+// ", -2147483648, not Bold -2147483648, not Italic" is the longest tail, so any face the
+// parser keeps whole also fits the stored field.
+constexpr std::size_t kLongestTail = 47;
+static_assert(kFontFieldMaxBytes + kLongestTail <= kFontDescriptionMaxBytes);
+
 }  // namespace
 
 FontDescription ParseFontDescription(std::string_view ansi, platform::UiLanguage language) {
@@ -98,10 +103,10 @@ std::string FormatFontDescription(const FontDescription& font) {
 std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints,
                                                     int weight, bool italic,
                                                     platform::UiLanguage language) {
-    std::string ansi = FormatFontDescription(platform::Utf8ToAnsi(faceUtf8, language),
-                                             sizePoints, weight, italic);
-    if (ansi.size() > kFontDescriptionMaxBytes) return std::nullopt;
-    return ansi;
+    const std::string face = platform::Utf8ToAnsi(faceUtf8, language);
+    if (face.size() > kFontFieldMaxBytes || face.find(',') != std::string::npos)
+        return std::nullopt;
+    return FormatFontDescription(face, sizePoints, weight, italic);
 }
 
 }  // namespace km::imaging

@@ -44,8 +44,9 @@ std::string FormatFontDescription(std::string_view face, int sizePoints, int wei
                                   bool italic);
 /// The same from a parsed description, with its EffectiveWeight.
 std::string FormatFontDescription(const FontDescription& font);
-/// The ANSI bytes of the description of a UTF-8 face, or nothing when they need more
-/// than 127 bytes (the field would cut them).
+/// The ANSI bytes of the description of a UTF-8 face, or nothing when they would not parse
+/// back: the face holds a comma or takes more than 63 bytes. What it returns always fits
+/// the 127 bytes of the stored field.
 std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints,
                                                     int weight, bool italic,
                                                     platform::UiLanguage language);
