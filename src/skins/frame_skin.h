@@ -1,6 +1,7 @@
 // A frame skin's definition file: an ini-style file naming one or two frame bitmaps and the
 // sizes of the eight border pieces cut from them. Reading never fails: what is missing or
-// does not parse becomes 0.
+// does not parse becomes 0. Texts are read as platform::ProfileFile reads them (a file
+// without a BOM that is not UTF-8 is in the ANSI code page of the UI language).
 #pragma once
 #include <array>
 #include <cstdint>
