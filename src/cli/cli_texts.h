@@ -26,6 +26,20 @@ inline constexpr UiText kTextInfoUsage{
     "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"};
 inline constexpr UiText kTextNoExifRead{"'%s' cannot be read as a JPEG photo",
                                         "'%s' 파일을 JPEG 사진으로 읽을 수 없습니다"};
+inline constexpr UiText kTextSkinsUsage{
+    "usage: kelvamiron-cli skins list | rebuild | hide NAME\n"
+    "Lists the frame skins of the skin folder, rebuilds their catalogue and thumbnails, or hides\n"
+    "one (its definition file is renamed to .in_).\n",
+    "사용법: kelvamiron-cli skins list | rebuild | hide 이름\n"
+    "스킨 폴더의 액자 스킨을 보여 주거나, 목록과 미리보기를 다시 만들거나, 스킨 하나를 숨깁니다\n"
+    "(정의 파일 이름이 .in_ 으로 바뀝니다).\n"};
+inline constexpr UiText kTextNoSuchSkin{"no usable skin named '%s'", "'%s' 라는 사용할 수 있는 스킨이 없습니다"};
+inline constexpr UiText kTextCannotHideSkin{"the skin '%s' could not be hidden", "'%s' 스킨을 숨길 수 없습니다"};
+inline constexpr UiText kTextSkinHidden{"hidden: %s", "숨김: %s"};
+inline constexpr UiText kTextRebuildingSkins{"building the skin catalogue...", "스킨 목록을 만드는 중..."};
+inline constexpr UiText kTextCatalogueNotWritten{"the skin catalogue could not be written",
+                                                 "스킨 목록 파일을 쓸 수 없습니다"};
+inline constexpr UiText kTextSkinsFound{"%d skins", "스킨 %d개"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
 inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
                                           "'%s': 결과 파일이 원본과 같아 건너뜁니다"};
