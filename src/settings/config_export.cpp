@@ -176,8 +176,8 @@ std::string_view ExportedTypeName(std::uint32_t type) {
 
 ExportTarget ChooseExportTarget(std::string_view chosenPath) {
     constexpr std::string_view kExtension = ".reg";
-    const std::size_t characters = platform::Utf8ToUtf16(chosenPath).size();
-    if (characters >= 5 && EqualNoCase(chosenPath.substr(chosenPath.size() - kExtension.size()), kExtension))
+    // Five bytes or five characters: equal here, since the path must end in ".reg".
+    if (chosenPath.size() >= 5 && EqualNoCase(chosenPath.substr(chosenPath.size() - kExtension.size()), kExtension))
         return {std::string(chosenPath), false};
     ExportTarget target{std::string(chosenPath) + std::string(kExtension), false};
     if (std::FILE* existing = std::fopen(target.path.c_str(), "rb")) {

@@ -283,6 +283,36 @@ void FillStore(platform::Registry& registry) {
     registry.SetValue(preset, "PrintInfo1", platform::kRegBinary, std::vector<std::uint8_t>(688, 0x5a));
 }
 
+TEST_F(ConfigFileTest, ExportReadsTheRegistryAfterSavingTheCurrentState) {
+    auto registry = OpenRegistry();
+    FillStore(*registry);
+    registry->CreateKey("Software\\tarsel\\Other");
+    registry->SetString("Software\\tarsel\\Other", "NotMine", "x");
+    const std::string path = PathOf("exact.reg");
+    WriteAll(path, "stale");
+    ExportConfiguration(*registry, path, UiLanguage::English, [&] {
+        EXPECT_FALSE(fs::exists(path));  // the old file goes first
+        registry->SetString(std::string(kStoreParentKey) + "\\1.0", "FileNamePrefix", "saved_");
+    });
+    std::string expected =
+        " <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n <registry>\r\n  <k name=\"HKEY_CURRENT_USER\">\r\n"
+        "   <k name=\"Software\">\r\n    <k name=\"tarsel\">\r\n     <k name=\"kelvaMIRON\">\r\n"
+        "      <k name=\"1.0\">\r\n"
+        "       <v name=\"FileNamePrefix\" value=\"saved_\"/>\r\n"
+        "       <v name=\"FrameInfo\" value=\"31 20 30 20 30 20 36 34 30 20 32 00 00 00 00 00\" type=\"REG_BINARY\"/>\r\n"
+        "       <v name=\"LastOpenedFolder\" value=\"/home/u/here\"/>\r\n"
+        "       <v name=\"OutputPath\" value=\"/home/u/out &amp; &quot;fotos&quot;\"/>\r\n"
+        "      </k>\r\n"
+        "      <k name=\"preset4\">\r\n"
+        "       <v name=\"PrintInfo1\" value=\"";
+    for (int i = 0; i < 688; ++i) expected += i == 0 ? "5a" : " 5a";
+    expected +=
+        "\" type=\"REG_BINARY\"/>\r\n"
+        "       <v name=\"Title\" value=\"Say &quot;cheese&quot; &lt;now> &amp; then\"/>\r\n"
+        "      </k>\r\n     </k>\r\n    </k>\r\n   </k>\r\n  </k>\r\n </registry>\r\n";
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
 TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     auto source = OpenRegistry();
     FillStore(*source);
@@ -380,6 +410,7 @@ TEST_F(ConfigFileTest, FileCutAtEveryLengthGivesAPrefixOfTheValues) {
     ASSERT_EQ(all.size(), 8u);  // wndPos stays behind
     const std::string cutPath = PathOf("cut.reg");
     for (std::size_t length = 0; length <= full.size(); ++length) {
+        fs::remove(cutPath);  // rewriting by truncation would make the file system flush each time
         WriteAll(cutPath, std::string_view(full).substr(0, length));
         const auto values = ReadAllValues(cutPath, UiLanguage::English);
         ASSERT_LE(values.size(), all.size()) << length;
