@@ -14,6 +14,7 @@ namespace {
 
 using platform::UiLanguage;
 
+// In table order, so that TokenValue can tell the groups apart by range.
 enum class Token {
     Date, DateSpaced, Time, Time12, Year, Month, MonthShort, MonthName, Day, DayShort,
     Model, Make, ModelUpper, ModelLower, MakeUpper, MakeLower,
@@ -253,6 +254,10 @@ std::string LensFocalRange(const PhotoInfo& info, bool withUnit) {
     return withUnit ? text + "mm" : text;
 }
 
+std::string ApertureValue(double fNumber, std::string_view prefix) {
+    return fNumber == 0 ? std::string() : std::string(prefix) + Fixed(fNumber, 1);
+}
+
 std::string IsoValue(int iso, std::string_view prefix) {
     if (iso == 0) return {};
     return std::string(prefix) + (iso < 0 ? std::string("AUTO") : PadTwo(iso));
@@ -292,12 +297,13 @@ std::string TokenValue(Token token, const Context& context, double factor) {
     if (token <= Token::DayShort) return DateValue(token, context, kExifDateChars);
     if (token <= Token::MakeLower) return CameraValue(token, context);
     if (TakesFactor(token)) return FocalValue(token, info.focalLength, factor);
-    if (token >= Token::LensFocal && token <= Token::LensRangeBare) return LensValue(token, context);
+    if (token >= Token::LensFocal && token <= Token::LensRangeBare)
+        return LensValue(token, context);
     switch (token) {
     case Token::Exposure: return ExposureText(info, true);
     case Token::ExposureBare: return ExposureText(info, false);
-    case Token::Aperture: return info.apertureFNumber == 0 ? "" : "F" + Fixed(info.apertureFNumber, 1);
-    case Token::ApertureBare: return info.apertureFNumber == 0 ? "" : Fixed(info.apertureFNumber, 1);
+    case Token::Aperture: return ApertureValue(info.apertureFNumber, "F");
+    case Token::ApertureBare: return ApertureValue(info.apertureFNumber, "");
     case Token::Iso: return IsoValue(info.isoEquivalent, "ISO ");
     case Token::IsoBare: return IsoValue(info.isoEquivalent, "");
     case Token::FileName: return context.Ansi(context.sourcePath.stem().string());

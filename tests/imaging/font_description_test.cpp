@@ -156,20 +156,21 @@ TEST(FormatFontDescription, WritesBoldOnlyForWeight700AndParsesBack) {
 }
 
 TEST(BuildFontDescriptionAnsi, ConvertsTheFaceAndRefusesWhatWouldNotParseBack) {
+    const std::string kGulimUtf8 = "\xEA\xB5\xB4\xEB\xA6\xBC";
+    const std::string kTail = ", 20, not Bold 400, not Italic";
     const struct {
         std::string face;
         UiLanguage language;
         std::optional<std::string> text;
     } cases[] = {
-        {"\xEA\xB5\xB4\xEB\xA6\xBC", UiLanguage::Korean, kGulimAnsi + ", 20, not Bold 400, not Italic"},
-        {"\xEA\xB5\xB4\xEB\xA6\xBC", UiLanguage::English, "??, 20, not Bold 400, not Italic"},
-        {std::string(63, 'F'), UiLanguage::English, std::string(63, 'F') + ", 20, not Bold 400, not Italic"},
+        {kGulimUtf8, UiLanguage::Korean, kGulimAnsi + kTail},
+        {kGulimUtf8, UiLanguage::English, "??" + kTail},
+        {std::string(63, 'F'), UiLanguage::English, std::string(63, 'F') + kTail},
         {std::string(64, 'F'), UiLanguage::English, std::nullopt},
         // 31 double-byte characters and one ASCII letter are 63 bytes; 32 of them are 64.
-        {Repeat(kHangulUtf8, 31) + "A", UiLanguage::Korean,
-         Repeat("\xB0\xA1", 31) + "A, 20, not Bold 400, not Italic"},
+        {Repeat(kHangulUtf8, 31) + "A", UiLanguage::Korean, Repeat("\xB0\xA1", 31) + "A" + kTail},
         {Repeat(kHangulUtf8, 32), UiLanguage::Korean, std::nullopt},
-        {Repeat(kHangulUtf8, 32), UiLanguage::English, Repeat("?", 32) + ", 20, not Bold 400, not Italic"},
+        {Repeat(kHangulUtf8, 32), UiLanguage::English, Repeat("?", 32) + kTail},
         {"Bad, Face", UiLanguage::English, std::nullopt},
     };
     for (const auto& c : cases) {

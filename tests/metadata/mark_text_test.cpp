@@ -306,7 +306,8 @@ TEST(ExpandMarkText, PredefinedExpressionsIgnoreTheMarksText) {
 TEST(ExpandMarkText, AnsiTextsInAndOut) {
     PhotoInfo korean = FullPhoto();
     korean.cameraModel = "\xEC\xBA\x90\xEB\x85\xBC";  // 캐논
-    const std::filesystem::path source = "/\xEC\x82\xAC\xEC\xA7\x84/\xEA\xB0\x80.jpg";  // 사진/가
+    // 사진/가.jpg
+    const std::filesystem::path source = "/\xEC\x82\xAC\xEC\xA7\x84/\xEA\xB0\x80.jpg";
     const struct {
         std::string text;
         UiLanguage language;
