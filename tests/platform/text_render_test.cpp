@@ -67,7 +67,7 @@ std::set<std::uint32_t> Colours(Picture& picture) {
 }
 
 TextStyle Style(std::string face, double pixelSize, bool antiAliased = true) {
-    return {std::move(face), pixelSize, false, false, antiAliased};
+    return {std::move(face), pixelSize, false, false, antiAliased, {}};
 }
 
 void Draw(Picture& picture, std::string_view text, const TextStyle& style, TextBox box,
@@ -209,12 +209,23 @@ TEST(TextRender, HangulComesOutInEveryFace) {
     }
 }
 
-TEST(TextRender, AFaceThatIsNotInstalledDrawsLikeTheDefaultFamily) {
-    Picture missing(100, 40, 255), fallback(100, 40, 255);
-    Draw(missing, "Abc 123", Style("NoSuchFace", 24), {0, 0, 100, 40});
-    Draw(fallback, "Abc 123", Style(DefaultFontFamily(), 24), {0, 0, 100, 40});
-    EXPECT_GT(FindInk(missing, 0xFFFFFF).count, 0);
-    EXPECT_EQ(missing.bytes, fallback.bytes);
+TEST(TextRender, AFaceThatIsNotInstalledDrawsInItsStandIn) {
+    EXPECT_EQ(DefaultFontFamily(UiLanguage::English), "Tahoma");
+    EXPECT_EQ(DefaultFontFamily(UiLanguage::Korean), "NanumGothic");
+    const auto draw = [](const std::string& face, const std::string& standIn) {
+        Picture picture(100, 40, 255);
+        TextStyle style = Style(face, 24);
+        style.standIn = standIn;
+        Draw(picture, "Abc 123", style, {0, 0, 100, 40});
+        return picture.bytes;
+    };
+    for (const std::string standIn : {"Tahoma", "NanumGothic"}) {
+        SCOPED_TRACE(standIn);
+        EXPECT_EQ(draw("NoSuchFace", standIn), draw(standIn, ""));
+        EXPECT_EQ(draw("Tahoma", standIn), draw("Tahoma", ""));  // installed faces ignore it
+    }
+    EXPECT_NE(draw("NoSuchFace", "Tahoma"), draw("NoSuchFace", "NanumGothic"));
+    EXPECT_EQ(draw("NoSuchFace", ""), draw(DefaultFontFamily(), ""));
 }
 
 TEST(TextRender, InkBoxFindsWhereTheInkEnds) {

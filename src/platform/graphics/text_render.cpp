@@ -59,7 +59,8 @@ QFont MakeFont(const TextStyle& style) {
     const QString face = QString::fromStdString(style.face);
     QFont font;
     // Hangul that the face lacks always comes from the Korean family, never as empty boxes.
-    font.setFamilies({IsInstalled(face) ? face : QString::fromStdString(DefaultFontFamily()),
+    const std::string& standIn = style.standIn.empty() ? DefaultFontFamily() : style.standIn;
+    font.setFamilies({IsInstalled(face) ? face : QString::fromStdString(standIn),
                       QString::fromLatin1(kHangulFamily)});
     // Text images are kTextDpi, so points convert back to exactly this many pixels.
     font.setPointSizeF(style.pixelSize * 72.0 / kTextDpi);
@@ -146,9 +147,11 @@ bool IsFontInstalled(std::string_view faceUtf8) {
     return IsInstalled(QString::fromUtf8(faceUtf8.data(), static_cast<qsizetype>(faceUtf8.size())));
 }
 
-std::string DefaultFontFamily() {
-    return CurrentUiLanguage() == UiLanguage::Korean ? kHangulFamily : "Tahoma";
+std::string DefaultFontFamily(UiLanguage language) {
+    return language == UiLanguage::Korean ? kHangulFamily : "Tahoma";
 }
+
+std::string DefaultFontFamily() { return DefaultFontFamily(CurrentUiLanguage()); }
 
 TextExtent MeasureText(std::string_view textUtf8, const TextStyle& style) {
     if (textUtf8.empty() || !IsUsable(style) || !PrepareTextRendering()) return {};

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/graphics/raster.h"
+#include "platform/ui_language.h"
 
 namespace km::platform {
 
@@ -26,6 +27,7 @@ struct TextStyle {
     bool bold = false;
     bool italic = false;
     bool antiAliased = true;    // false: each pixel is either ink or untouched
+    std::string standIn;        // drawn when face is not installed; empty: DefaultFontFamily()
 };
 
 enum class HorizontalAlign { Left, Center, Right };
@@ -55,8 +57,10 @@ bool PrepareTextRendering();
 /// True when an installed family (shipped faces included) has exactly this name.
 bool IsFontInstalled(std::string_view faceUtf8);
 
-/// The family that stands in for a face that is not installed: NanumGothic with the Korean
-/// UI, Tahoma otherwise; Hangul missing from a face always comes from NanumGothic.
+/// The family that stands in for a face that is not installed: NanumGothic for Korean,
+/// Tahoma otherwise; Hangul missing from a face always comes from NanumGothic.
+std::string DefaultFontFamily(UiLanguage language);
+/// The same for CurrentUiLanguage().
 std::string DefaultFontFamily();
 
 /// The box DrawText's calculation gives: the widest line's advance (rounded up) by the
