@@ -119,13 +119,16 @@ SkinDesign SoftShadow() {
 }
 
 SkinDesign PrintOnSlate() {
+    // Edges 64 long although they are plain: on the skin list's 120-pixel thumbnail the frame
+    // no longer fits, and edges longer than half of it are cut to one pixel, where short ones
+    // would leave the corners shrunk around a lower edge drawn at full height.
     const Lifted look{{54, 58, 64}, 10, 6, 8, 7, 0.62f};
     return {"print_slate",
             "Print on Slate",
             "1.0",
             "",
             {},
-            {{"print_slate.bmp", {72, 72, 72, 72}, 8, 8, {44, 44, 44, 44}, 0, false,
+            {{"print_slate.bmp", {72, 72, 72, 72}, 64, 64, {44, 44, 44, 44}, 0, false,
               [look](float x, float y, const ArtGeometry& at) {
                   return LiftedShade(x, y, at, look, {250, 250, 247}, 0.25f);
               },
