@@ -1,0 +1,50 @@
+// The options record in the registry: slot 0 (the current options) under the base key and
+// preset slots 1..30 in sibling keys, each value in its fixed type, byte count and text
+// format, read back with the repairs and migrations that older stores need.
+#pragma once
+#include <filesystem>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/conversion_options.h"
+#include "platform/registry.h"
+#include "platform/ui_language.h"
+
+namespace km::settings {
+
+inline constexpr std::string_view kBaseKey = "Software\\tarsel\\kelvaMIRON\\1.0";
+inline constexpr int kPresetSlotCount = 30;
+
+/// The key of slot N: the base key for 0, "…\\kelvaMIRON\\presetN" for 1..30; nothing else.
+std::optional<std::string> SlotKey(int slot);
+
+/// "%d %d …" of the numbers with single blanks, cut at byteCount and NUL-padded to it.
+std::vector<std::uint8_t> NumberGroupBytes(const std::vector<int>& numbers, std::size_t byteCount);
+/// The 8-bit text of stored bytes: at most byteCount of them, up to the first NUL.
+std::string NumberGroupText(std::span<const std::uint8_t> bytes, std::size_t byteCount);
+/// The leading integers of a text as sscanf("%d %d …") finds them, at most maxCount.
+std::vector<int> ParseNumbers(std::string_view text, std::size_t maxCount);
+
+/// Writes every option value of slot N in one transaction (all or nothing). With print mode
+/// on, the parked user values are stored and the forcing applied again afterwards. False for
+/// a slot above 30 or when the store refused the write.
+bool SaveSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options);
+
+/// Reads slot N into the options with all repairs; true when the slot held a settings set.
+/// A slot key without "FrameFile" (a title only) applies the option defaults and gives false.
+/// A stored frame file is looked up as programFolder/skin/<name>; missing there, no frame.
+bool LoadSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options,
+                     const std::filesystem::path& programFolder, platform::UiLanguage language);
+/// The same for the program's folder and the current UI language.
+bool LoadSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options);
+
+/// The "Title" of preset slot 1..30; empty when none or for another slot number.
+std::string ReadPresetTitle(platform::Registry& registry, int slot);
+/// Writes the "Title" of slot 1..30 (creating its key); refuses an empty title.
+bool WritePresetTitle(platform::Registry& registry, int slot, std::string_view title);
+
+}  // namespace km::settings
