@@ -24,6 +24,7 @@ struct ImageMarkSettings {
 /// offsets reset to 0 and is drawn at its anchor. An empty picture draws nothing, changes
 /// nothing and records an empty rectangle.
 MarkOutcome DrawImageMark(PhotoBuffer& canvas, const platform::Bitmap& picture,
-                          ImageMarkSettings& settings, std::optional<MarkSize> resizeRequest = std::nullopt);
+                          ImageMarkSettings& settings,
+                          std::optional<MarkSize> resizeRequest = std::nullopt);
 
 }  // namespace km::imaging

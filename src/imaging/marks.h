@@ -27,7 +27,7 @@ struct MarkSize {
 /// What drawing one mark did besides painting.
 struct MarkOutcome {
     MarkRect rect;              // where it was drawn, for the rectangle table
-    bool offsetsReset = false;  // it lay wholly off the canvas: offsets are now 0 (refresh the page)
+    bool offsetsReset = false;  // it lay wholly off the canvas: offsets are 0 now (refresh page)
     bool requestUsed = false;   // the resize request was applied and should be cleared
 };
 

@@ -27,7 +27,9 @@ int Saturate(long long value) {
 }
 
 HorizontalAlign AlignForColumn(int column) {
-    return column == 1 ? HorizontalAlign::Center : column == 2 ? HorizontalAlign::Right : HorizontalAlign::Left;
+    return column == 1   ? HorizontalAlign::Center
+           : column == 2 ? HorizontalAlign::Right
+                         : HorizontalAlign::Left;
 }
 
 VerticalAlign AlignForRow(int row) {
@@ -95,7 +97,8 @@ MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view textAnsi, TextMar
     const platform::TextExtent extent = platform::MeasureText(pass.text, pass.plain);
     int w = extent.width, h = extent.height, bearing = 0;
     if (pass.installed) {
-        const platform::InkBox ink = platform::ScanInkBox(pass.text, pass.styled, pass.alpha, extent);
+        const platform::InkBox ink =
+            platform::ScanInkBox(pass.text, pass.styled, pass.alpha, extent);
         w = ink.width, h = ink.height, bearing = ink.leftBearing;
     }
 
@@ -107,14 +110,16 @@ MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view textAnsi, TextMar
         settings.offsetX = settings.offsetY = 0;
         outcome.offsetsReset = true;
     }
-    const MarkPoint placed = AnchorTextMark(settings.position, canvas.Width(), canvas.Height(), w, h,
-                                            settings.offsetX, settings.offsetY);
+    const MarkPoint placed = AnchorTextMark(settings.position, canvas.Width(), canvas.Height(), w,
+                                            h, settings.offsetX, settings.offsetY);
     // Right-aligned text may start left of its box edge: the recorded rectangle includes that.
-    outcome.rect = {placed.x - (pass.column == 2 ? bearing : 0), placed.y, placed.x + w, placed.y + h};
+    outcome.rect = {placed.x - (pass.column == 2 ? bearing : 0), placed.y, placed.x + w,
+                    placed.y + h};
     box.top = placed.y;
     box.height = h;
 
-    if (settings.shadow) pass.Draw(canvas, {box.left + 1, box.top + 1, box.width, box.height}, settings.shadowColor);
+    if (settings.shadow)
+        pass.Draw(canvas, {box.left + 1, box.top + 1, box.width, box.height}, settings.shadowColor);
     pass.Draw(canvas, box, settings.color);
     return outcome;
 }

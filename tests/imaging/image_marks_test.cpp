@@ -20,7 +20,7 @@ platform::Bitmap Solid(int width, int height, std::uint32_t argb) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = bitmap.Row(y) + x * 4;
-            p[0] = argb & 0xFF, p[1] = argb >> 8 & 0xFF, p[2] = argb >> 16 & 0xFF, p[3] = argb >> 24;
+            for (int c = 0; c < 4; ++c) p[c] = argb >> (8 * c) & 0xFF;  // B, G, R, A
         }
     bitmap.SetOpaque(argb >> 24 == 0xFF);
     return bitmap;
@@ -87,7 +87,8 @@ TEST(ImageMark, TransparencyFadesTheMark) {
         const MarkOutcome outcome = DrawImageMark(canvas, red, settings);
         const std::uint32_t centre = Pixel(canvas, 10, 10);
         for (int shift : {0, 8, 16})
-            EXPECT_NEAR(static_cast<int>(centre >> shift & 0xFF), static_cast<int>(c.centre >> shift & 0xFF), 1);
+            EXPECT_NEAR(static_cast<int>(centre >> shift & 0xFF),
+                        static_cast<int>(c.centre >> shift & 0xFF), 1);
         EXPECT_EQ(outcome.rect, (MarkRect{6, 6, 15, 15}));  // recorded even when invisible
         EXPECT_EQ(Painted(canvas) == MarkRect{}, c.transparency >= 100);
     }
@@ -99,7 +100,8 @@ TEST(ImageMark, ThePicturesOwnAlphaBlends) {
     DrawImageMark(clear, Solid(5, 5, 0x0000FF00), settings);
     EXPECT_EQ(Painted(clear), MarkRect{});
     DrawImageMark(half, Solid(5, 5, 0x8000FF00), settings);
-    EXPECT_NEAR(static_cast<int>(Pixel(half, 5, 5) >> 8 & 0xFF), 0x80 + (0xFF - 0x80) * 128 / 255, 1);
+    EXPECT_NEAR(static_cast<int>(Pixel(half, 5, 5) >> 8 & 0xFF), 0x80 + (0xFF - 0x80) * 128 / 255,
+                1);
     EXPECT_NEAR(static_cast<int>(Pixel(half, 5, 5) >> 16), 0x80 * 127 / 255, 1);
 }
 
@@ -172,7 +174,8 @@ TEST(ImageMark, AMarkWhollyOffTheCanvasComesBackToItsAnchor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offsetX * 1000 + c.offsetY);
         PhotoBuffer canvas = Canvas(20, 20);
-        ImageMarkSettings settings{.position = c.position, .offsetX = c.offsetX, .offsetY = c.offsetY};
+        ImageMarkSettings settings{
+            .position = c.position, .offsetX = c.offsetX, .offsetY = c.offsetY};
         const MarkOutcome outcome = DrawImageMark(canvas, green, settings);
         EXPECT_EQ(outcome.offsetsReset, c.reset);
         EXPECT_EQ(settings.offsetX, c.reset ? 0 : c.offsetX);
@@ -205,7 +208,8 @@ TEST(ImageMark, OddCanvasWidthsKeepTheRowPadding) {
         for (int y = 0; y < 3; ++y) {
             const std::uint8_t* row = canvas.RowData(y);
             EXPECT_TRUE(std::all_of(row, row + width * 3, [](std::uint8_t b) { return b == 255; }));
-            EXPECT_TRUE(std::all_of(row + width * 3, row + canvas.Stride(), [](std::uint8_t b) { return b == 0; }));
+            EXPECT_TRUE(std::all_of(row + width * 3, row + canvas.Stride(),
+                                    [](std::uint8_t b) { return b == 0; }));
         }
     }
 }

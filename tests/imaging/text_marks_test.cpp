@@ -145,11 +145,14 @@ TEST(TextMark, OneBitTextHasTwoColoursAntiAliasedMore) {
 }
 
 TEST(TextMark, KoreanAndEnglishTextLeaveInk) {
-    const std::string gulim = platform::Utf8ToAnsi("\xEA\xB5\xB4\xEB\xA6\xBC, 20, not Bold, not Italic",
-                                                   UiLanguage::Korean);  // 굴림
+    const std::string gulim =
+        platform::Utf8ToAnsi("\xEA\xB5\xB4\xEB\xA6\xBC, 20, not Bold, not Italic",
+                             UiLanguage::Korean);  // 굴림
     const std::string nanum = "NanumGothic, 20, not Bold, not Italic";
-    const std::string ga = platform::Utf8ToAnsi("\xEA\xB0\x80\xEA\xB0\x80", UiLanguage::Korean);  // 가가
-    const std::string na = platform::Utf8ToAnsi("\xEB\x82\x98\xEB\x82\x98", UiLanguage::Korean);  // 나나
+    const std::string ga =
+        platform::Utf8ToAnsi("\xEA\xB0\x80\xEA\xB0\x80", UiLanguage::Korean);  // 가가
+    const std::string na =
+        platform::Utf8ToAnsi("\xEB\x82\x98\xEB\x82\x98", UiLanguage::Korean);  // 나나
     const struct {
         std::string font;
         UiLanguage language;

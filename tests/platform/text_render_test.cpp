@@ -37,7 +37,8 @@ struct Picture {
     }
     bool GuardsIntact() {
         for (int y = 0; y < height; ++y)
-            if (!std::all_of(Row(y) + width * 3, Row(y) + rowBytes, [](std::uint8_t b) { return b == kGuard; }))
+            if (!std::all_of(Row(y) + width * 3, Row(y) + rowBytes,
+                             [](std::uint8_t b) { return b == kGuard; }))
                 return false;
         return true;
     }
@@ -71,8 +72,8 @@ TextStyle Style(std::string face, double pixelSize, bool antiAliased = true) {
 }
 
 void Draw(Picture& picture, std::string_view text, const TextStyle& style, TextBox box,
-          HorizontalAlign horizontal = HorizontalAlign::Left, VerticalAlign vertical = VerticalAlign::Top,
-          int alpha = 255) {
+          HorizontalAlign horizontal = HorizontalAlign::Left,
+          VerticalAlign vertical = VerticalAlign::Top, int alpha = 255) {
     DrawText(picture.View(), text, style, box, horizontal, vertical, 0, 0, 0, alpha);
 }
 
@@ -175,7 +176,8 @@ TEST(TextRender, OneBitTextHasOnlyTwoColoursAntiAliasedMore) {
                  HorizontalAlign::Left, VerticalAlign::Top, 255, 0, 0, alpha);
         DrawText(smooth.View(), "Swirl 08", Style("Tahoma", 24, true), {2, 2, 118, 38},
                  HorizontalAlign::Left, VerticalAlign::Top, 255, 0, 0, alpha);
-        const std::uint32_t ink = alpha == 255 ? 0xFF0000u : 0xE46464u;  // 200 + (c - 200) * 128 / 255
+        const std::uint32_t ink =
+            alpha == 255 ? 0xFF0000u : 0xE46464u;  // 200 + (c - 200) * 128 / 255
         EXPECT_EQ(Colours(oneBit), (std::set<std::uint32_t>{0xC8C8C8u, ink}));
         EXPECT_GT(Colours(smooth).size(), 4u);
         EXPECT_TRUE(Colours(smooth).count(ink));

@@ -32,6 +32,28 @@ std::mutex& SetupMutex() {
     return mutex;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// A batch run has no session: Qt's note that it has no runtime folder is not for the user.
+void QuietAboutRuntimeFolder(QtMsgType type, const QMessageLogContext& context,
+                             const QString& text) {
+    if (text.contains(QStringLiteral("XDG_RUNTIME_DIR"))) return;
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+void CreateGuiApplication() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kelvamiron";
+    static char* argv[] = {name, nullptr};
+    previousHandler = qInstallMessageHandler(QuietAboutRuntimeFolder);
+    // Kept to the end of the process: every later text call needs its font database.
+    new QGuiApplication(argc, argv);
+    qInstallMessageHandler(previousHandler);
+}
+
 void RegisterShippedFonts() {
     const QDir folder(QString::fromUtf8(kShippedFontFolder));
     for (const QString& name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files))
@@ -77,7 +99,9 @@ struct LineMetrics {
     int ascent = 0, height = 0, step = 0;
     std::vector<QString> lines;
     std::vector<int> advances;
-    int Width() const { return advances.empty() ? 0 : *std::max_element(advances.begin(), advances.end()); }
+    int Width() const {
+        return advances.empty() ? 0 : *std::max_element(advances.begin(), advances.end());
+    }
     int BlockHeight() const {
         return lines.empty() ? 0 : static_cast<int>(lines.size() - 1) * step + height;
     }
@@ -90,7 +114,8 @@ LineMetrics MeasureLines(std::string_view textUtf8, const QFont& font, QPaintDev
     m.height = metrics.height();
     m.step = metrics.lineSpacing();
     if (textUtf8.empty()) return m;
-    const QString text = QString::fromUtf8(textUtf8.data(), static_cast<qsizetype>(textUtf8.size()));
+    const QString text =
+        QString::fromUtf8(textUtf8.data(), static_cast<qsizetype>(textUtf8.size()));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         m.lines.push_back(line);
         m.advances.push_back(metrics.horizontalAdvance(line));
@@ -113,7 +138,8 @@ void BlendMask(const QImage& mask, const RasterView& picture, int left, int top,
             if (coverage == 0) continue;
             const int weight = (coverage * alpha + 127) / 255;
             for (int c = 0; c < 3; ++c)
-                dst[c] = static_cast<std::uint8_t>((dst[c] * (255 - weight) + bgr[c] * weight + 127) / 255);
+                dst[c] = static_cast<std::uint8_t>(
+                    (dst[c] * (255 - weight) + bgr[c] * weight + 127) / 255);
         }
     }
 }
@@ -123,16 +149,7 @@ void BlendMask(const QImage& mask, const RasterView& picture, int left, int top,
 bool PrepareTextRendering() {
     const std::lock_guard lock(SetupMutex());
     static QPointer<QCoreApplication> registeredFor;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "kelvamiron";
-        static char* argv[] = {name, nullptr};
-        // Kept to the end of the process: every later text call needs its font database.
-        new QGuiApplication(argc, argv);
-    }
+    if (!QCoreApplication::instance()) CreateGuiApplication();
     QCoreApplication* app = QCoreApplication::instance();
     if (!qobject_cast<QGuiApplication*>(app)) return false;
     if (registeredFor != app) {  // a new application starts with a fresh font database
@@ -167,8 +184,10 @@ void DrawText(const RasterView& picture, std::string_view textUtf8, const TextSt
     if (alpha == 0 || textUtf8.empty() || !picture.topRow || !IsUsable(style)) return;
     // Only the part of the box on the picture is painted: boxes may be thousands of pixels wide.
     const int left = std::max(box.left, 0), top = std::max(box.top, 0);
-    const int right = static_cast<int>(std::min<long long>(static_cast<long long>(box.left) + box.width, picture.width));
-    const int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(box.top) + box.height, picture.height));
+    const int right = static_cast<int>(
+        std::min<long long>(static_cast<long long>(box.left) + box.width, picture.width));
+    const int bottom = static_cast<int>(
+        std::min<long long>(static_cast<long long>(box.top) + box.height, picture.height));
     if (left >= right || top >= bottom || !PrepareTextRendering()) return;
 
     QImage mask = MakeTextImage(right - left, bottom - top);
@@ -205,8 +224,8 @@ InkBox ScanInkBox(std::string_view textUtf8, const TextStyle& style, int alpha, 
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 3;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height, 255);
     const RasterView view{pixels.data(), width, height, stride};
-    DrawText(view, textUtf8, style, {0, 0, width, height}, HorizontalAlign::Left, VerticalAlign::Top,
-             0, 0, 0, alpha);
+    DrawText(view, textUtf8, style, {0, 0, width, height}, HorizontalAlign::Left,
+             VerticalAlign::Top, 0, 0, 0, alpha);
     const auto inked = [&](int x, int y) {
         const std::uint8_t* p = view.Row(y) + static_cast<std::ptrdiff_t>(x) * 3;
         return p[0] != 255 || p[1] != 255 || p[2] != 255;
