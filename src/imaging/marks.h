@@ -18,8 +18,7 @@ using MarkRectTable = std::array<MarkRect, 8>;
 constexpr int TextMarkSlot(int textMarkIndex) { return textMarkIndex; }    // index 0..3
 constexpr int ImageMarkSlot(int imageMarkIndex) { return 4 + imageMarkIndex; }  // index 0..3
 
-/// The preview's size change for one mark: image marks a size in pixels, text marks a
-/// percentage of the font size in width (height unused).
+/// The preview's size change for an image mark, in pixels (text marks take a percentage).
 struct MarkSize {
     int width = 0, height = 0;
 };
