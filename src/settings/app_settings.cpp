@@ -1,0 +1,156 @@
+#include "settings/app_settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/text_format.h"
+#include "platform/paths.h"
+#include "settings/settings_store.h"
+
+namespace km::settings {
+
+namespace {
+
+using platform::Registry;
+
+constexpr std::size_t kFolderReadBytes = 1040;
+constexpr std::size_t kDateReadBytes = 20;
+constexpr std::size_t kBannerReadBytes = 260;
+
+constexpr const char* kBannerNames[5] = {"TextBannerTitle", "TextBannerLinkTitle",
+                                         "TextBannerLinkURL", "MainBannerURL", "SubBannerURL"};
+
+// The group's leading numbers, at most maxCount; empty when the value is absent or empty.
+std::vector<int> ReadGroup(Registry& registry, const std::string& key, std::string_view name,
+                           std::size_t byteCount, std::size_t maxCount) {
+    const auto value = registry.QueryValue(key, name);
+    if (!value) return {};
+    return ParseNumbers(NumberGroupText(value->data, byteCount), maxCount);
+}
+
+void Assign(const std::vector<int>& numbers, std::initializer_list<int*> fields) {
+    auto field = fields.begin();
+    for (const int number : numbers) **field++ = number;
+}
+
+void ReadText(Registry& registry, const std::string& key, std::string_view name,
+              std::size_t maxBytes, std::string& field) {
+    if (auto text = registry.QueryString(key, name, maxBytes)) field = std::move(*text);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    return platform::FoldName(a) == platform::FoldName(b);
+}
+
+void ReadCarriedValues(Registry& registry, const std::string& key, AppSettings& app) {
+    for (std::size_t i = 0; i < 5; ++i) ReadText(registry, key, kBannerNames[i], kBannerReadBytes, app.bannerTexts[i]);
+    if (const auto alert = registry.QueryValue(key, "AlertNewVersion")) {
+        // Read as "%f %s": a number, then one word; from_chars ignores the C locale.
+        const std::string text = NumberGroupText(alert->data, 16);
+        const char* begin = text.c_str();
+        while (*begin == ' ') ++begin;
+        double version = 0;
+        const auto [end, error] = std::from_chars(begin, text.c_str() + text.size(), version);
+        if (error == std::errc()) {
+            app.alertVersion = version;
+            std::istringstream rest(end);
+            std::string word;
+            if (rest >> word) app.alertText = word;
+        }
+    }
+    Assign(ReadGroup(registry, key, "PhotoPrintWnd", 16, 2), {&app.photoPrintWnd.x, &app.photoPrintWnd.y});
+    PreviewOptions& p = app.preview;
+    int rgb[3] = {static_cast<int>(p.backgroundColor & 0xff), static_cast<int>(p.backgroundColor >> 8 & 0xff),
+                  static_cast<int>(p.backgroundColor >> 16 & 0xff)};
+    Assign(ReadGroup(registry, key, "PreviewOption", 32, 8),
+           {&p.quickPage, &p.fitOnScreen, &p.editMarks, &p.viewExif, &p.backgroundOn, &rgb[0], &rgb[1], &rgb[2]});
+    p.backgroundColor = static_cast<std::uint32_t>(rgb[0] & 0xff) | static_cast<std::uint32_t>(rgb[1] & 0xff) << 8 |
+                        static_cast<std::uint32_t>(rgb[2] & 0xff) << 16;
+    Assign(ReadGroup(registry, key, "ServiceEnable", 8, 2), {&app.serviceEnable[0], &app.serviceEnable[1]});
+}
+
+void ApplyStartDefaults(AppSettings& app, const std::filesystem::path& programFolder) {
+    app = AppSettings{};
+    const std::string folder = programFolder.string();
+    app.lastOpenedFolder = folder;
+    app.lastClipFolder = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + "ClipArt";
+    app.bannerTexts = DefaultBannerTexts();
+}
+
+}  // namespace
+
+std::array<std::string, 5> DefaultBannerTexts() {
+    return {"사용법/팁 :", "https://kelvamiron.example/tips", "https://kelvamiron.example/tips",
+            "https://kelvamiron.example/banner/main", "https://kelvamiron.example/banner/sub"};
+}
+
+bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
+                     const std::filesystem::path& programFolder, platform::UiLanguage language) {
+    engine::ResetOptions(options, language);
+    options.outputPath = programFolder.string();
+    ApplyStartDefaults(app, programFolder);
+    const std::string key(kBaseKey);
+    // A first run (no key, or no "LastOpenedFolder") keeps the defaults.
+    if (registry.KeyExists(key)) ReadText(registry, key, "Install_Dir", kFolderReadBytes, app.installDir);
+    if (!registry.QueryValue(key, "LastOpenedFolder")) {
+        app.installDir = programFolder.string();
+        return LoadSettingsSet(registry, 0, options, programFolder, language);
+    }
+    ReadText(registry, key, "LastOpenedFolder", kFolderReadBytes, app.lastOpenedFolder);
+    ReadText(registry, key, "LastClipFolder", kFolderReadBytes, app.lastClipFolder);
+    if (const auto lastPage = registry.QueryValue(key, "LastPage")) {
+        const std::string text = NumberGroupText(lastPage->data, 16);
+        Assign(ParseNumbers(text, text.size() < 3 ? 1 : 3), {&app.lastPage, &options.imageMarkTab, &options.textMarkTab});
+    }
+    Assign(ReadGroup(registry, key, "wndPos", 16, 2), {&app.windowPos.x, &app.windowPos.y});
+    Assign(ReadGroup(registry, key, "LastPreset", 8, 1), {&app.lastPreset});
+    ReadText(registry, key, "DateVer", kDateReadBytes, app.dateVer);
+    // Another program folder means another installation: its banner starts over.
+    if (!SameFolder(app.installDir, programFolder.string())) app.installDir = programFolder.string();
+    else ReadText(registry, key, "BannerVer", kDateReadBytes, app.bannerVer);
+    ReadCarriedValues(registry, key, app);
+    return LoadSettingsSet(registry, 0, options, programFolder, language);
+}
+
+bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options) {
+    return LoadAppSettings(registry, app, options, platform::ProgramFolder(), platform::CurrentUiLanguage());
+}
+
+bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::ConversionOptions& options) {
+    platform::Transaction transaction(registry);
+    if (!transaction.IsActive() || !SaveSettingsSet(registry, 0, options)) return false;
+    const std::string key(kBaseKey);
+    bool ok = registry.CreateKey(key);
+    const auto text = [&](std::string_view name, std::string_view value) { ok = registry.SetString(key, name, value) && ok; };
+    const auto numbers = [&](std::string_view name, std::size_t bytes, const std::vector<int>& values) {
+        ok = registry.SetValue(key, name, platform::kRegBinary, NumberGroupBytes(values, bytes)) && ok;
+    };
+    text("Install_Dir", app.installDir);
+    text("LastOpenedFolder", app.lastOpenedFolder);
+    text("LastClipFolder", app.lastClipFolder);
+    numbers("LastPage", 16, {app.lastPage, options.imageMarkTab, options.textMarkTab});
+    numbers("wndPos", 16, {app.windowPos.x, app.windowPos.y});
+    numbers("LastPreset", 8, {app.lastPreset});
+    text("DateVer", app.dateVer);
+    text("BannerVer", app.bannerVer);
+    for (std::size_t i = 0; i < 5; ++i) text(kBannerNames[i], app.bannerTexts[i]);
+    // "%1.1f %s", but with a '.' whatever the C locale says.
+    char version[32];
+    const auto written = std::to_chars(version, version + sizeof version, engine::kProgramVersion,
+                                       std::chars_format::fixed, 1);
+    const std::string alertText = std::string(version, written.ptr) + " " + app.alertText;
+    std::vector<std::uint8_t> alertBytes(16, 0);
+    std::copy_n(alertText.begin(), std::min<std::size_t>(alertText.size(), 16), alertBytes.begin());
+    ok = registry.SetValue(key, "AlertNewVersion", platform::kRegBinary, alertBytes) && ok;
+    numbers("PhotoPrintWnd", 16, {app.photoPrintWnd.x, app.photoPrintWnd.y});
+    const PreviewOptions& p = app.preview;
+    numbers("PreviewOption", 32, {p.quickPage, p.fitOnScreen, p.editMarks, p.viewExif, p.backgroundOn,
+                                  static_cast<int>(p.backgroundColor & 0xff), static_cast<int>(p.backgroundColor >> 8 & 0xff),
+                                  static_cast<int>(p.backgroundColor >> 16 & 0xff)});
+    numbers("ServiceEnable", 8, {app.serviceEnable[0], app.serviceEnable[1]});
+    return ok && transaction.Commit();
+}
+
+}  // namespace km::settings

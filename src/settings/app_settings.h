@@ -1,0 +1,65 @@
+// Application-level values kept beside slot 0 in the base key: folders of the last run,
+// the last page and window position, the chosen preset, preview options and the values
+// that are only carried from one run to the next.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/conversion_options.h"
+#include "platform/registry.h"
+#include "platform/ui_language.h"
+
+namespace km::settings {
+
+struct WindowPos {
+    int x = -1000, y = -1000;  // -1000: not placed yet
+    friend bool operator==(const WindowPos&, const WindowPos&) = default;
+};
+
+struct PreviewOptions {
+    int quickPage = 0;       // active quick page of the preview window
+    int fitOnScreen = 0;
+    int editMarks = 1;       // "Enable editing position and size of signature"
+    int viewExif = 1;
+    int backgroundOn = 1;
+    std::uint32_t backgroundColor = 0xFFFFFF;  // COLORREF 0x00BBGGRR
+    friend bool operator==(const PreviewOptions&, const PreviewOptions&) = default;
+};
+
+struct AppSettings {
+    std::string installDir;
+    std::string lastOpenedFolder;
+    std::string lastClipFolder;
+    int lastPage = 0;
+    WindowPos windowPos;
+    int lastPreset = 0;
+    std::string dateVer = "10000101";
+    std::string bannerVer = "20030501";
+    // "TextBannerTitle", "TextBannerLinkTitle", "TextBannerLinkURL", "MainBannerURL", "SubBannerURL"
+    std::array<std::string, 5> bannerTexts;
+    double alertVersion = 0.0;  // "AlertNewVersion": always written as the running version
+    std::string alertText;
+    WindowPos photoPrintWnd;
+    PreviewOptions preview;
+    std::array<int, 2> serviceEnable{1, 1};
+    friend bool operator==(const AppSettings&, const AppSettings&) = default;
+};
+
+/// The five banner texts a fresh start uses.
+std::array<std::string, 5> DefaultBannerTexts();
+
+/// Start-up: full reset of the options, application defaults (folders from programFolder),
+/// then the stored values, then slot 0. Returns what LoadSettingsSet(0) returned.
+bool LoadAppSettings(platform::Registry& registry, AppSettings& app,
+                     engine::ConversionOptions& options, const std::filesystem::path& programFolder,
+                     platform::UiLanguage language);
+/// The same for the program's folder and the current UI language.
+bool LoadAppSettings(platform::Registry& registry, AppSettings& app, engine::ConversionOptions& options);
+
+/// Exit: slot 0 and the application values, in one transaction; false when not stored.
+bool SaveAppSettings(platform::Registry& registry, const AppSettings& app,
+                     engine::ConversionOptions& options);
+
+}  // namespace km::settings

@@ -1,0 +1,141 @@
+#include "settings/app_settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "settings/settings_store.h"
+
+namespace km::settings {
+namespace {
+
+using engine::ConversionOptions;
+using platform::UiLanguage;
+
+class AppSettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-app-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        program_ = folder_ / "Program";
+        std::filesystem::create_directories(program_);
+        auto opened = platform::Registry::Open(folder_ / "registry.sqlite3");
+        ASSERT_EQ(opened.problem, "");
+        store_ = std::move(opened.registry);
+    }
+    void TearDown() override {
+        store_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    bool Load(AppSettings& app, ConversionOptions& options) {
+        return LoadAppSettings(*store_, app, options, program_, UiLanguage::English);
+    }
+    std::string Group(const char* name) {
+        const auto value = store_->QueryValue(std::string(kBaseKey), name);
+        return value ? NumberGroupText(value->data, value->data.size()) : "<absent>";
+    }
+    std::filesystem::path folder_, program_;
+    std::unique_ptr<platform::Registry> store_;
+};
+
+AppSettings Distinctive(const std::filesystem::path& program) {
+    AppSettings app;
+    app.installDir = program.string();
+    app.lastOpenedFolder = "/photos/2026";
+    app.lastClipFolder = "/clip art";
+    app.lastPage = 4;
+    app.windowPos = {12, -34};
+    app.lastPreset = 17;
+    app.dateVer = "20261213";
+    app.bannerVer = "20250101";
+    app.bannerTexts = {"Tips:", "link title", "https://a.example/", "https://b.example/", "https://c.example/"};
+    app.alertVersion = 2.3;
+    app.alertText = "seen";
+    app.photoPrintWnd = {100, 200};
+    app.preview = {2, 1, 0, 0, 1, 0x00332211u};
+    app.serviceEnable = {0, 1};
+    return app;
+}
+
+TEST_F(AppSettingsStore, AFirstRunGivesTheStartDefaults) {
+    AppSettings app = Distinctive(program_);
+    ConversionOptions options;
+    options.resizeLength = 1;
+    EXPECT_FALSE(Load(app, options));
+    EXPECT_EQ(app.installDir, program_.string());
+    EXPECT_EQ(app.lastOpenedFolder, program_.string());
+    EXPECT_EQ(app.lastClipFolder, program_.string() + "/ClipArt");
+    EXPECT_EQ(app.windowPos, (WindowPos{-1000, -1000}));
+    EXPECT_EQ(app.photoPrintWnd, (WindowPos{-1000, -1000}));
+    EXPECT_EQ(app.lastPage, 0);
+    EXPECT_EQ(app.lastPreset, 0);
+    EXPECT_EQ(app.dateVer, "10000101");
+    EXPECT_EQ(app.bannerVer, "20030501");
+    EXPECT_EQ(app.bannerTexts[0], "사용법/팁 :");
+    EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
+    EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(options.resizeLength, 640);  // the full reset
+    EXPECT_EQ(options.outputPath, program_.string());
+}
+
+TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
+    const AppSettings saved = Distinctive(program_);
+    ConversionOptions options;
+    engine::ResetOptions(options, UiLanguage::English);
+    options.resizeLength = 2048;
+    options.imageMarkTab = 2;
+    options.textMarkTab = 3;
+    ASSERT_TRUE(SaveAppSettings(*store_, saved, options));
+    EXPECT_EQ(Group("LastPage"), "4 2 3");
+    EXPECT_EQ(Group("wndPos"), "12 -34");
+    EXPECT_EQ(Group("AlertNewVersion"), "2.3 seen");
+    EXPECT_EQ(Group("PreviewOption"), "2 1 0 0 1 17 34 51");
+    EXPECT_EQ(Group("ServiceEnable"), "0 1");
+    EXPECT_EQ(store_->QueryValue(std::string(kBaseKey), "PreviewOption")->data.size(), 32u);
+
+    AppSettings loaded;
+    ConversionOptions loadedOptions;
+    EXPECT_TRUE(Load(loaded, loadedOptions));
+    EXPECT_EQ(loaded, saved);
+    EXPECT_EQ(loadedOptions.resizeLength, 2048);
+    EXPECT_EQ(loadedOptions.imageMarkTab, 2);
+    EXPECT_EQ(loadedOptions.textMarkTab, 3);
+}
+
+TEST_F(AppSettingsStore, AnotherProgramFolderKeepsTheBannerDefault) {
+    AppSettings saved = Distinctive(program_);
+    saved.installDir = "/elsewhere/kelvaMIRON";
+    ConversionOptions options;
+    engine::ResetOptions(options, UiLanguage::English);
+    ASSERT_TRUE(SaveAppSettings(*store_, saved, options));
+    AppSettings loaded;
+    Load(loaded, options);
+    EXPECT_EQ(loaded.installDir, program_.string());
+    EXPECT_EQ(loaded.bannerVer, "20030501");
+    EXPECT_EQ(loaded.dateVer, "20261213");
+
+    // The same folder spelt in another case counts as the same installation.
+    saved.installDir = program_.string();
+    for (char& c : saved.installDir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(SaveAppSettings(*store_, saved, options));
+    Load(loaded, options);
+    EXPECT_EQ(loaded.bannerVer, "20250101");
+}
+
+TEST_F(AppSettingsStore, AShortLastPageSetsThePageOnly) {
+    ConversionOptions options;
+    engine::ResetOptions(options, UiLanguage::English);
+    options.imageMarkTab = 1;
+    ASSERT_TRUE(SaveAppSettings(*store_, Distinctive(program_), options));
+    const std::vector<std::uint8_t> shortPage = {'5', ' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(store_->SetValue(std::string(kBaseKey), "LastPage", platform::kRegBinary, shortPage));
+    AppSettings loaded;
+    Load(loaded, options);
+    EXPECT_EQ(loaded.lastPage, 5);
+    EXPECT_EQ(options.imageMarkTab, 0);  // reset, not read
+}
+
+}  // namespace
+}  // namespace km::settings
