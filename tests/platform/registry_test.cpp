@@ -1,10 +1,10 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
+
+#include "support/scoped_environment_variable.h"
+#include "support/temp_folder.h"
 
 namespace km::platform {
 namespace {
@@ -12,13 +12,6 @@ namespace {
 // Each test gets its own folder; the store never touches the user's real one.
 class RegistryFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        file_ = folder_ / "registry.sqlite3";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::unique_ptr<Registry> OpenStore() {
         auto result = Registry::Open(file_);
@@ -26,8 +19,9 @@ protected:
         return std::move(result.registry);
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path file_;
+    km::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.Path();
+    std::filesystem::path file_ = folder_ / "registry.sqlite3";
 };
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
@@ -235,19 +229,14 @@ TEST_F(RegistryFile, AnUnopenableFileGivesAWorkingStoreInMemory) {
 }
 
 TEST(RegistryPaths, DefaultFileFollowsTheEnvironment) {
-    const char* oldNamed = std::getenv("KELVAMIRON_REGISTRY");
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedNamed = oldNamed ? oldNamed : "", savedXdg = oldXdg ? oldXdg : "";
-    setenv("KELVAMIRON_REGISTRY", "/tmp/x/store.db", 1);
+    km::testing::ScopedEnvironmentVariable named("KELVAMIRON_REGISTRY", "/tmp/x/store.db");
+    km::testing::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", "/cfg");
+    km::testing::ScopedEnvironmentVariable home("HOME", "/home/someone");
     EXPECT_EQ(DefaultRegistryFile(), "/tmp/x/store.db");
-    unsetenv("KELVAMIRON_REGISTRY");
-    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    named.Set("");
     EXPECT_EQ(DefaultRegistryFile(), "/cfg/kelvaMIRON/registry.sqlite3");
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
-    EXPECT_EQ(DefaultRegistryFile(), std::filesystem::path(std::getenv("HOME")) / ".config/kelvaMIRON/registry.sqlite3");
-    if (oldNamed) setenv("KELVAMIRON_REGISTRY", savedNamed.c_str(), 1);
-    if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    xdg.Set(nullptr);
+    EXPECT_EQ(DefaultRegistryFile(), "/home/someone/.config/kelvaMIRON/registry.sqlite3");
 }
 
 TEST(RegistryText, Utf16LeBytesRoundTripAndStopAtNul) {

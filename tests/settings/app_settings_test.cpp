@@ -1,11 +1,10 @@
 #include "settings/app_settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cctype>
 
 #include "settings/settings_store.h"
+#include "support/temp_folder.h"
 
 namespace km::settings {
 namespace {
@@ -16,9 +15,6 @@ using platform::UiLanguage;
 class AppSettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-app-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         program_ = folder_ / "Program";
         std::filesystem::create_directories(program_);
         auto opened = platform::Registry::Open(folder_ / "registry.sqlite3");
@@ -27,7 +23,6 @@ protected:
     }
     void TearDown() override {
         store_.reset();
-        std::filesystem::remove_all(folder_);
     }
     bool Load(AppSettings& app, ConversionOptions& options) {
         return LoadAppSettings(*store_, app, options, program_, UiLanguage::English);
@@ -36,7 +31,8 @@ protected:
         const auto value = store_->QueryValue(std::string(kBaseKey), name);
         return value ? NumberGroupText(value->data, value->data.size()) : "<absent>";
     }
-    std::filesystem::path folder_, program_;
+    km::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.Path(), program_;
     std::unique_ptr<platform::Registry> store_;
 };
 

@@ -1,9 +1,8 @@
 #include "settings/preset_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include "settings/settings_store.h"
+#include "support/temp_folder.h"
 
 namespace km::settings {
 namespace {
@@ -14,9 +13,6 @@ using platform::UiLanguage;
 class PresetCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-presets-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         auto opened = platform::Registry::Open(folder_ / "registry.sqlite3");
         ASSERT_EQ(opened.problem, "");
         store_ = std::move(opened.registry);
@@ -24,9 +20,9 @@ protected:
     }
     void TearDown() override {
         store_.reset();
-        std::filesystem::remove_all(folder_);
     }
-    std::filesystem::path folder_;
+    km::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.Path();
     std::unique_ptr<platform::Registry> store_;
     ConversionOptions options_;
 };

@@ -5,8 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace km::settings {
 namespace {
@@ -18,9 +19,6 @@ using platform::UiLanguage;
 class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "km-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         program_ = folder_ / "program";
         std::filesystem::create_directories(program_ / "skin");
         std::ofstream(program_ / "skin" / "wood.ini") << "[Info]\n";
@@ -29,7 +27,6 @@ protected:
     }
     void TearDown() override {
         store_.reset();
-        std::filesystem::remove_all(folder_);
     }
     std::unique_ptr<Registry> Reopen() {
         auto result = Registry::Open(file_);
@@ -49,7 +46,8 @@ protected:
         ASSERT_TRUE(store_->SetValue(*SlotKey(slot), name, platform::kRegBinary, data));
     }
 
-    std::filesystem::path folder_, program_, file_;
+    km::testing::TempFolder temp_;
+    std::filesystem::path folder_ = temp_.Path(), program_, file_;
     std::unique_ptr<Registry> store_;
 };
 
