@@ -11,6 +11,8 @@
 namespace km::settings {
 namespace {
 
+constexpr int kLastPresetSlot = 30;
+
 bool EqualNoCase(std::string_view a, std::string_view b) { return platform::FoldName(a) == platform::FoldName(b); }
 
 std::u16string Utf16Units(const std::vector<std::uint8_t>& data) {
@@ -223,7 +225,7 @@ bool IsStoreKeyName(std::string_view keyName) {
         if (c < '0' || c > '9') return false;
         slot = slot * 10 + (c - '0');
     }
-    return slot >= 1 && slot <= kPresetSlotCount;
+    return slot >= 1 && slot <= kLastPresetSlot;
 }
 
 std::vector<std::uint8_t> DecodeHexPairs(std::string_view text) {

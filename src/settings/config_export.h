@@ -35,7 +35,6 @@ struct ExportedKey {
 inline constexpr std::string_view kExportedKeyPath = "HKEY_CURRENT_USER\\Software\\tarsel\\kelvaMIRON";
 /// The store's own keys below it: "1.0" and the preset slots.
 inline constexpr std::string_view kStoreParentKey = "Software\\tarsel\\kelvaMIRON";
-inline constexpr int kPresetSlotCount = 30;
 
 inline constexpr std::string_view kMessageTitle = "kelvaMIRON";
 inline constexpr platform::UiText kOverwriteQuestion{
