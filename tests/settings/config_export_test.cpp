@@ -169,6 +169,24 @@ TEST_F(ConfigFileTest, WriterThatCannotCreateItsFileWritesNothing) {
     EXPECT_FALSE(fs::exists(PathOf("no")));
 }
 
+TEST_F(ConfigFileTest, WriterKeepsItsFileUntilClosedThenStartsAfresh) {
+    XmlWriter writer(UiLanguage::English);
+    writer.SetTargetPath(PathOf("first.xml"));
+    writer.StartElement(XmlElement("a").SetAttribute("x", "1"));
+    writer.SetTargetPath(PathOf("ignored.xml"));  // the file is open already
+    writer.EmptyElement(XmlElement("b"));
+    writer.EndElement("a");
+    EXPECT_EQ(writer.Depth(), 0);
+    writer.Close();
+    writer.SetTargetPath(PathOf("second.xml"));
+    writer.EmptyElement(XmlElement("c"));
+    writer.Close();
+    EXPECT_EQ(ReadAll(PathOf("first.xml")),
+              " <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n <a x=\"1\">\r\n  <b/>\r\n </a>\r\n");
+    EXPECT_FALSE(fs::exists(PathOf("ignored.xml")));
+    EXPECT_EQ(ReadAll(PathOf("second.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n <c/>\r\n");
+}
+
 TEST_F(ConfigFileTest, StopBeforeAKeyLeavesOpenKeysButEndsTheRoot) {
     ExportedKey store{"kelvaMIRON", {}, {}};
     for (int i = 0; i < 60; ++i) store.subKeys.push_back({"k" + std::to_string(i), {Sz("V", "x")}, {}});
