@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "support/scoped_environment_variable.h"
@@ -173,6 +175,33 @@ TEST_F(RegistryFile, TwoStoresOnOneFileWriteInTurn) {
     }
     EXPECT_EQ(first->QueryString("K", "who"), "second");
     EXPECT_EQ(first->Values("K").size(), 2u);
+}
+
+// Two processes saving at the same moment wait for each other instead of failing.
+TEST_F(RegistryFile, TwoProcessesWritingAtOnceBothSucceed) {
+    ASSERT_TRUE(OpenStore()->CreateKey("K"));
+    constexpr int kRounds = 40;
+    const auto writeRounds = [&](const char* who) {
+        auto store = Registry::Open(file_).registry;
+        int stored = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            Transaction transaction(*store);
+            const bool ok = store->SetDword("K", std::string(who) + "-n", static_cast<std::uint32_t>(i)) &&
+                            store->SetString("K", "last", who);
+            stored += ok && transaction.Commit() ? 1 : 0;
+        }
+        return stored;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writeRounds("child") == kRounds ? 0 : 1);
+    EXPECT_EQ(writeRounds("parent"), kRounds);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto store = OpenStore();
+    EXPECT_EQ(store->QueryDword("K", "child-n"), static_cast<std::uint32_t>(kRounds - 1));
+    EXPECT_EQ(store->QueryDword("K", "parent-n"), static_cast<std::uint32_t>(kRounds - 1));
 }
 
 TEST_F(RegistryFile, ADamagedFileIsMovedAsideAndReportedOnce) {
