@@ -33,8 +33,8 @@ struct IntField {
     int minimum, maximum;
 };
 
-// The numeric fields a conversion reads today. Frames and marks join as their stages are
-// built, so that no option is accepted and then silently ignored.
+// The numeric fields a conversion reads today. Frames join when their stage is built, so
+// that no option is accepted and then silently ignored.
 constexpr IntField kIntFields[] = {
     {"resizeEnabled", &ConversionOptions::resizeEnabled, 0, 1},
     {"multiPassResize", &ConversionOptions::multiPassResize, 0, 1},
@@ -102,6 +102,101 @@ std::optional<std::string> SetInt(int& field, std::string_view name, std::string
     return std::nullopt;
 }
 
+// "marks.N.FIELD", "markEnabled.N", "imageMarkWidth.N", "imageMarkHeight.N": the index, or nothing.
+std::optional<int> IndexAfter(std::string_view& name, std::string_view prefix, int count) {
+    if (!name.starts_with(prefix)) return std::nullopt;
+    std::string_view rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    const std::string_view digits = rest.substr(0, dot);
+    const auto index = ParseInteger(digits);
+    if (!index || digits.empty() || digits[0] == '0' && digits.size() > 1 || *index < 0 || *index >= count) {
+        return -1;
+    }
+    name = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+    return static_cast<int>(*index);
+}
+
+// 0xRRGGBB as people write colours, or a decimal COLORREF (0x00BBGGRR) as the record stores it.
+std::optional<std::uint32_t> ParseColor(std::string_view text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const auto value = ParseInteger(text);
+    if (!value || *value < 0 || *value > 0xFFFFFF) return std::nullopt;
+    const auto v = static_cast<std::uint32_t>(*value);
+    if (!hex) return v;
+    return (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+}
+
+std::optional<std::string> SetMarkText(SignatureMark& mark, std::string_view field, std::string_view fullName,
+                                       std::string_view value) {
+    const std::string ansi = platform::Utf8ToAnsi(value);
+    const bool fits = field == "markSource" ? mark.SetSourceAnsi(ansi) : mark.SetFontAnsi(ansi);
+    if (fits) return std::nullopt;
+    return "option field '" + std::string(fullName) + "': text too long once converted to the " +
+           std::string(platform::AnsiCodePageName(platform::CurrentUiLanguage())) + " code page (" +
+           std::to_string(ansi.size()) + " bytes, at most " +
+           std::to_string((field == "markSource" ? SignatureMark::kSourceBytes : SignatureMark::kFontBytes) - 1) + ")";
+}
+
+std::optional<std::string> SetMarkField(SignatureMark& mark, std::string_view field, std::string_view fullName,
+                                        std::string_view value) {
+    struct MarkInt {
+        std::string_view name;
+        std::int32_t SignatureMark::*member;
+        long long minimum, maximum;
+    };
+    static constexpr MarkInt kMarkInts[] = {
+        {"markKind", &SignatureMark::markKind, 0, 2},
+        {"markPosition", &SignatureMark::markPosition, 0, 8},
+        {"markOffsetX", &SignatureMark::markOffsetX, -100000, 100000},
+        {"markOffsetY", &SignatureMark::markOffsetY, -100000, 100000},
+        {"markTransparency", &SignatureMark::markTransparency, 0, 100},
+        {"markTextClass", &SignatureMark::markTextClass, 0, 4},
+        {"markShadow", &SignatureMark::markShadow, 0, 1},
+    };
+    for (const MarkInt& f : kMarkInts) {
+        if (f.name != field) continue;
+        int parsed = 0;
+        if (auto error = SetInt(parsed, fullName, value, f.minimum, f.maximum)) return error;
+        mark.*f.member = parsed;
+        return std::nullopt;
+    }
+    if (field == "markColor" || field == "markShadowColor") {
+        const auto color = ParseColor(value);
+        if (!color) {
+            return "option field '" + std::string(fullName) + "': '" + std::string(value) +
+                   "' is not a colour (0xRRGGBB, or a decimal COLORREF)";
+        }
+        (field == "markColor" ? mark.markColor : mark.markShadowColor) = *color;
+        return std::nullopt;
+    }
+    if (field == "markSource" || field == "markFont") return SetMarkText(mark, field, fullName, value);
+    return "unknown option field '" + std::string(fullName) + "'";
+}
+
+std::optional<std::string> SetMarkOption(ConversionOptions& options, std::string_view name, std::string_view value,
+                                         bool& handled) {
+    handled = true;
+    std::string_view rest = name;
+    const auto bad = [&] { return "option field '" + std::string(name) + "': no such mark"; };
+    if (const auto index = IndexAfter(rest, "marks.", ConversionOptions::kMarkCount)) {
+        if (*index < 0) return bad();
+        return SetMarkField(options.marks[*index], rest, name, value);
+    }
+    if (const auto index = IndexAfter(rest, "markEnabled.", ConversionOptions::kMarkCount)) {
+        if (*index < 0 || !rest.empty()) return bad();
+        return SetInt(options.markEnabled[*index], name, value, 0, 1);
+    }
+    for (auto [prefix, sizes] : {std::pair{"imageMarkWidth.", &options.imageMarkWidth},
+                                 std::pair{"imageMarkHeight.", &options.imageMarkHeight}}) {
+        if (const auto index = IndexAfter(rest, prefix, 4)) {
+            if (*index < 0 || !rest.empty()) return bad();
+            return SetInt((*sizes)[*index], name, value, 1, 10000);
+        }
+    }
+    handled = false;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> SetOptionField(ConversionOptions& options, std::string_view assignment) {
@@ -135,6 +230,9 @@ std::optional<std::string> SetOptionField(ConversionOptions& options, std::strin
             return std::nullopt;
         }
     }
+    bool handled = false;
+    auto markError = SetMarkOption(options, name, value, handled);
+    if (handled) return markError;
     return "unknown option field '" + std::string(name) + "'";
 }
 
@@ -143,6 +241,12 @@ std::vector<std::string> OptionFieldNames() {
     for (const IntField& field : kIntFields) names.emplace_back(field.name);
     names.emplace_back("rotation");
     for (const TextField& field : kTextFields) names.emplace_back(field.name);
+    for (const char* field : {"markKind", "markPosition", "markOffsetX", "markOffsetY", "markSource",
+                              "markTransparency", "markTextClass", "markFont", "markColor", "markShadow",
+                              "markShadowColor"}) {
+        names.push_back(std::string("marks.N.") + field);
+    }
+    names.insert(names.end(), {"markEnabled.N", "imageMarkWidth.N", "imageMarkHeight.N"});
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/engine_texts.h"
 #include "engine/exif_carry_over.h"
 #include "engine/image_io.h"
+#include "engine/marks_stage.h"
 #include "engine/text_format.h"
 #include "imaging/crop.h"
 #include "imaging/orientation.h"
@@ -280,12 +281,12 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     photoSize = {photo.Width(), photo.Height()};
     resultCanvas = std::move(photo);
 
-    // Image marks plug in here.
+    const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
+    marksOffsetsReset = DrawImageMarks(options_, resultCanvas, markResizeRequest, markRects);
     if (AnyTextMarkEnabled(options_)) {
         // Text marks read the photo again, with the lens library only when a text asks for the lens.
-        const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
         metadata::ReadPhotoMetadata(source, false, {}, NeedsLensLookup(options_), photoInfo);
-        // Text marks plug in here.
+        marksOffsetsReset |= DrawTextMarks(options_, resultCanvas, photoInfo, source, markResizeRequest, markRects);
     }
 
     if (call.checkExisting) {

@@ -8,6 +8,7 @@
 #include "engine/conversion_options.h"
 #include "engine/convert_result.h"
 #include "engine/exif_carry_over.h"
+#include "engine/marks_stage.h"
 #include "engine/run_observer.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
@@ -66,6 +67,9 @@ public:
     imaging::Size canvasSize, photoSize;
     std::filesystem::path lastRenderedFile;
     int previewRotation = 0;        // degrees added by the preview's rotate buttons
+    MarkResizeRequest markResizeRequest;  // the preview's size change for one mark
+    imaging::MarkRectTable markRects{};   // where each mark was drawn, for dragging in the preview
+    bool marksOffsetsReset = false;       // a mark lay off the canvas and was put back at its anchor
     bool previewInProgress = false; // a rendering for the preview window runs to its end
     bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
     metadata::PhotoInfo photoInfo;  // the current photo's metadata (and the reader's cache)

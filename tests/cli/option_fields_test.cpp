@@ -61,9 +61,43 @@ TEST(SetOptionField, EveryListedNameIsAccepted) {
     for (const std::string& name : OptionFieldNames()) {
         SCOPED_TRACE(name);
         engine::ConversionOptions options;
-        const auto error = SetOptionField(options, name + "=1");
+        std::string field = name;
+        if (const auto n = field.find(".N"); n != std::string::npos) field.replace(n + 1, 1, "1");
+        const auto error = SetOptionField(options, field + "=1");
         EXPECT_EQ(error, std::nullopt);
     }
+}
+
+TEST(SetOptionField, MarkFields) {
+    engine::ConversionOptions options;
+    EXPECT_EQ(SetOptionField(options, "markEnabled.7=1"), std::nullopt);
+    EXPECT_EQ(SetOptionField(options, "marks.1.markColor=0x112233"), std::nullopt);
+    EXPECT_EQ(SetOptionField(options, "marks.1.markShadowColor=3355443"), std::nullopt);  // decimal COLORREF
+    EXPECT_EQ(SetOptionField(options, "marks.3.markSource=[E1] f/[E3]"), std::nullopt);
+    EXPECT_EQ(SetOptionField(options, "marks.3.markOffsetX=-25"), std::nullopt);
+    EXPECT_EQ(SetOptionField(options, "imageMarkWidth.3=250"), std::nullopt);
+    EXPECT_EQ(options.markEnabled[7], 1);
+    EXPECT_EQ(options.marks[1].markColor, 0x332211u);  // 0xRRGGBB becomes 0x00BBGGRR
+    EXPECT_EQ(options.marks[1].markShadowColor, 3355443u);
+    EXPECT_EQ(options.marks[3].SourceAnsi(), "[E1] f/[E3]");
+    EXPECT_EQ(options.marks[3].markOffsetX, -25);
+    EXPECT_EQ(options.imageMarkWidth[3], 250);
+
+    const std::string tooLong(520, 'x');  // 519 bytes and the NUL fit, 520 do not
+    const auto error = SetOptionField(options, "marks.3.markSource=" + tooLong);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("marks.3.markSource"), std::string::npos);
+    EXPECT_EQ(options.marks[3].SourceAnsi(), "[E1] f/[E3]");  // unchanged, not cut
+    EXPECT_EQ(SetOptionField(options, "marks.3.markSource=" + std::string(519, 'x')), std::nullopt);
+
+    for (const char* bad : {"marks.8.markKind=0", "marks.01.markKind=0", "marks.x.markKind=0", "marks.1.bogus=1",
+                            "markEnabled.8=1", "imageMarkWidth.4=100", "marks.1.markPosition=9",
+                            "marks.1.markColor=0x1000000", "marks.1.markColor=red",
+                            "marks.1.markTransparency=101"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(SetOptionField(options, bad).has_value());
+    }
+    EXPECT_TRUE(SetOptionField(options, "marks.1.markFont=" + std::string(128, 'a')).has_value());
 }
 
 }  // namespace
