@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "platform/codepage.h"
@@ -272,6 +273,9 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 bool ReadKeyFile(const std::string& path, platform::UiLanguage language,
                  const std::function<void(const ImportedValue&)>& store) {
+    // Only plain files: a device such as /dev/zero would feed the reader for ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return false;
     std::array<char, kLineBufferSize> buffer{};

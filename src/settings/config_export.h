@@ -96,7 +96,7 @@ std::vector<std::uint8_t> DecodeHexPairs(std::string_view text);
 /// Reads the key file line by line (a line longer than 6095 bytes is taken in pieces of
 /// that size) and hands each value to store in file order. Lines of other forms, values
 /// outside the store's keys and machine-local values are left out. Returns false only
-/// when the file cannot be opened.
+/// when the path is not a plain file or cannot be opened.
 bool ReadKeyFile(const std::string& path, platform::UiLanguage language,
                  const std::function<void(const ImportedValue&)>& store);
 

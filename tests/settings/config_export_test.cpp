@@ -363,8 +363,9 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
 TEST_F(ConfigFileTest, UnreadableImportFileStillReloads) {
     auto registry = OpenRegistry();
     int reloaded = 0;
-    ImportConfiguration(*registry, PathOf("missing.reg"), UiLanguage::English, [&] { ++reloaded; });
-    EXPECT_EQ(reloaded, 1);
+    for (const std::string& path : {PathOf("missing.reg"), folder_.string(), std::string("/dev/zero")})
+        ImportConfiguration(*registry, path, UiLanguage::English, [&] { ++reloaded; });
+    EXPECT_EQ(reloaded, 3);
     EXPECT_TRUE(Dump(*registry).empty());
 }
 
