@@ -9,11 +9,13 @@
 #include "cli/cli_texts.h"
 #include "cli/file_scan.h"
 #include "cli/option_fields.h"
+#include "cli/skins_command.h"
 #include "engine/batch_run.h"
 #include "engine/engine_texts.h"
 #include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
 #include "engine/text_format.h"
+#include "skins/skin_folder.h"
 
 namespace km::cli {
 
@@ -194,6 +196,21 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
     options.stepsPerFile = engine::ComputeStepsPerFile(options) + 2;
     engine::RunState run;
     engine::Converter converter(options, run);
+    if (!options.frameFile.empty()) {
+        // The skin is chosen as the frame page does: by its place in the catalogue.
+        const std::filesystem::path skinFolder = skins::SkinFolder();
+        const skins::SkinCatalogue catalogue = LoadOrRebuildCatalogue(skinFolder, console.err, console.errIsTerminal);
+        const std::filesystem::path definition = ResolveSkinName(options.frameFile, skinFolder);
+        options.frameIndex = skins::FindSkinIndex(catalogue, definition);
+        if (options.frameIndex <= 0) {
+            console.err << "kelvamiron-cli: option field 'frameFile': "
+                        << FormatText(kTextNoSuchSkin(), options.frameFile.c_str()) << '\n';
+            return kExitUsage;
+        }
+        options.frameFile = definition.string();
+        converter.frameSkin = catalogue.skins[options.frameIndex];
+        options.stepsPerFile = engine::ComputeStepsPerFile(options) + 2;
+    }
     TerminalObserver observer(console, onExists, nextAllowed);
     engine::BatchRun batch(options, converter, run, &observer);
     // The JPEG adapter's own messages (English only) go to the error stream, one line each.

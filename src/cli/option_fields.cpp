@@ -33,8 +33,7 @@ struct IntField {
     int minimum, maximum;
 };
 
-// The numeric fields a conversion reads today. Frames join when their stage is built, so
-// that no option is accepted and then silently ignored.
+// The numeric fields of the options record that the command line sets.
 constexpr IntField kIntFields[] = {
     {"resizeEnabled", &ConversionOptions::resizeEnabled, 0, 1},
     {"multiPassResize", &ConversionOptions::multiPassResize, 0, 1},
@@ -44,6 +43,8 @@ constexpr IntField kIntFields[] = {
     {"verticalResizeEnabled", &ConversionOptions::verticalResizeEnabled, 0, 1},
     {"verticalResizeAxis", &ConversionOptions::verticalResizeAxis, 0, 1},
     {"verticalResizeLength", &ConversionOptions::verticalResizeLength, 1, 65535},
+    {"keepResizeValue", &ConversionOptions::keepResizeValue, 0, 1},
+    {"squareFrame", &ConversionOptions::squareFrame, 0, 1},
     {"cropEnabled", &ConversionOptions::cropEnabled, 0, 1},
     {"cropRatio", &ConversionOptions::cropRatio, 0, 14},
     {"cropArea", &ConversionOptions::cropArea, 0, 4},
@@ -82,6 +83,7 @@ struct TextField {
 
 constexpr TextField kTextFields[] = {
     {"outputPath", &ConversionOptions::outputPath, 519},
+    {"frameFile", &ConversionOptions::frameFile, 519},
     {"fileNamePrefix", &ConversionOptions::fileNamePrefix, 63},
     {"fileNamePostfix", &ConversionOptions::fileNamePostfix, 63},
     {"htmlUrl", &ConversionOptions::htmlUrl, 259},

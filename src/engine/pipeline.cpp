@@ -14,6 +14,7 @@
 #include "engine/text_format.h"
 #include "imaging/crop.h"
 #include "imaging/orientation.h"
+#include "skins/skin_folder.h"
 #include "metadata/photo_metadata_reader.h"
 #include "platform/paths.h"
 
@@ -153,13 +154,52 @@ std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
     return ConvertResult::Cancelled;
 }
 
+// Quarter turns the picture will get: the chosen rotation plus the automatic one.
+int TurnQuarters(const ConversionOptions& options, bool autoActive, int autoCode) {
+    const int angle = (options.rotateEnabled && options.rotation >= 90 ? options.rotation : 0) +
+                      (autoActive && autoCode >= 90 ? autoCode : 0);
+    return (angle / 90) % 4;
+}
+
+std::optional<skins::FramedPictureSize> Converter::FramedSize(int width, int height) const {
+    // The frame's length refers to the picture as shown, after its turns.
+    const bool odd = TurnQuarters(options_, autoRotateActive, autoRotateCode) % 2 == 1;
+    skins::FramedPictureRequest request;
+    request.length = options_.resizeLength;
+    request.axis = options_.resizeAxis;
+    request.sourceWidth = odd ? height : width;
+    request.sourceHeight = odd ? width : height;
+    request.cropEnabled = options_.cropEnabled != 0;
+    request.cropRatio = options_.cropRatio;
+    return skins::ComputeFramedPictureSize(*frameSkin, request);
+}
+
 imaging::Size Converter::TargetSize(int width, int height) const {
+    if (framedSize) {
+        const bool odd = TurnQuarters(options_, autoRotateActive, autoRotateCode) % 2 == 1;
+        return odd ? imaging::Size{framedSize->resizeHeight, framedSize->resizeWidth}
+                   : imaging::Size{framedSize->resizeWidth, framedSize->resizeHeight};
+    }
     const imaging::ResizeRule rule{options_.resizeEnabled != 0,        options_.resizeAxis,
                                    options_.resizeLength,              options_.verticalResizeEnabled != 0,
                                    options_.verticalResizeAxis,        options_.verticalResizeLength};
-    // A chosen frame with "Always keep the resizing value" computes the framed size instead
-    // (frames plug in here).
     return imaging::ComputeTargetSize(rule, width, height, isLandscape);
+}
+
+imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
+    skins::FrameSkin& skin = *frameSkin;
+    if (framedSize) {
+        imaging::CropToWidthOrHeight(photo, options_.cropArea, framedSize->pictureWidth, framedSize->pictureHeight);
+    }
+    const int factor = skins::FrameEnlargeFactor(skin, photo.Width(), photo.Height(), options_.photoPrintMode != 0);
+    const bool enlarged =
+        factor >= 2 && skins::EnlargeFrame(skin, skins::FrameOrientationFor(photo.Width(), photo.Height()), factor,
+                                           skins::EnlargedFrameFolder());
+    const skins::FrameLayout layout =
+        skins::LayoutFrameAround(skin, photo.Width(), photo.Height(), options_.squareFrame != 0);
+    imaging::PhotoBuffer canvas = skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps);
+    if (enlarged) skins::RestoreFramePieces(skin);  // the record holds the file's sizes again
+    return canvas;
 }
 
 void Converter::Turn(imaging::PhotoBuffer& photo) const {
@@ -227,6 +267,11 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
                                                        : sourceWidth >= sourceHeight;
         if (sourceWidth <= 0 || sourceHeight <= 0) return ConvertResult::Skipped;
 
+        framedSize.reset();
+        if (KeepsLengthWithFrame()) {
+            framedSize = FramedSize(sourceWidth, sourceHeight);
+            if (!framedSize) return ConvertResult::Skipped;  // the frame is larger than the length
+        }
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         platform::Bitmap source = LoadSourceBitmap(
             call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{});
@@ -277,9 +322,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea);
     }
 
-    // Frames plug in here: fitting, the canvas around the photo and DrawFrame.
     photoSize = {photo.Width(), photo.Height()};
-    resultCanvas = std::move(photo);
+    resultCanvas = HasFrame() ? Frame(std::move(photo)) : std::move(photo);
+    if (HasFrame()) photoSize = framedSize ? imaging::Size{framedSize->pictureWidth, framedSize->pictureHeight}
+                                           : photoSize;
 
     const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
     marksOffsetsReset = DrawImageMarks(options_, resultCanvas, markResizeRequest, markRects);

@@ -13,6 +13,8 @@
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
 #include "metadata/photo_info.h"
+#include "skins/frame_composition.h"
+#include "skins/frame_skin.h"
 
 namespace km::engine {
 
@@ -62,6 +64,7 @@ public:
     bool autoRotateActive = false;
     int autoRotateCode = 0;
     std::optional<imaging::PhotoBuffer> cachedPhoto;  // resized photo before turns; preview only
+    std::optional<skins::FramedPictureSize> framedSize;  // with a frame and the kept length
     imaging::PhotoBuffer resultCanvas;                 // photo plus frame, marks drawn into it
     imaging::PhotoBuffer previewPicture;
     imaging::Size canvasSize, photoSize;
@@ -73,12 +76,18 @@ public:
     bool previewInProgress = false; // a rendering for the preview window runs to its end
     bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
     metadata::PhotoInfo photoInfo;  // the current photo's metadata (and the reader's cache)
+    std::optional<skins::FrameSkin> frameSkin;  // the skin of options.frameIndex (>= 1), if any
+    skins::FrameBitmapCache frameBitmaps;       // decoded frame bitmaps, kept across a batch
     bool allowReducedDecoding = true;  // big JPEGs may decode at 1/2..1/8 scale for strong reductions
 
 private:
     ConvertResult Run(const Call& call, StepProgress& progress);
     std::optional<ConvertResult> AskAboutExisting(const Call& call);
+    bool HasFrame() const { return frameSkin.has_value() && options_.frameIndex >= 1; }
+    bool KeepsLengthWithFrame() const { return HasFrame() && options_.keepResizeValue; }
+    std::optional<skins::FramedPictureSize> FramedSize(int width, int height) const;
     imaging::Size TargetSize(int width, int height) const;
+    imaging::PhotoBuffer Frame(imaging::PhotoBuffer photo);
     bool Cancelled() const;
     void Turn(imaging::PhotoBuffer& photo) const;
     void ReleaseWork();
