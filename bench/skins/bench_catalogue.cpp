@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     }
     std::size_t loadedSkins = 0;
     const double load = MedianMilliseconds(repetitions, [&] {
-        const auto catalogue = km::skins::LoadSkinCatalogue(folder, km::platform::UiLanguage::English);
+        const auto catalogue =
+            km::skins::LoadSkinCatalogue(folder, km::platform::UiLanguage::English);
         loadedSkins = catalogue ? catalogue->skins.size() : 0;
     });
     volatile std::uint32_t sink = 0;  // keeps the checksum work from being dropped
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     std::printf("skins %d (+%d unusable), file %ju bytes, repetitions %d\n", skinCount,
                 unusableCount, static_cast<std::uintmax_t>(fs::file_size(folder / "skin_v2.db")),
                 repetitions);
-    std::printf("load skin_v2.db (median): %.3f ms, of which folder checksums %.3f ms; %zu records\n",
+    std::printf("load skin_v2.db (median): %.3f ms, of which folder checksums %.3f ms; "
+                "%zu records\n",
                 load, checksums, loadedSkins);
     const bool met = load < 50.0 && loadedSkins == static_cast<std::size_t>(skinCount) + 1;
     std::printf("target under 50 ms with every record loaded: %s\n", met ? "met" : "NOT met");

@@ -221,7 +221,7 @@ RebuildResult RebuildSkinCatalogue(const std::filesystem::path& skinFolder,
         if (IsUsableSkin(file.path, skinFolder)) {
             FrameSkin& skin = skins.emplace_back();
             ReadFrameSkin(skin, file.path, skinFolder, false);
-            if (encodeJpeg) MakeSkinThumbnail(ThumbnailPath(file.path), skin, skinFolder, encodeJpeg);
+            if (encodeJpeg) MakeSkinThumbnail(ThumbnailPath(file.path), skin, encodeJpeg);
             Report(callbacks, static_cast<int>(skins.size() * 90 / sums.fileCount));
         } else {
             unusable.push_back(file.path.filename().string());
@@ -262,7 +262,8 @@ void SortSkinsByTitle(std::vector<FrameSkin>& skins) {
     });
 }
 
-std::vector<std::string> SkinBoxItems(const SkinCatalogue& catalogue, platform::UiLanguage language) {
+std::vector<std::string> SkinBoxItems(const SkinCatalogue& catalogue,
+                                      platform::UiLanguage language) {
     std::vector<std::string> items;
     items.reserve(catalogue.skins.size());
     for (std::size_t i = 0; i < catalogue.skins.size(); ++i) {
@@ -282,8 +283,21 @@ int FindSkinIndex(const SkinCatalogue& catalogue, const std::filesystem::path& f
     return 0;
 }
 
-const FramePieces& PiecesFor(const FrameSkin& skin, bool portrait) {
-    return skin.direction == 1 && portrait ? skin.pieces[1] : skin.pieces[0];
+std::string SkinPropertiesTitle(const FrameSkin& skin, platform::UiLanguage language) {
+    return std::string(kTextFrameTitle.In(language)) + skin.title;
+}
+
+std::string SkinPropertiesDetails(const FrameSkin& skin, platform::UiLanguage language) {
+    std::string text(kTextFrameKind.In(language));
+    text += (skin.direction == 1 ? kTextTwoWayFrame : kTextOneWayFrame).In(language);
+    text += kTextTransparentFrame.In(language);
+    text += skin.type != FrameType::Opaque ? "Yes" : "No";
+    text += kTextIncludedFiles.In(language);
+    if (skin.definitionPath.empty()) return text + "None";
+    text += "\r\n" + skin.definitionPath.string() + "\r\n" + skin.pieces[0].bitmapPath.string() +
+            "\r\n";
+    if (skin.direction == 1) text += skin.pieces[1].bitmapPath.string();
+    return text;
 }
 
 HideResult HideSelectedSkin(SkinCatalogue& catalogue, int index,

@@ -88,11 +88,12 @@ RebuildResult RebuildSkinCatalogue(const std::filesystem::path& skinFolder,
 /// The definition file's folder + "thumbnail/" + its name without extension + ".jpg".
 std::filesystem::path ThumbnailPath(const std::filesystem::path& definitionPath);
 
-/// Draws the skin's landscape frame over a 120 x 120 square (white, or 0xFCD5C6 light blue
-/// for a transparent skin), reads the piece sizes back from the definition file, replaces any
-/// old thumbnail and saves the square as JPEG quality 90. False when nothing was saved.
+/// Draws the skin's landscape frame, fitted, over a 120 x 120 square (white, or 0xFCD5C6 light
+/// blue for a transparent skin), leaves the record's piece sizes as the definition file has
+/// them, replaces any old thumbnail and saves the square as JPEG quality 90. False when nothing
+/// was saved; a frame bitmap that cannot be read leaves the square plain.
 bool MakeSkinThumbnail(const std::filesystem::path& thumbnailPath, FrameSkin& skin,
-                       const std::filesystem::path& skinFolder, const ThumbnailEncoder& encodeJpeg);
+                       const ThumbnailEncoder& encodeJpeg);
 
 /// Titles starting with "[" first, then the others; within each, ascending regardless of case.
 bool TitleSortsBefore(const std::string& a, const std::string& b);
@@ -101,14 +102,18 @@ void SortSkinsByTitle(std::vector<FrameSkin>& skins);
 
 /// The skin box items: "No Frame" in the UI language, then each skin's title (Korean UI) or
 /// definition file name without extension (English UI).
-std::vector<std::string> SkinBoxItems(const SkinCatalogue& catalogue, platform::UiLanguage language);
+std::vector<std::string> SkinBoxItems(const SkinCatalogue& catalogue,
+                                      platform::UiLanguage language);
 
 /// The index of the skin whose definition path equals frameFile regardless of case; 0 ("No
 /// Frame") when none does or frameFile is empty.
 int FindSkinIndex(const SkinCatalogue& catalogue, const std::filesystem::path& frameFile);
 
-/// The pieces to draw with: pieces[1] for a portrait picture of a direction-1 skin, else pieces[0].
-const FramePieces& PiecesFor(const FrameSkin& skin, bool portrait);
+/// The properties window's title line: "Frame Title : " + title, or its Korean form.
+std::string SkinPropertiesTitle(const FrameSkin& skin, platform::UiLanguage language);
+/// The properties window's details, lines ended by "\r\n": direction, transparency and the
+/// files (definition, bitmaps), or "None" for "No Frame" (the record without a definition path).
+std::string SkinPropertiesDetails(const FrameSkin& skin, platform::UiLanguage language);
 
 enum class HideResult { Hidden, NoFrameSelected, RenameFailed };
 

@@ -20,7 +20,8 @@ void PutI32(Bytes out, std::size_t offset, int value) {
 }
 
 std::uint32_t GetU32(ConstBytes in, std::size_t offset) {
-    return static_cast<std::uint32_t>(in[offset]) | static_cast<std::uint32_t>(in[offset + 1]) << 8 |
+    return static_cast<std::uint32_t>(in[offset]) |
+           static_cast<std::uint32_t>(in[offset + 1]) << 8 |
            static_cast<std::uint32_t>(in[offset + 2]) << 16 |
            static_cast<std::uint32_t>(in[offset + 3]) << 24;
 }
@@ -44,7 +45,8 @@ void PutText(Bytes out, std::size_t offset, std::size_t chars, std::string_view 
 std::string GetText(ConstBytes in, std::size_t offset, std::size_t chars) {
     std::u16string units;
     for (std::size_t i = 0; i < chars; ++i) {
-        const char16_t unit = static_cast<char16_t>(in[offset + 2 * i] | in[offset + 2 * i + 1] << 8);
+        const char16_t unit =
+            static_cast<char16_t>(in[offset + 2 * i] | in[offset + 2 * i + 1] << 8);
         if (unit == 0) break;
         units += unit;
     }
@@ -172,7 +174,8 @@ std::optional<FrameSkin> DecodeCatalogueRecord(std::span<const std::uint8_t> byt
                                         layout::kDefinitionChars, skinFolder);
     if (!definition) return std::nullopt;
     skin.definitionPath = *definition;
-    if (!GetPieces(bytes, layout::kPiecesOffset[0], skinFolder, skin.pieces[0])) return std::nullopt;
+    if (!GetPieces(bytes, layout::kPiecesOffset[0], skinFolder, skin.pieces[0]))
+        return std::nullopt;
     if (skin.direction == 1 &&
         !GetPieces(bytes, layout::kPiecesOffset[1], skinFolder, skin.pieces[1]))
         return std::nullopt;

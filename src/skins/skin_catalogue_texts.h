@@ -27,5 +27,11 @@ inline constexpr UiText kTextLoaderCancel{"&Cancel", "취소"};
 inline constexpr UiText kTextPropertiesCaption{"Frame Properties", "액자 등록정보"};
 inline constexpr UiText kTextPropertiesClose{"Close", "닫기"};
 inline constexpr UiText kTextHideFromList{"Hide from the frame list", "액자 리스트에서 감추기"};
+inline constexpr UiText kTextFrameTitle{"Frame Title : ", "액자 이름 : "};
+inline constexpr UiText kTextFrameKind{"Type : ", "형       식 : "};
+inline constexpr UiText kTextTwoWayFrame{"Exclusive Dir", "가로세로 전용"};
+inline constexpr UiText kTextOneWayFrame{"Common Dir", "가로세로 공용"};
+inline constexpr UiText kTextTransparentFrame{"\r\nTransparent Frame : ", "\r\n투명 액자 : "};
+inline constexpr UiText kTextIncludedFiles{"\r\nIncluded Files : ", "\r\n구성 파일 : "};
 
 }  // namespace km::skins

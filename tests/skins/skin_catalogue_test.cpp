@@ -38,9 +38,10 @@ struct SkinSpec {
     std::string title;
     bool withBitmap = true;
     const char* type = "";
+    int piece = 10;  // every piece piece x piece; the bitmap is three pieces square
 };
 
-// Skins made for the test: a 30 x 30 bitmap of 10-pixel pieces, one colour per skin.
+// Skins made for the test: a red bitmap cut into square pieces.
 // Public members, so that the table of folder changes can reach them.
 class SkinFolderTest : public ::testing::Test {
 public:
@@ -52,17 +53,18 @@ public:
                           spec.type + "\n[Skin]\nfile=" + spec.name + ".bmp\n";
         for (const char* key : {"upleft", "upmid", "upright", "ctleft", "ctright", "btleft",
                                 "btmid", "btright"})
-            ini += std::string(key) + "=10 10\n";
+            ini += std::string(key) + "=" + std::to_string(spec.piece) + " " +
+                   std::to_string(spec.piece) + "\n";
         ini += "[Make]\nstretch_mode=0\nextraspace=20 20\npic_drawpt=10 10\n";
         const fs::path definition = temp_.Write("skin/" + spec.name + ".ini", ini);
-        if (spec.withBitmap) WriteBitmap(spec.name);
+        if (spec.withBitmap) WriteBitmap(spec.name, spec.piece * 3);
         return definition;
     }
 
-    void WriteBitmap(const std::string& name) {
-        std::vector<std::uint8_t> pixels(30 * 90, 0);
+    void WriteBitmap(const std::string& name, int side = 30) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 3, 0);
         for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i + 2] = 0xC0;  // red
-        const platform::RasterView view{pixels.data(), 30, 30, 90};
+        const platform::RasterView view{pixels.data(), side, side, side * 3};
         ASSERT_TRUE(platform::EncodeBmp(Folder() / (name + ".bmp"), view));
     }
 
@@ -150,7 +152,8 @@ TEST(SkinTitles, BracketsFirstThenWithoutRegardToCase) {
     } cases[] = {{"[z", "a", true},     {"a", "[z", false},  {"apple", "Banana", true},
                  {"BANANA", "apple", false}, {"Apple", "apple", false}, {"[a", "[B", true},
                  {"abc", "abcd", true}, {"", "a", true}};
-    for (const auto& c : cases) EXPECT_EQ(TitleSortsBefore(c.a, c.b), c.before) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(TitleSortsBefore(c.a, c.b), c.before) << c.a << " " << c.b;
 }
 
 TEST_F(SkinFolderTest, RebuildWritesWhatLoadReadsBack) {
@@ -294,8 +297,8 @@ TEST_F(SkinFolderTest, DamagedCataloguesAreStale) {
     };
     const struct {
         std::uint32_t records, unusable;
-    } counts[] = {{0x7fffffff, 1}, {2, 0x7fffffff}, {0x7fffffff, 0x7fffffff},
-                  {0, 3},          {3, 0},          {0xFFFFFFFF, 4}};  // the last sums to 3 in 32 bits
+    } counts[] = {{0x7fffffff, 1}, {2, 0x7fffffff}, {0x7fffffff, 0x7fffffff}, {0, 3}, {3, 0},
+                  {0xFFFFFFFF, 4}};  // the last sums to 3 in 32 bits
     for (const auto& c : counts) {
         WriteDatabase(withCounts(c.records, c.unusable));
         EXPECT_FALSE(LoadSkinCatalogue(Folder(), UiLanguage::English))
@@ -319,18 +322,61 @@ TEST_F(SkinFolderTest, EmptyFolderNeedsOnlyNoFrame) {
     EXPECT_NE(NoSkinFilesWarning(Folder()).find(Folder().string()), std::string::npos);
 }
 
-TEST(SkinPieces, PortraitPiecesOnlyForTwoWaySkins) {
-    FrameSkin skin;
-    skin.pieces[0].stretchMode = 1;
-    skin.pieces[1].stretchMode = 2;
-    EXPECT_EQ(PiecesFor(skin, true).stretchMode, 1);
-    skin.direction = 1;
-    EXPECT_EQ(PiecesFor(skin, true).stretchMode, 2);
-    EXPECT_EQ(PiecesFor(skin, false).stretchMode, 1);
+TEST(ShippedSkinCatalogue, EverySkinGoesInAndLoadsBack) {
+    km::testing::TempFolder temp;
+    const fs::path folder = temp.Path() / "skin" / "";
+    fs::copy(fs::path(KM_SOURCE_DIR) / "resources" / "skin", folder);
+    int thumbnails = 0;
+    const ThumbnailEncoder count = [&](imaging::PhotoBuffer& picture, const fs::path&, int) {
+        thumbnails += picture.Width() == 120 && picture.Height() == 120;
+        return true;
+    };
+    const RebuildResult rebuilt = RebuildSkinCatalogue(folder, UiLanguage::Korean, count, {});
+    ASSERT_EQ(rebuilt.status, RebuildStatus::Written);
+    const std::size_t definitions = ListDefinitionFiles(folder).size();
+    ASSERT_GT(definitions, 0u);
+    EXPECT_EQ(rebuilt.catalogue.skins.size(), definitions + 1) << "every shipped skin is usable";
+    EXPECT_EQ(thumbnails, static_cast<int>(definitions));
+    const auto loaded = LoadSkinCatalogue(folder, UiLanguage::Korean);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->skins, rebuilt.catalogue.skins);
 }
 
-TEST_F(SkinFolderTest, ThumbnailsAreJpegSquaresOnTheSkinsBackground) {
+TEST(SkinProperties, TextsNameTheKindTransparencyAndFiles) {
+    FrameSkin none;
+    none.title = "No Frame";
+    FrameSkin twoWay;
+    twoWay.title = "Gold";
+    twoWay.direction = 1;
+    twoWay.type = FrameType::TransparentFit;
+    twoWay.definitionPath = "/s/gold.ini";
+    twoWay.pieces[0].bitmapPath = "/s/h.bmp";
+    twoWay.pieces[1].bitmapPath = "/s/v.bmp";
+    FrameSkin oneWay = twoWay;
+    oneWay.direction = 0;
+    oneWay.type = FrameType::Opaque;
+    const struct {
+        const FrameSkin* skin;
+        UiLanguage language;
+        const char* details;
+    } cases[] = {
+        {&none, UiLanguage::English,
+         "Type : Common Dir\r\nTransparent Frame : No\r\nIncluded Files : None"},
+        {&twoWay, UiLanguage::English,
+         "Type : Exclusive Dir\r\nTransparent Frame : Yes\r\nIncluded Files : "
+         "\r\n/s/gold.ini\r\n/s/h.bmp\r\n/s/v.bmp"},
+        {&oneWay, UiLanguage::Korean,
+         "형       식 : 가로세로 공용\r\n투명 액자 : No\r\n구성 파일 : "
+         "\r\n/s/gold.ini\r\n/s/h.bmp\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SkinPropertiesDetails(*c.skin, c.language), c.details);
+    EXPECT_EQ(SkinPropertiesTitle(twoWay, UiLanguage::English), "Frame Title : Gold");
+    EXPECT_EQ(SkinPropertiesTitle(twoWay, UiLanguage::Korean), "액자 이름 : Gold");
+}
+
+TEST_F(SkinFolderTest, ThumbnailsAreFramedJpegSquaresOnTheSkinsBackground) {
     WriteUsualFolder();
+    WriteSkin({"wide", "Wide", true, "", 50});  // 150 pixels of pieces: must shrink into 120
     struct Saved {
         fs::path path;
         int quality;
@@ -345,8 +391,9 @@ TEST_F(SkinFolderTest, ThumbnailsAreJpegSquaresOnTheSkinsBackground) {
         return true;
     };
     temp_.Write("skin/thumbnail/apple.jpg", "old");
-    ASSERT_EQ(Rebuild(encoder).status, RebuildStatus::Written);
-    ASSERT_EQ(saved.size(), 3u);  // no thumbnail for the unusable skin
+    const RebuildResult rebuilt = Rebuild(encoder);
+    ASSERT_EQ(rebuilt.status, RebuildStatus::Written);
+    ASSERT_EQ(saved.size(), 4u);  // none for the unusable skin
     for (const Saved& s : saved) {
         SCOPED_TRACE(s.path.string());
         EXPECT_EQ(s.path.parent_path(), Folder() / "thumbnail");
@@ -354,13 +401,27 @@ TEST_F(SkinFolderTest, ThumbnailsAreJpegSquaresOnTheSkinsBackground) {
         EXPECT_TRUE(s.oldFileGone);
         ASSERT_EQ(s.picture.Width(), 120);
         ASSERT_EQ(s.picture.Height(), 120);
-        // The centre is inside the frame: the background shows there.
+        // Corners show the red frame; the centre, inside the frame, the background.
+        for (const int row : {0, 119}) {
+            for (const int x : {0, 119}) {
+                const std::uint8_t* corner = s.picture.RowData(row) + x * 3;
+                EXPECT_EQ(corner[0], 0);
+                EXPECT_NEAR(corner[2], 0xC0, 1);  // shrunk corners: resampling truncates
+            }
+        }
         const std::uint8_t* centre = s.picture.RowData(60) + 60 * 3;
         const bool transparent = s.path.filename() == "apple.jpg";
         EXPECT_EQ(centre[0], transparent ? 0xFC : 0xFF);
         EXPECT_EQ(centre[1], transparent ? 0xD5 : 0xFF);
         EXPECT_EQ(centre[2], transparent ? 0xC6 : 0xFF);
     }
+    // Shrinking the pieces into the square did not stay in the record.
+    FrameSkin fromFile;
+    ReadFrameSkin(fromFile, Folder() / "wide.ini", Folder(), false);
+    const int wide = FindSkinIndex(rebuilt.catalogue, Folder() / "wide.ini");
+    ASSERT_GT(wide, 0);
+    EXPECT_EQ(rebuilt.catalogue.skins[wide], fromFile);
+    EXPECT_EQ(fromFile.pieces[0].upLeft, (PieceSize{50, 50}));
     EXPECT_EQ(ThumbnailPath("/s/skin/gold.ini"), fs::path("/s/skin/thumbnail/gold.jpg"));
 }
 
