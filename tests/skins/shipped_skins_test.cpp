@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics/image_decode.h"
+#include "skins/frame_composition.h"
 #include "skins/frame_skin.h"
 
 namespace km::skins {
@@ -205,6 +206,23 @@ TEST(ShippedSkins, TiledEdgesJoinTheirCornersWithoutASeam) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// The frames are sized for photos of the common 640-pixel resize: drawn around one, landscape
+// or portrait, every piece keeps its natural size, so no frame is shrunk or cut.
+TEST(ShippedSkins, FramesKeepTheirNaturalSizeAroundA640PixelPhoto) {
+    for (const Shipped& s : ReadAll()) {
+        SCOPED_TRACE(s.skin.title);
+        for (const auto& [width, height] : {std::pair{640, 427}, std::pair{427, 640}}) {
+            const FrameLayout layout = LayoutFrameAround(s.skin, width, height, false);
+            EXPECT_FALSE(layout.piecesReduced) << width << "x" << height;
+            EXPECT_EQ(layout.scaleX, 1.0f) << width << "x" << height;
+            EXPECT_EQ(layout.scaleY, 1.0f) << width << "x" << height;
+            const FramePieces& p = PiecesFor(s.skin, layout.orientation);
+            EXPECT_EQ(layout.canvasWidth, width + p.extraSpace.x);
+            EXPECT_EQ(layout.canvasHeight, height + p.extraSpace.y);
+        }
+    }
 }
 
 // The frame page's sample photo: a JPEG of about 130 x 130 pixels beside the program.

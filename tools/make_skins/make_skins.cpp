@@ -1,6 +1,7 @@
 // make_skins: draws the frame skins that ship with kelvaMIRON and writes them, with their
 // definition files, into a skin folder; also the frame page's sample photo, and previews of
-// every skin around a photo for a look before committing. Run by hand; the output is committed.
+// every skin drawn by the program's frame composition, for a look before committing. Run by
+// hand; the output is committed.
 //
 //   make_skins <skin folder> [--photo <sample.jpg>] [--preview <folder>]
 #include <cstring>
@@ -9,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "drawn_preview.h"
 #include "engine/image_io.h"
 #include "imaging/photo_buffer.h"
 #include "photo_generator.h"
 #include "platform/graphics/draw_scaled.h"
-#include "platform/graphics/image_decode.h"
 #include "platform/graphics/image_encode.h"
 #include "skin_designs.h"
 #include "skin_files.h"
-#include "skin_preview.h"
 
 namespace fs = std::filesystem;
 using namespace km;
@@ -40,54 +40,6 @@ bool WriteSamplePreview(const fs::path& photoPath, const fs::path& out) {
     platform::DrawScaled(sample.View(), {0, 0, sample.Width(), sample.Height()}, big.View(),
                          {0, 0, float(big.Width()), float(big.Height())}, platform::Interpolation::NearestNeighbor);
     return platform::EncodePng(out / "sample_photo.png", big.View());
-}
-
-// The four corners of a framed photo, 120 pixels each, three times enlarged: where joins show.
-imaging::PhotoBuffer CornerZoom(imaging::PhotoBuffer& framed) {
-    constexpr int kCrop = 120, kZoom = 3;
-    imaging::PhotoBuffer zoom(2 * kCrop * kZoom + 8, 2 * kCrop * kZoom + 8);
-    zoom.Fill(255, 0, 255);
-    for (int corner = 0; corner < 4; ++corner) {
-        const int sx = corner % 2 ? framed.Width() - kCrop : 0, sy = corner / 2 ? framed.Height() - kCrop : 0;
-        const float dx = float(corner % 2 * (kCrop * kZoom + 8)), dy = float(corner / 2 * (kCrop * kZoom + 8));
-        platform::DrawScaled(framed.View(), {sx, sy, kCrop, kCrop}, zoom.View(),
-                             {dx, dy, float(kCrop * kZoom), float(kCrop * kZoom)},
-                             platform::Interpolation::NearestNeighbor);
-    }
-    return zoom;
-}
-
-// Every skin around a landscape and a portrait photo, one PNG each, and a sheet of all of them.
-bool WritePreviews(const std::vector<tools::SkinDesign>& skins, const fs::path& skinFolder, const fs::path& out) {
-    fs::create_directories(out);
-    imaging::PhotoBuffer landscape = bench::MakePhotoLikePicture(640, 427, 5);
-    imaging::PhotoBuffer portrait = bench::MakePhotoLikePicture(427, 640, 6);
-    constexpr int kCell = 300, kColumns = 6;
-    const int rows = static_cast<int>((skins.size() * 2 + kColumns - 1) / kColumns);
-    imaging::PhotoBuffer sheet(kCell * kColumns, kCell * rows);
-    sheet.Fill(200, 200, 200);
-    int cell = 0;
-    for (const tools::SkinDesign& skin : skins) {
-        for (int i = 0; i < 2; ++i, ++cell) {
-            imaging::PhotoBuffer& photo = i == 0 ? landscape : portrait;
-            const tools::FrameArt& art = skin.arts[skin.arts.size() > 1 ? i : 0];
-            const platform::Bitmap frame = platform::DecodeImageFile(skinFolder / art.file);
-            if (frame.IsEmpty()) {
-                std::cerr << "cannot read back " << art.file << "\n";
-                return false;
-            }
-            imaging::PhotoBuffer framed = tools::ComposePreview(skin, art, frame, photo);
-            const std::string name = skin.stem + (i == 0 ? "_landscape" : "_portrait");
-            platform::EncodePng(out / (name + ".png"), framed.View());
-            platform::EncodePng(out / (name + "_corners.png"), CornerZoom(framed).View());
-            const float scale = std::min(float(kCell - 16) / framed.Width(), float(kCell - 16) / framed.Height());
-            const float w = framed.Width() * scale, h = framed.Height() * scale;
-            const float x = (cell % kColumns) * kCell + (kCell - w) / 2, y = (cell / kColumns) * kCell + (kCell - h) / 2;
-            platform::DrawScaled(framed.View(), {0, 0, framed.Width(), framed.Height()}, sheet.View(), {x, y, w, h},
-                                 platform::Interpolation::HighQualityBicubic);
-        }
-    }
-    return platform::EncodePng(out / "sheet.png", sheet.View());
 }
 
 }  // namespace
@@ -117,7 +69,7 @@ int main(int argc, char** argv) {
         std::cerr << "cannot write " << photoPath << "\n";
         return 1;
     }
-    if (!previewFolder.empty() && !WritePreviews(skins, folder, previewFolder)) return 1;
+    if (!previewFolder.empty() && !tools::WriteDrawnPreviews(folder, previewFolder)) return 1;
     if (!previewFolder.empty() && !photoPath.empty() && !WriteSamplePreview(photoPath, previewFolder)) return 1;
     return 0;
 }
