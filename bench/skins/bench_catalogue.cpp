@@ -62,8 +62,11 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     for (int i = 0; i < skinCount + unusableCount; ++i) WriteSkin(folder, i, i < skinCount);
 
+    const auto rebuildStart = Clock::now();
     const auto rebuilt =
         km::skins::RebuildSkinCatalogue(folder, km::platform::UiLanguage::English, {}, {});
+    const double rebuild =
+        std::chrono::duration<double, std::milli>(Clock::now() - rebuildStart).count();
     if (rebuilt.status != km::skins::RebuildStatus::Written) {
         std::fprintf(stderr, "rebuild failed\n");
         return 1;
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     std::printf("skins %d (+%d unusable), file %ju bytes, repetitions %d\n", skinCount,
                 unusableCount, static_cast<std::uintmax_t>(fs::file_size(folder / "skin_v2.db")),
                 repetitions);
+    std::printf("rebuild without thumbnails (once): %.3f ms\n", rebuild);
     std::printf("load skin_v2.db (median): %.3f ms, of which folder checksums %.3f ms; "
                 "%zu records\n",
                 load, checksums, loadedSkins);
