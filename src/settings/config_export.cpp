@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "settings/settings_store.h"
 #include "settings/xml_writer.h"
 
 namespace km::settings {
 namespace {
 
-constexpr int kLastPresetSlot = 30;
+static_assert(kBaseKey.substr(0, kBaseKey.rfind('\\')) == kStoreParentKey,
+              "the file carries the parent of the base key");
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return platform::FoldName(a) == platform::FoldName(b); }
 
@@ -216,17 +218,11 @@ bool IsMachineLocalValue(std::string_view valueName) {
 }
 
 bool IsStoreKeyName(std::string_view keyName) {
-    if (keyName == "1.0") return true;
-    constexpr std::string_view kPreset = "preset";
-    if (!keyName.starts_with(kPreset)) return false;
-    const std::string_view digits = keyName.substr(kPreset.size());
-    if (digits.empty() || digits.size() > 2 || digits[0] == '0') return false;
-    int slot = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return false;
-        slot = slot * 10 + (c - '0');
-    }
-    return slot >= 1 && slot <= kLastPresetSlot;
+    // The slot keys themselves decide, so the import follows the store's layout.
+    const std::string candidate = std::string(kStoreParentKey) + "\\" + std::string(keyName);
+    for (int slot = 0; slot <= kPresetSlotCount; ++slot)
+        if (SlotKey(slot) == candidate) return true;
+    return false;
 }
 
 std::vector<std::uint8_t> DecodeHexPairs(std::string_view text) {
