@@ -67,9 +67,9 @@ struct ExportTarget {
 ExportTarget ChooseExportTarget(std::string_view chosenPath);
 
 /// Writes the key file of `contents` (the key at keyPath, its own name unused) to path,
-/// deleting the file first. stopRequested, when given, is asked before every 50th key; a
-/// true answer ends the export at once, leaving open key elements unclosed but still
-/// ending the root element. Returns false when stopped. A file that cannot be created
+/// deleting the file first. stopRequested, when given, is asked at keys 0, 50, 100, … (after
+/// the key's own line); a true answer ends the export at once, leaving open key elements
+/// (the path's too) unclosed but still ending the root element at the depth reached. Returns false when stopped. A file that cannot be created
 /// is not reported: nothing is written.
 bool WriteKeyFile(const std::string& path, const ExportedKey& contents, std::string_view keyPath,
                   platform::UiLanguage language,
