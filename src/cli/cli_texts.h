@@ -7,15 +7,18 @@ namespace km::cli {
 using platform::UiText;
 
 inline constexpr UiText kTextUsage{
-    "usage: kelvamiron-cli convert [--set FIELD=VALUE]... [--on-exists ask|overwrite|skip|next]\n"
-    "                              [--recursive] PATH...\n"
+    "usage: kelvamiron-cli convert [--defaults | --preset N | --settings FILE.reg] [--set FIELD=VALUE]...\n"
+    "                              [--on-exists ask|overwrite|skip|next] [--recursive] PATH...\n"
     "Converts every photo named (a folder adds its .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
-    "files) with the factory options, changed by --set. --list-fields shows the FIELD names.\n"
+    "files) with the stored options (slot 0; --preset N: slot N; --defaults: the factory options with\n"
+    "the current folder as outputPath; --settings: an exported file), changed by --set.\n"
+    "--list-fields shows the FIELD names.\n"
     "Exit status: 0 finished, 1 a file could not be read or written, 2 usage error, 130 cancelled.\n",
-    "사용법: kelvamiron-cli convert [--set 필드=값]... [--on-exists ask|overwrite|skip|next]\n"
-    "                              [--recursive] 경로...\n"
+    "사용법: kelvamiron-cli convert [--defaults | --preset N | --settings 파일.reg] [--set 필드=값]...\n"
+    "                              [--on-exists ask|overwrite|skip|next] [--recursive] 경로...\n"
     "지정한 사진을 모두 변환합니다 (폴더는 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf 파일을 추가).\n"
-    "기본 옵션에 --set 으로 바꾼 값을 씁니다. --list-fields 로 필드 이름을 볼 수 있습니다.\n"
+    "저장된 옵션(0번 슬롯; --preset N: N번 슬롯; --defaults: 기본 옵션과 현재 폴더; --settings: 내보낸 파일)에\n"
+    "--set 으로 바꾼 값을 씁니다. --list-fields 로 필드 이름을 볼 수 있습니다.\n"
     "종료 상태: 0 완료, 1 읽거나 쓸 수 없는 파일 있음, 2 사용법 오류, 130 취소.\n"};
 inline constexpr UiText kTextInfoUsage{
     "usage: kelvamiron-cli info [--json] FILE...\n"
@@ -40,6 +43,13 @@ inline constexpr UiText kTextRebuildingSkins{"building the skin catalogue...", "
 inline constexpr UiText kTextCatalogueNotWritten{"the skin catalogue could not be written",
                                                  "스킨 목록 파일을 쓸 수 없습니다"};
 inline constexpr UiText kTextSkinsFound{"%d skins", "스킨 %d개"};
+inline constexpr UiText kTextSettingsUsage{
+    "usage: kelvamiron-cli settings show [--preset N] | set FIELD=VALUE... | save-preset N [--title T]\n"
+    "                               | load-preset N | export FILE | import FILE | reset\n"
+    "The stored options (slot 0, which convert starts from) and the preset slots 1-30.\n",
+    "사용법: kelvamiron-cli settings show [--preset N] | set 필드=값... | save-preset N [--title 제목]\n"
+    "                               | load-preset N | export 파일 | import 파일 | reset\n"
+    "저장된 옵션(convert 가 쓰는 0번 슬롯)과 프리셋 슬롯 1-30 을 다룹니다.\n"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
 inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
                                           "'%s': 결과 파일이 원본과 같아 건너뜁니다"};

@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "cli/cli_texts.h"
 #include "cli/file_scan.h"
 #include "cli/option_fields.h"
+#include "cli/settings_command.h"
 #include "cli/skins_command.h"
 #include "engine/batch_run.h"
 #include "engine/engine_texts.h"
@@ -143,6 +145,20 @@ std::variant<ConvertArguments, std::string> ParseConvertArguments(const std::vec
             const auto mode = v ? ParseOnExists(*v) : std::nullopt;
             if (!mode) return std::string("--on-exists takes ask, overwrite, skip or next");
             parsed.onExists = mode;
+        } else if (arg == "--defaults") {
+            parsed.factoryDefaults = true;
+        } else if (arg == "--preset") {
+            const auto v = value();
+            int slot = 0;
+            if (!v || std::from_chars(v->data(), v->data() + v->size(), slot).ptr != v->data() + v->size() ||
+                slot < 1 || slot > 30) {
+                return std::string("--preset takes a slot from 1 to 30");
+            }
+            parsed.preset = slot;
+        } else if (arg == "--settings") {
+            const auto v = value();
+            if (!v) return std::string("--settings needs FILE.reg");
+            parsed.settingsFile = *v;
         } else if (arg == "--recursive" || arg == "-r") {
             parsed.recursive = true;
         } else if (arg == "--list-fields") {
@@ -169,9 +185,14 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         return kExitOk;
     }
     engine::ConversionOptions options;
-    engine::ResetOptions(options);
+    // Like the program, convert starts from the stored options unless told otherwise.
+    if (const auto problem = LoadStartingOptions(
+            {arguments.factoryDefaults, arguments.preset, arguments.settingsFile}, options, console.err)) {
+        console.err << "kelvamiron-cli: " << *problem << '\n';
+        return kExitUsage;
+    }
     std::error_code error;
-    options.outputPath = std::filesystem::current_path(error).string();
+    if (arguments.factoryDefaults) options.outputPath = std::filesystem::current_path(error).string();
     for (const std::string& assignment : arguments.assignments) {
         if (const auto problem = SetOptionField(options, assignment)) {
             console.err << "kelvamiron-cli: " << *problem << '\n';

@@ -17,6 +17,9 @@ struct ConvertArguments {
     bool recursive = false;
     bool listFields = false;
     bool help = false;
+    bool factoryDefaults = false;          // --defaults: not the stored slot 0
+    std::optional<int> preset;             // --preset N: stored slot N
+    std::optional<std::string> settingsFile;  // --settings FILE.reg
     std::vector<std::filesystem::path> paths;
 };
 

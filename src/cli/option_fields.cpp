@@ -1,6 +1,7 @@
 #include "cli/option_fields.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -236,6 +237,41 @@ std::optional<std::string> SetOptionField(ConversionOptions& options, std::strin
     auto markError = SetMarkOption(options, name, value, handled);
     if (handled) return markError;
     return "unknown option field '" + std::string(name) + "'";
+}
+
+std::vector<std::pair<std::string, std::string>> OptionFieldValues(const ConversionOptions& options) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const IntField& field : kIntFields) {
+        values.emplace_back(field.name, std::to_string(options.*field.member));
+    }
+    values.emplace_back("rotation", std::to_string(options.rotation));
+    for (const TextField& field : kTextFields) values.emplace_back(field.name, options.*field.member);
+    for (int i = 0; i < ConversionOptions::kMarkCount; ++i) {
+        const SignatureMark& m = options.marks[i];
+        const std::string prefix = "marks." + std::to_string(i) + ".";
+        const auto color = [](std::uint32_t c) {  // shown as 0xRRGGBB, the form --set takes
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%06X", (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+            return std::string(text);
+        };
+        values.emplace_back("markEnabled." + std::to_string(i), std::to_string(options.markEnabled[i]));
+        values.emplace_back(prefix + "markKind", std::to_string(m.markKind));
+        values.emplace_back(prefix + "markPosition", std::to_string(m.markPosition));
+        values.emplace_back(prefix + "markOffsetX", std::to_string(m.markOffsetX));
+        values.emplace_back(prefix + "markOffsetY", std::to_string(m.markOffsetY));
+        values.emplace_back(prefix + "markSource", platform::AnsiToUtf8(m.SourceAnsi()));
+        values.emplace_back(prefix + "markTransparency", std::to_string(m.markTransparency));
+        values.emplace_back(prefix + "markTextClass", std::to_string(m.markTextClass));
+        values.emplace_back(prefix + "markFont", platform::AnsiToUtf8(m.FontAnsi()));
+        values.emplace_back(prefix + "markColor", color(m.markColor));
+        values.emplace_back(prefix + "markShadow", std::to_string(m.markShadow));
+        values.emplace_back(prefix + "markShadowColor", color(m.markShadowColor));
+    }
+    for (int k = 0; k < 4; ++k) {
+        values.emplace_back("imageMarkWidth." + std::to_string(k), std::to_string(options.imageMarkWidth[k]));
+        values.emplace_back("imageMarkHeight." + std::to_string(k), std::to_string(options.imageMarkHeight[k]));
+    }
+    return values;
 }
 
 std::vector<std::string> OptionFieldNames() {
