@@ -180,6 +180,54 @@ int main(int argc, char** argv) {
                                     canvas.View());
         }
     }
+    // Photo-print mode: the 3000 x 2000 picture itself framed with frames enlarged 4 times; the
+    // first photo writes the enlarged copy, later ones find it on disk and in the cache.
+    std::printf("photo-print mode, 3000 x 2000 picture, frame enlarged x4\n");
+    const imaging::PhotoBuffer big = bench::MakePhotoLikePicture(3000, 2000, 7);
+    const fs::path enlarged = work / "temp";
+    fs::create_directories(enlarged);
+    for (NamedSkin& named : all) {
+        skins::FrameBitmapCache cache;
+        imaging::PhotoBuffer canvas;
+        std::vector<double> ms;
+        bool enlargedOnce = false;
+        for (int run = 0; run <= runs; ++run) {
+            const auto t = Clock::now();
+            skins::FrameSkin skin = named.skin;  // enlarging changes the record; start afresh
+            const int factor = skins::FrameEnlargeFactor(skin, big.Width(), big.Height(), true);
+            const auto orientation = skins::FrameOrientationFor(big.Width(), big.Height());
+            const bool isEnlarged = skins::EnlargeFrame(skin, orientation, factor, enlarged);
+            const skins::FrameLayout layout =
+                skins::LayoutFrameAround(skin, big.Width(), big.Height(), false);
+            canvas = skins::ComposeFramedPicture(big, skin, layout, cache);
+            ms.push_back(Ms(t));
+            if (run == 0) enlargedOnce = isEnlarged;
+        }
+        const double first = ms.front();
+        ms.erase(ms.begin());
+        std::printf("%-17s first %.1f ms, then %.1f ms per photo; canvas %d x %d%s\n",
+                    named.name.c_str(), first, Median(ms), canvas.Width(), canvas.Height(),
+                    enlargedOnce ? "" : " (not enlarged)");
+        if (!keep.empty()) {  // the upper-left corner at full size shows the enlarged pixels
+            imaging::CropToWidthOrHeight(canvas, 2, 480, canvas.Height());
+            imaging::CropToWidthOrHeight(canvas, 2, canvas.Width(), 320);
+            platform::EncodePng(keep / (named.name + "-print-corner.png"), canvas.View());
+        }
+    }
+
+    // The frames fitted to small squares, as the catalogue's thumbnails and the preview draw them.
+    if (!keep.empty()) {
+        for (NamedSkin& named : all) {
+            for (const int side : {120, 40}) {
+                imaging::PhotoBuffer square(side, side);
+                square.Fill(0xC6, 0xD5, 0xFC);
+                skins::FrameBitmapCache cache;
+                skins::DrawFrame(square, named.skin, {0, 0, side, side}, cache);
+                platform::EncodePng(keep / (named.name + "-" + std::to_string(side) + ".png"),
+                                    square.View());
+            }
+        }
+    }
     std::error_code error;
     fs::remove_all(work, error);
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "imaging/box_resample.h"
 #include "imaging/crop.h"
@@ -379,9 +380,12 @@ FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outer
     if (std::int64_t{outerHeight} * minimum.width > std::int64_t{outerWidth} * minimum.height) {
         if (outerWidth < 2 * p.upMid.width || outerWidth < 2 * p.btMid.width)
             ReduceEdges(record, s), fit.reduced = true;
+        // Each edge becomes as thick as the corner it starts from; one left at its own
+        // thickness beside shrunk corners (a deep lower edge) would cover the picture.
         if (ShrinkLine(ul, s[At(FramePiece::UpMid)], ur, outerWidth, kRow)) {
             s[At(FramePiece::UpMid)].height = ul.height;
             s[At(FramePiece::CtLeft)].width = ul.width;
+            s[At(FramePiece::CtRight)].width = ur.width;
         }
         if (ShrinkLine(bl, s[At(FramePiece::BtMid)], br, outerWidth, kRow)) {
             s[At(FramePiece::BtMid)].height = bl.height;
@@ -392,6 +396,7 @@ FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outer
         if (ShrinkLine(ul, s[At(FramePiece::CtLeft)], bl, outerHeight, kColumn)) {
             s[At(FramePiece::CtLeft)].width = ul.width;
             s[At(FramePiece::UpMid)].height = ul.height;
+            s[At(FramePiece::BtMid)].height = bl.height;
         }
         if (ShrinkLine(ur, s[At(FramePiece::CtRight)], br, outerHeight, kColumn)) {
             s[At(FramePiece::CtRight)].width = ur.width;
@@ -615,26 +620,54 @@ bool HasPngExtension(const std::filesystem::path& path) {
     return extension == ".png";
 }
 
-// Every pixel repeated factor times each way: piece borders stay where the sizes say, with no
-// colour bleeding from one piece into the next.
-bool WriteEnlargedCopy(const platform::Bitmap& bitmap, int factor,
+// The whole bitmap first, for whatever no piece covers, then every piece on its own: samples
+// repeat at a piece's own edges, so no piece picks up colour from its neighbour and the piece
+// borders stay where the multiplied sizes put them.
+void DrawEnlarged(const platform::Bitmap& bitmap, const FramePieces& p, int factor,
+                  PhotoBuffer& big, std::uint32_t background) {
+    std::vector<PieceRect> regions{{0, 0, bitmap.Width(), bitmap.Height()}};
+    for (int k = 0; k < 8; ++k) {
+        const PieceRect r = ClipToImage(PieceSourceRect(p, static_cast<FramePiece>(k)),
+                                        bitmap.Width(), bitmap.Height());
+        if (r.width > 0 && r.height > 0) regions.push_back(r);
+    }
+    for (const PieceRect& r : regions) {
+        const PieceRect scaled{r.left * factor, r.top * factor, r.width * factor,
+                               r.height * factor};
+        FillRect(big, scaled, background);
+        platform::DrawScaled(bitmap.View(), {r.left, r.top, r.width, r.height}, big.View(),
+                             {static_cast<float>(scaled.left), static_cast<float>(scaled.top),
+                              static_cast<float>(scaled.width), static_cast<float>(scaled.height)},
+                             platform::Interpolation::HighQualityBicubic);
+    }
+}
+
+// Enlarged by bicubic interpolation piece by piece. Drawn over black and over white, a frame
+// with alpha gives its premultiplied colour and its alpha back for the PNG copy.
+bool WriteEnlargedCopy(const platform::Bitmap& bitmap, const FramePieces& pieces, int factor,
                        const std::filesystem::path& file) {
     const int w = bitmap.Width() * factor, h = bitmap.Height() * factor;
+    PhotoBuffer overBlack(w, h);
+    DrawEnlarged(bitmap, pieces, factor, overBlack, 0x000000);
     if (bitmap.IsOpaque()) {
-        PhotoBuffer big(w, h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* s = bitmap.Row(y / factor);
-            std::uint8_t* d = ShownRow(big, y);
-            for (int x = 0; x < w; ++x, d += 3) std::memcpy(d, s + (x / factor) * 4, 3);
-        }
-        return HasPngExtension(file) ? platform::EncodePng(file, big.View())
-                                     : platform::EncodeBmp(file, big.View());
+        return HasPngExtension(file) ? platform::EncodePng(file, overBlack.View())
+                                     : platform::EncodeBmp(file, overBlack.View());
     }
+    PhotoBuffer overWhite(w, h);
+    DrawEnlarged(bitmap, pieces, factor, overWhite, 0xFFFFFF);
     platform::Bitmap big(w, h);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = bitmap.Row(y / factor);
+        const std::uint8_t* black = ShownRow(overBlack, y);
+        const std::uint8_t* white = ShownRow(overWhite, y);
         std::uint8_t* d = big.Row(y);
-        for (int x = 0; x < w; ++x, d += 4) std::memcpy(d, s + (x / factor) * 4, 4);
+        for (int x = 0; x < w; ++x, black += 3, white += 3, d += 4) {
+            const int alpha = 255 - std::clamp(white[1] - black[1], 0, 255);
+            for (int c = 0; c < 3; ++c) {
+                d[c] = static_cast<std::uint8_t>(
+                    alpha > 0 ? std::min(255, (black[c] * 255 + alpha / 2) / alpha) : 0);
+            }
+            d[3] = static_cast<std::uint8_t>(alpha);
+        }
     }
     big.SetOpaque(false);
     // Alpha needs PNG; the decoder goes by content, so the copy keeps the bitmap's name.
@@ -672,13 +705,14 @@ bool EnlargeFrame(FrameSkin& skin, FrameOrientation orientation, int factor,
         std::filesystem::path part = copy;
         part += ".part";
         std::error_code error;
-        if (!WriteEnlargedCopy(bitmap, factor, part)) {
+        if (!WriteEnlargedCopy(bitmap, Sanitized(p), factor, part)) {
             std::filesystem::remove(part, error);
             return false;
         }
         std::filesystem::rename(part, copy, error);
         if (error) return false;
     }
+    p = Sanitized(p);  // multiplied, sizes from a hostile definition could overflow
     MultiplyPieces(p, factor);
     p.bitmapPath = copy;
     return true;

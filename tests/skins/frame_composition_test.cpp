@@ -137,20 +137,21 @@ TEST(FitFramePieces, CornersOfTheTighterSideShareIt) {
         float scaleX, scaleY;
     } cases[] = {
         // Width tighter, edges fit twice: the edge takes the width's parity (9 -> 10), the
-        // corners share the other 10 as 6 : 7 (4 and 6), their heights scaled alike.
-        {20, 100, false, {{{4, 3}, {10, 3}, {6, 4}, {4, 4}, {7, 4}, {4, 4}, {10, 4}, {6, 5}}},
+        // corners share the other 10 as 6 : 7 (4 and 6), their heights scaled alike; every
+        // edge is as thick as the corner it starts from.
+        {20, 100, false, {{{4, 3}, {10, 3}, {6, 4}, {4, 4}, {6, 4}, {4, 4}, {10, 4}, {6, 5}}},
          10.0f / 13, 7.0f / 11},
         // Less than twice the edge width: all four edges 1 long, corners untouched (6+1+7 <= 17).
         {17, 100, true, {{{6, 5}, {1, 5}, {7, 5}, {6, 1}, {7, 1}, {6, 6}, {1, 6}, {7, 6}}},
          1.0f, 1.0f},
         // Edges 1 and the corners share 11 - 1.
-        {11, 100, true, {{{4, 3}, {1, 3}, {6, 4}, {4, 1}, {7, 1}, {4, 4}, {1, 4}, {6, 5}}},
+        {11, 100, true, {{{4, 3}, {1, 3}, {6, 4}, {4, 1}, {6, 1}, {4, 4}, {1, 4}, {6, 5}}},
          10.0f / 13, 7.0f / 11},
         // An even width makes the 1-long edge 2.
-        {12, 100, true, {{{4, 3}, {2, 3}, {6, 4}, {4, 1}, {7, 1}, {4, 4}, {2, 4}, {6, 5}}},
+        {12, 100, true, {{{4, 3}, {2, 3}, {6, 4}, {4, 1}, {6, 1}, {4, 4}, {2, 4}, {6, 5}}},
          10.0f / 13, 7.0f / 11},
         // Height tighter and under twice the edge height: the columns share 7 - 1 as 5 : 6.
-        {100, 7, true, {{{2, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 1}, {4, 4}, {1, 6}, {4, 4}}},
+        {100, 7, true, {{{2, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 1}, {4, 4}, {1, 4}, {4, 4}}},
          4.0f / 13, 6.0f / 11},
     };
     for (const auto& c : cases) {
@@ -715,8 +716,63 @@ TEST(FrameEnlargeFactor, LargerSideOver750CappedAtSix) {
     }
 }
 
+// Each piece of the test frame in one colour (and alpha): an enlarged piece must keep it to its
+// very border, taking nothing from its neighbours.
+platform::Bitmap UniformPieces(const std::array<std::uint8_t, 8>& alpha) {
+    const FramePieces p = TestPieces({});
+    platform::Bitmap image(22, 15);
+    for (int k = 0; k < 8; ++k) {
+        const PieceRect r = PieceSourceRect(p, static_cast<FramePiece>(k));
+        const std::uint32_t rgb = PieceColour(k, 3 * k, 2 * k);
+        for (int y = r.top; y < r.top + r.height; ++y)
+            for (int x = r.left; x < r.left + r.width; ++x) {
+                std::uint8_t* d = image.Row(y) + x * 4;
+                d[0] = static_cast<std::uint8_t>(rgb), d[1] = static_cast<std::uint8_t>(rgb >> 8);
+                d[2] = static_cast<std::uint8_t>(rgb >> 16), d[3] = alpha[k];
+            }
+    }
+    for (int y = 5; y < 9; ++y)  // the centre, never drawn
+        for (int x = 6; x < 15; ++x) image.Row(y)[x * 4 + 3] = 255;
+    image.SetOpaque(alpha == std::array<std::uint8_t, 8>{255, 255, 255, 255, 255, 255, 255, 255});
+    return image;
+}
+
+// Every pixel of every enlarged piece against its colour: exact for an opaque copy; with alpha,
+// alpha within 1 and colour within what taking it back out of colour times alpha allows.
+void ExpectUniformPieces(const platform::Bitmap& copy, const platform::Bitmap& natural, int factor,
+                         bool exact) {
+    const FramePieces p = TestPieces({});
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const PieceRect r = PieceSourceRect(p, static_cast<FramePiece>(k));
+        const std::uint32_t want = natural.PixelArgb(r.left, r.top);
+        const int alpha = static_cast<int>(want >> 24);
+        const int alphaTolerance = exact ? 0 : 1;
+        const int colourTolerance =
+            exact || alpha == 255 ? alphaTolerance : 255 / std::max(1, alpha) + 1;
+        int worstAlpha = 0, worstColour = 0;
+        for (int y = r.top * factor; y < (r.top + r.height) * factor; ++y)
+            for (int x = r.left * factor; x < (r.left + r.width) * factor; ++x) {
+                const std::uint32_t got = copy.PixelArgb(x, y);
+                worstAlpha = std::max(worstAlpha, std::abs(static_cast<int>(got >> 24) - alpha));
+                if (alpha == 0) continue;  // a clear pixel has no colour
+                for (int shift : {0, 8, 16})
+                    worstColour =
+                        std::max(worstColour, std::abs(static_cast<int>(got >> shift & 0xFF) -
+                                                       static_cast<int>(want >> shift & 0xFF)));
+            }
+        EXPECT_LE(worstAlpha, alphaTolerance);
+        EXPECT_LE(worstColour, colourTolerance);
+    }
+}
+
 TEST(EnlargeFrame, WritesTheCopyOnceAndReusesItOnlyAtTheSameSize) {
     const TestSkinFolder skins;
+    const platform::Bitmap uniform = UniformPieces({255, 255, 255, 255, 255, 255, 255, 255});
+    PhotoBuffer opaque(22, 15);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 22; ++x) SetPixel(opaque, x, y, uniform.PixelArgb(x, y) & 0xFFFFFF);
+    ASSERT_TRUE(platform::EncodeBmp(skins.bitmapPath, opaque.View()));
     const std::filesystem::path cacheFolder = skins.folder / "thumbnail" / "temp";
     std::filesystem::create_directories(cacheFolder);
     const std::filesystem::path copy = cacheFolder / "frame.bmp";
@@ -732,16 +788,15 @@ TEST(EnlargeFrame, WritesTheCopyOnceAndReusesItOnlyAtTheSameSize) {
     const platform::Bitmap written = platform::DecodeImageFile(copy);
     ASSERT_EQ(written.Width(), 66);
     ASSERT_EQ(written.Height(), 45);
-    for (const auto& [x, y] : {std::pair{0, 0}, {65, 44}, {20, 7}, {47, 29}})
-        EXPECT_EQ(written.PixelArgb(x, y) & 0xFFFFFF, Pixel(skins.bitmap, x / 3, y / 3))
-            << x << ", " << y;
+    ExpectUniformPieces(written, uniform, 3, true);
     // Drawn at its enlarged natural size, the frame is the enlarged bitmap.
     FrameBitmapCache cache;
     PhotoBuffer canvas = Filled(66, 45, kSentinel);
     FrameDrawing drawing{0, 0, 66, 45};
     drawing.enlarged = true;
-    EXPECT_EQ(DrawFrame(canvas, skin, drawing, cache).background, kCentre);
-    EXPECT_EQ(Pixel(canvas, 65, 44), Pixel(skins.bitmap, 21, 14));
+    DrawFrame(canvas, skin, drawing, cache);
+    EXPECT_EQ(Pixel(canvas, 65, 44), written.PixelArgb(65, 44) & 0xFFFFFF);
+    EXPECT_EQ(Pixel(canvas, 20, 7), written.PixelArgb(20, 7) & 0xFFFFFF);
     RestoreFramePieces(skin);
     EXPECT_EQ(skin, skins.Read());
 
@@ -756,7 +811,7 @@ TEST(EnlargeFrame, WritesTheCopyOnceAndReusesItOnlyAtTheSameSize) {
     ASSERT_TRUE(EnlargeFrame(twice, FrameOrientation::Horizontal, 2, cacheFolder));
     const platform::Bitmap remade = platform::DecodeImageFile(copy);
     EXPECT_EQ(remade.Width(), 44);
-    EXPECT_EQ(remade.PixelArgb(0, 0) & 0xFFFFFF, Pixel(skins.bitmap, 0, 0));
+    ExpectUniformPieces(remade, uniform, 2, true);
 }
 
 TEST(EnlargeFrame, LeavesTheRecordWhenItCannotEnlarge) {
@@ -774,21 +829,18 @@ TEST(EnlargeFrame, LeavesTheRecordWhenItCannotEnlarge) {
 
 TEST(EnlargeFrame, KeepsTheAlphaOfTransparentFrames) {
     km::testing::TempFolder folder;
-    platform::Bitmap image(4, 3);
-    image.Row(1)[2 * 4 + 3] = 200, image.Row(1)[2 * 4 + 1] = 90;
-    image.SetOpaque(false);
-    ASSERT_TRUE(platform::EncodePngWithAlpha(folder / "see-through.png", image.View()));
+    const platform::Bitmap uniform = UniformPieces({255, 0, 200, 128, 60, 255, 30, 0});
+    ASSERT_TRUE(platform::EncodePngWithAlpha(folder / "see-through.png", uniform.View()));
     FrameSkin skin;
     skin.type = FrameType::Transparent;
-    skin.pieces[0].bitmapPath = folder / "see-through.png";
+    skin.pieces[0] = TestPieces(folder / "see-through.png");
     std::filesystem::create_directories(folder / "temp");
-    ASSERT_TRUE(EnlargeFrame(skin, FrameOrientation::Horizontal, 2, folder / "temp"));
+    ASSERT_TRUE(EnlargeFrame(skin, FrameOrientation::Horizontal, 4, folder / "temp"));
+    EXPECT_EQ(skin.pieces[0].bitmapPath, folder / "temp" / "see-through.png");
     const platform::Bitmap copy = platform::DecodeImageFile(skin.pieces[0].bitmapPath);
-    ASSERT_EQ(copy.Width(), 8);
+    ASSERT_EQ(copy.Width(), 88);
     EXPECT_FALSE(copy.IsOpaque());
-    for (const auto& [x, y] : {std::pair{4, 2}, {5, 3}})
-        EXPECT_EQ(copy.PixelArgb(x, y), 0xC8005A00u);
-    EXPECT_EQ(copy.PixelArgb(3, 2) >> 24, 0u);
+    ExpectUniformPieces(copy, uniform, 4, false);
 }
 
 }  // namespace
