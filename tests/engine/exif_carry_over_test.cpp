@@ -8,7 +8,7 @@
 
 #include "engine/image_io.h"
 #include "engine/jpeg_file.h"
-#include "engine/jpeg_inspect.h"
+#include "engine/jpeg_structure.h"
 #include "metadata/software_stamp.h"
 #include "support/exif_builder.h"
 #include "support/pictures.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/jpeg_file.h"
-#include "engine/jpeg_inspect.h"
+#include "engine/jpeg_structure.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/jpeg_inspect.h"
+#include "engine/jpeg_structure.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
