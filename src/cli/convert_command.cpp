@@ -221,7 +221,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         // The skin is chosen as the frame page does: by its place in the catalogue.
         const std::filesystem::path skinFolder = skins::SkinFolder();
         const skins::SkinCatalogue catalogue = LoadOrRebuildCatalogue(skinFolder, console.err, console.errIsTerminal);
-        const std::filesystem::path definition = ResolveSkinName(options.frameFile, skinFolder);
+        const std::filesystem::path definition = skins::ResolveSkinName(options.frameFile, skinFolder);
         options.frameIndex = skins::FindSkinIndex(catalogue, definition);
         if (options.frameIndex <= 0) {
             console.err << "kelvamiron-cli: option field 'frameFile': "

@@ -61,7 +61,7 @@ int List(const std::filesystem::path& skinFolder, std::ostream& out, std::ostrea
 int Hide(const std::filesystem::path& skinFolder, const std::string& name, std::ostream& out,
          std::ostream& err, bool errIsTerminal) {
     skins::SkinCatalogue catalogue = LoadOrRebuildCatalogue(skinFolder, err, errIsTerminal);
-    const int index = skins::FindSkinIndex(catalogue, ResolveSkinName(name, skinFolder));
+    const int index = skins::FindSkinIndex(catalogue, skins::ResolveSkinName(name, skinFolder));
     if (index <= 0) {
         err << "kelvamiron-cli: " << engine::FormatText(kTextNoSuchSkin(), name.c_str()) << '\n';
         return kExitUsage;
@@ -81,13 +81,6 @@ skins::SkinCatalogue LoadOrRebuildCatalogue(const std::filesystem::path& skinFol
     if (auto loaded = skins::LoadSkinCatalogue(skinFolder, platform::CurrentUiLanguage())) return *loaded;
     err << "kelvamiron-cli: " << kTextRebuildingSkins() << '\n';
     return Rebuild(skinFolder, err, errIsTerminal).catalogue;
-}
-
-std::filesystem::path ResolveSkinName(const std::string& name, const std::filesystem::path& skinFolder) {
-    std::filesystem::path path(name);
-    if (path.has_parent_path()) return path;
-    if (!path.has_extension()) path += ".ini";
-    return skinFolder / path;
 }
 
 int RunSkins(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {

@@ -15,10 +15,6 @@ namespace km::cli {
 skins::SkinCatalogue LoadOrRebuildCatalogue(const std::filesystem::path& skinFolder,
                                             std::ostream& err, bool errIsTerminal);
 
-/// The definition file a frameFile option names: a path as it is, or a name in the skin folder
-/// (".ini" added when it has no extension).
-std::filesystem::path ResolveSkinName(const std::string& name, const std::filesystem::path& skinFolder);
-
 /// Runs `skins ...`; returns the exit status.
 int RunSkins(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              bool errIsTerminal);

@@ -16,4 +16,11 @@ void CreateSkinFolders() {
     platform::CreateFolderOneLevel(EnlargedFrameFolder());
 }
 
+std::filesystem::path ResolveSkinName(const std::string& name, const std::filesystem::path& skinFolder) {
+    std::filesystem::path path(name);
+    if (path.has_parent_path()) return path;
+    if (!path.has_extension()) path += ".ini";
+    return skinFolder / path;
+}
+
 }  // namespace km::skins
