@@ -100,7 +100,7 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
             --number;
             result = NextFreePath(first, source, number);
         }
-        platform::CreateFolderOneLevel(result.parent_path());
+        platform::CreateFolderPath(result.parent_path());
         if (observer_ != nullptr) {
             observer_->SetFileProgress(0);
             observer_->SetResultName(NameAndExtension(result));

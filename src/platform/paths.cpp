@@ -27,6 +27,12 @@ void CreateFolderOneLevel(const std::filesystem::path& folder) noexcept {
     std::filesystem::create_directory(folder, ignored);
 }
 
+bool CreateFolderPath(const std::filesystem::path& folder) noexcept {
+    std::error_code error;  // the answer comes from looking at the result, not from the call
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
+
 std::filesystem::path ProgramFolder() {
     if (const char* home = std::getenv("KELVAMIRON_HOME"); home != nullptr && *home != '\0')
         return home;

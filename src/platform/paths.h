@@ -1,5 +1,5 @@
 // Path pieces the way the naming and the HTML page need them, the program's own folder,
-// and the one-level folder creation that the batch run relies on.
+// and folder creation.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -24,6 +24,9 @@ PathParts SplitPath(const std::filesystem::path& path);
 
 /// Creates the last folder of the path only (its parent must exist); failure is ignored.
 void CreateFolderOneLevel(const std::filesystem::path& folder) noexcept;
+
+/// Creates the folder and every missing folder above it; true when it is a folder afterwards.
+bool CreateFolderPath(const std::filesystem::path& folder) noexcept;
 
 /// KELVAMIRON_HOME when set and non-empty; otherwise the executable's folder
 /// (/proc/self/exe), or the current folder if even that cannot be read.

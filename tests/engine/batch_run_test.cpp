@@ -81,6 +81,18 @@ TEST_F(BatchRunTest, ConvertsEveryFileAndReportsProgress) {
     EXPECT_GE(observer.finished, 1);
 }
 
+TEST_F(BatchRunTest, MissingNestedOutputFoldersAreCreated) {
+    options.outputPath = (folder / "out/nested/deeper").string();
+    options.makeSubFolder = 1;  // and one more level, named after the sources' folder
+    RunBatch();
+    EXPECT_EQ(summary.converted, 3);
+    EXPECT_TRUE(summary.writeFailed.empty());
+    for (const char* name : {"p0.jpg", "p1.jpg", "p2.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(Out(std::string("nested/deeper/in/") + name)));
+    }
+}
+
 TEST_F(BatchRunTest, HtmlPageListsConvertedFilesOnly) {
     options.generateHtml = 1;
     options.htmlUrl = "";

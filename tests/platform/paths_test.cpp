@@ -69,6 +69,33 @@ TEST(CreateFolderOneLevel, FailuresAreIgnored) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
+TEST(CreateFolderPath, CreatesEveryMissingLevel) {
+    const TempFolder temp;
+    const std::filesystem::path file = temp.Path() / "file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const struct {
+        std::string folder;
+        bool made;
+    } cases[] = {
+        {"a", true},
+        {"a", true},  // already there
+        {"b/c/d", true},
+        {"e/f/", true},  // the form naming builds
+        {"b/c/d/../../g", true},
+        {"file", false},
+        {"file/below", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::filesystem::path folder = temp.Path() / c.folder;
+        EXPECT_EQ(CreateFolderPath(folder), c.made);
+        EXPECT_EQ(std::filesystem::is_directory(folder), c.made);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
 TEST(ProgramFolder, HomeVariableWinsOverTheExecutableFolder) {
     km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", "/opt/kelvamiron-test");
     EXPECT_EQ(ProgramFolder(), std::filesystem::path("/opt/kelvamiron-test"));
