@@ -13,6 +13,17 @@ int Saturate(long long value) {
 
 }  // namespace
 
+int MarkColumn(int position) {
+    // C remainders: a negative position gives a negative column.
+    const int column = position % 3;
+    return column < 0 ? 0 : column;
+}
+
+int MarkRow(int position) {
+    const int row = position / 3;
+    return row < 0 || row > 2 ? 0 : row;
+}
+
 MarkPoint AnchorImageMark(int position, int canvasWidth, int canvasHeight, int w, int h,
                           int offsetX, int offsetY) {
     if (position < 0 || position > 8) return {};
@@ -28,8 +39,7 @@ MarkPoint AnchorImageMark(int position, int canvasWidth, int canvasHeight, int w
 
 MarkPoint AnchorTextMark(int position, int canvasWidth, int canvasHeight, int w, int h,
                          int offsetX, int offsetY) {
-    // C remainders: a negative position gives a negative column, which counts as the first.
-    const int column = position % 3, row = position / 3;
+    const int column = MarkColumn(position), row = MarkRow(position);
     const long long x = static_cast<long long>(offsetX) +
                         (column == 1   ? canvasWidth / 2 - w / 2
                          : column == 2 ? static_cast<long long>(canvasWidth) - w

@@ -34,12 +34,17 @@ struct MarkPoint {
     int x = 0, y = 0;
 };
 
+/// The anchor column (0 left, 1 centre, 2 right) and row (0 top, 1 middle, 2 bottom) of a
+/// stored position: position % 3 and position / 3, either counting as 0 outside 0..2.
+int MarkColumn(int position);
+int MarkRow(int position);
+
 /// Top-left of an image mark of w x h anchored at position 0..8 (Top Left .. Bottom Right)
 /// with offsets; centring is (W - w) / 2 + offset. Other positions give (0, 0).
 MarkPoint AnchorImageMark(int position, int canvasWidth, int canvasHeight, int w, int h,
                           int offsetX, int offsetY);
-/// Top-left of a text mark: column position % 3 and row position / 3, centring is
-/// W / 2 + offset - w / 2; a column or row outside 0..2 counts as the first.
+/// Top-left of a text mark at MarkColumn and MarkRow of position; centring is
+/// W / 2 + offset - w / 2.
 MarkPoint AnchorTextMark(int position, int canvasWidth, int canvasHeight, int w, int h,
                          int offsetX, int offsetY);
 /// True when the rectangle at (x, y) of w x h has no pixel on a W x H canvas:

@@ -90,8 +90,9 @@ MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view textAnsi, TextMar
     pass.styled = {face, font.sizePoints * static_cast<double>(platform::kTextDpi) / 72.0,
                    DrawsBold(font), font.italic, antiAliased, {}};
     pass.alpha = std::clamp(static_cast<int>((100 - settings.transparency) / 100.0 * 255), 0, 255);
-    pass.column = settings.position % 3;
-    pass.row = settings.position / 3;
+    // Drawn by the same column and row the anchor uses, also for a position outside 0..8.
+    pass.column = MarkColumn(settings.position);
+    pass.row = MarkRow(settings.position);
 
     // The measured extent bounds the ink scan; an installed face is then sized by its ink.
     const platform::TextExtent extent = platform::MeasureText(pass.text, pass.plain);

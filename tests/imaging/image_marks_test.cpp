@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "imaging/marks_test_canvas.h"
@@ -49,6 +50,21 @@ TEST(ImageMark, NineAnchorsPlaceThePictureExactly) {
         EXPECT_EQ(Pixel(canvas, c.rect.left, c.rect.top), 0xFF0000u);
         EXPECT_EQ(Pixel(canvas, c.rect.right - 1, c.rect.bottom - 1), 0xFF0000u);
         EXPECT_FALSE(outcome.offsetsReset);
+    }
+}
+
+TEST(ImageMark, APositionOutsideTheNineIsDrawnInTheCornerItIsRecordedAt) {
+    // Another value goes to (0, 0) without its offsets, and is drawn there.
+    const platform::Bitmap red = Solid(5, 3, 0xFFFF0000);
+    for (int position : {-1, -4, 9, 11, 100, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(position);
+        PhotoBuffer canvas = Canvas(41, 23);
+        ImageMarkSettings settings{.position = position, .offsetX = 6, .offsetY = 4};
+        const MarkOutcome outcome = DrawImageMark(canvas, red, settings);
+        EXPECT_EQ(outcome.rect, (MarkRect{0, 0, 5, 3}));
+        EXPECT_EQ(Painted(canvas), outcome.rect);
+        EXPECT_FALSE(outcome.offsetsReset);
+        EXPECT_EQ(settings.offsetX, 6);
     }
 }
 

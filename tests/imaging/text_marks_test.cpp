@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,29 @@ TEST(TextMark, NineAnchorsPlaceTheMarkAndItsInk) {
         } else if (column == 2) {  // against the right edge; the mark takes in its left bearing
             EXPECT_GE(ink.box.right, width - 3);
             EXPECT_EQ(w, leftWidth + leftBearing);
+        }
+    }
+}
+
+TEST(TextMark, APositionOutsideTheNineIsDrawnAtTheAnchorItIsRecordedAt) {
+    // A column or row outside 0..2 counts as the first, for the ink as for the rectangle.
+    const struct {
+        int position, drawnAs;
+    } cases[] = {{-1, 0}, {-2, 0}, {-4, 0}, {-8, 0}, {9, 0}, {10, 1}, {11, 2}, {14, 2},
+                 {INT_MIN, 0}, {INT_MAX, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        for (int kind : {1, 2}) {
+            PhotoBuffer canvas = Canvas(201, 61), anchored = Canvas(201, 61);
+            TextMarkSettings settings = Mark(c.position, kTahoma, kind), same = settings;
+            same.position = c.drawnAs;
+            settings.offsetX = same.offsetX = 7;
+            settings.offsetY = same.offsetY = 5;
+            const MarkOutcome outcome = Draw(canvas, "Corner", settings);
+            EXPECT_EQ(outcome.rect, Draw(anchored, "Corner", same).rect);
+            EXPECT_GT(FindInk(canvas).count, 50);
+            EXPECT_TRUE(canvas == anchored);
+            EXPECT_FALSE(outcome.offsetsReset);
         }
     }
 }
