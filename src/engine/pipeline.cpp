@@ -208,7 +208,12 @@ void Converter::Turn(imaging::PhotoBuffer& photo) const {
         if (code == 2) imaging::FlipVertical(photo);
     };
     if (autoRotateActive) mirrorOrFlip(autoRotateCode % 90);
-    if (options_.rotateEnabled) mirrorOrFlip(options_.rotation);
+    // The chosen mirror or flip acts on the picture as shown after the automatic turn; done
+    // before that turn instead, an odd number of quarters exchanges the two.
+    if (options_.rotateEnabled && (options_.rotation == 1 || options_.rotation == 2)) {
+        const bool oddAutoTurn = autoRotateActive && IsOddQuarterTurn(autoRotateCode);
+        mirrorOrFlip(oddAutoTurn ? 3 - options_.rotation : options_.rotation);
+    }
     const int angle = (options_.rotateEnabled && options_.rotation >= 90 ? options_.rotation : 0) +
                       previewRotation + (autoRotateActive && autoRotateCode >= 90 ? autoRotateCode : 0);
     if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle);
