@@ -84,6 +84,15 @@ void SetExposureFromShutterSpeed(double apex, PhotoInfo& info) {
 }
 
 // Millimetres per FocalPlaneResolutionUnit code; 0 for codes no camera uses.
+// Some early cameras stored the ISO speed divided by 200 (2 for ISO 400). Such codes are
+// single digits: 10 would already mean ISO 2000, beyond those cameras, while no camera
+// shoots at a real speed below 10. Phones do write real speeds of 20..49 (an iPhone 6: 32).
+constexpr int kLargestIsoCode = 9;
+
+int IsoFromSpeedRating(int stored) {
+    return stored >= 1 && stored <= kLargestIsoCode ? stored * 200 : stored;
+}
+
 double FocalPlaneUnitMm(int code) {
     switch (code) {
         case 1: case 2: return 25.4;  // no unit / inch
@@ -199,9 +208,7 @@ void HandleTag(const TagValue& value, DirectoryContext& c) {
         case 0x8769: case 0xA005: HandleSubDirectory(value, c); break;
         case 0x8822: info.exposureProgram = TruncateToInt(number()); break;
         case 0x8827:
-            info.isoEquivalent = TruncateToInt(number());
-            // Some cameras store the ISO divided by 200.
-            if (info.isoEquivalent < 50) info.isoEquivalent *= 200;
+            info.isoEquivalent = IsoFromSpeedRating(TruncateToInt(number()));
             break;
         case 0x9102: info.compressionLevel = TruncateToInt(number()); break;
         case 0x9201:
@@ -225,7 +232,8 @@ void HandleTag(const TagValue& value, DirectoryContext& c) {
             if (const double mm = FocalPlaneUnitMm(TruncateToInt(number())); mm != 0) state.focalPlaneUnitMm = mm;
             break;
         case 0xA215:
-            if (info.isoEquivalent < 50) info.isoEquivalent = TruncateToInt(number());
+            // Only where no speed is known yet (none, or automatic): a low real speed stays.
+            if (info.isoEquivalent < 1) info.isoEquivalent = TruncateToInt(number());
             break;
         default: break;
     }

@@ -70,6 +70,13 @@ TEST(InfoCommand, RowsInTheUiLanguage) {
     platform::SetUiLanguageForTesting(platform::UiLanguage::English);
 }
 
+TEST(InfoCommand, ALowPhoneIsoIsPrintedAsStored) {
+    platform::SetUiLanguageForTesting(platform::UiLanguage::English);
+    const std::string file = (kPhotos / "Apple_iPhone6.jpg").string();  // ISO 32
+    EXPECT_NE(Info({file}).out.find("\nISO equiv. : 32\n"), std::string::npos);
+    EXPECT_NE(Info({"--json", file}).out.find("\"isoEquivalent\": 32,"), std::string::npos);
+}
+
 TEST(InfoCommand, UnreadableFilesAndUsageErrors) {
     Printed printed = Info({(kPhotos / "no-such-photo.jpg").string()});
     EXPECT_EQ(printed.status, kExitFileFailed);

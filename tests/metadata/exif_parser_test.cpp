@@ -230,9 +230,11 @@ TEST(ParseExifSection, ExposureTimeAndItsDenominator) {
 
 TEST(ParseExifSection, IsoFromRatingsAndExposureIndex) {
     const struct { int ratings; int index; int expected; } cases[] = {
-        // ratings -1: no tag; index 0: no ExposureIndex
-        {2, 0, 400}, {49, 0, 9800}, {50, 0, 50}, {100, 0, 100}, {0, 0, 0},
-        {-1, 160, 160}, {200, 400, 200}, {0, 80, 80}, {1, 80, 200},
+        // ratings -1: no tag; index 0: no ExposureIndex. Single digits are ISO / 200 codes;
+        // from 10 on the value is the speed, as phones write 20..49.
+        {2, 0, 400}, {1, 0, 200}, {9, 0, 1800}, {10, 0, 10}, {20, 0, 20}, {32, 0, 32},
+        {49, 0, 49}, {50, 0, 50}, {100, 0, 100}, {0, 0, 0},
+        {-1, 160, 160}, {200, 400, 200}, {0, 80, 80}, {1, 80, 200}, {32, 40, 32}, {25, 400, 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ratings << " " << c.index);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/mark_text.h"
 #include "metadata/photo_metadata_reader.h"
 #include "support/scoped_environment_variable.h"
 
@@ -323,6 +324,15 @@ TEST(FillExifList, NikonD70InBothLanguages) {
                 EXPECT_TRUE(std::regex_match(rows[i].value, date)) << rows[i].value;
         }
     }
+}
+
+// A phone's low real speed (expected.jsonl: ISO 32) reads the same in the window's row and
+// in a mark's placeholders, both from the one record.
+TEST(FillExifList, LowPhoneIsoShowsAsStoredInRowsAndMarkText) {
+    PhotoInfo info;
+    ASSERT_TRUE(ReadPhotoMetadata(kPhotos / "Apple_iPhone6.jpg", false, {}, true, info));
+    EXPECT_EQ(ValueOf(FillExifList(info, 0, 1, UiLanguage::English), "ISO equiv."), "32");
+    EXPECT_EQ(ExpandMarkText("[E5]|[E5-1]", 0, info, {}, UiLanguage::English), "ISO 32|32");
 }
 
 TEST(FillExifList, KoreanValueForms) {

@@ -280,8 +280,6 @@ struct Deliberate {
 
 // A null `ours` marks a value the tools' records do not carry; it is only checked to differ.
 const Deliberate kDeliberate[] = {
-    {"Apple_iPhone6.jpg", "isoEquivalent", "6400",
-     "ISOSpeedRatings below 50 is read as a value divided by 200 (32 x 200)"},
     {"Canon_EOS_40D_usercomment.jpg", "comments", "",
      "a UserComment whose character code is eight zero bytes is read whole, so its first zero "
      "ends the text"},
