@@ -18,9 +18,9 @@ build: configure
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Until the main window exists, `run` converts the shipped sample photos with the default options.
+# Starts the program; without a display it says so and names the command-line program.
 run: build
-	bash scripts/run-samples $(BUILD)
+	@bash scripts/run-ui $(BUILD)
 
 bench: build
 	bash bench/convert/run.sh --build $(BUILD)

@@ -1,8 +1,10 @@
-# Copies the shipped skins and the sample photo into the program folder. file(COPY) keeps the
-# files' times, so the skin catalogue there is not made stale by a rebuild of the project.
+# Copies the shipped skins, the sample photo and the banner into the program folder. file(COPY)
+# keeps the files' times, so the skin catalogue there is not made stale by a rebuild of the project.
 if(EXISTS "${SOURCE}/skin")
   file(COPY "${SOURCE}/skin/" DESTINATION "${DESTINATION}/skin" PATTERN "README.md" EXCLUDE)
 endif()
-if(EXISTS "${SOURCE}/kelvaMIRON.jpg")
-  file(COPY "${SOURCE}/kelvaMIRON.jpg" DESTINATION "${DESTINATION}")
-endif()
+foreach(name kelvaMIRON.jpg advs1.dat)
+  if(EXISTS "${SOURCE}/${name}")
+    file(COPY "${SOURCE}/${name}" DESTINATION "${DESTINATION}")
+  endif()
+endforeach()

@@ -86,6 +86,18 @@ std::array<std::string, 5> DefaultBannerTexts() {
             "https://kelvamiron.example/banner/main", "https://kelvamiron.example/banner/sub"};
 }
 
+void FullReset(AppSettings& app, engine::ConversionOptions& options,
+               const std::filesystem::path& programFolder, platform::UiLanguage language) {
+    engine::ResetOptions(options, language);
+    options.outputPath = programFolder.string();
+    AppSettings reset;
+    reset.installDir = app.installDir;
+    reset.alertText = app.alertText;
+    reset.alertVersion = app.alertVersion;
+    reset.windowPos = {0, 0};
+    app = std::move(reset);
+}
+
 bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
                      const std::filesystem::path& programFolder, platform::UiLanguage language) {
     engine::ResetOptions(options, language);

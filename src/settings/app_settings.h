@@ -50,6 +50,13 @@ struct AppSettings {
 /// The five banner texts a fresh start uses.
 std::array<std::string, 5> DefaultBannerTexts();
 
+/// Init options: the options cleared to their defaults (outputPath the program folder), the
+/// folders empty, page and preset 0, the window position (0, 0) until the next read step, the
+/// carried dates, print-window position and service flags at their defaults, the banner texts
+/// empty and the preview options at theirs. The install folder and the stored presets stay.
+void FullReset(AppSettings& app, engine::ConversionOptions& options,
+               const std::filesystem::path& programFolder, platform::UiLanguage language);
+
 /// Start-up: full reset of the options, application defaults (folders from programFolder),
 /// then the stored values, then slot 0. Returns what LoadSettingsSet(0) returned.
 bool LoadAppSettings(platform::Registry& registry, AppSettings& app,

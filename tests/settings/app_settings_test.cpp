@@ -76,6 +76,29 @@ TEST_F(AppSettingsStore, AFirstRunGivesTheStartDefaults) {
     EXPECT_EQ(options.outputPath, program_.string());
 }
 
+TEST_F(AppSettingsStore, InitOptionsResetsAllButTheInstallFolder) {
+    AppSettings app = Distinctive(program_);
+    ConversionOptions options;
+    options.resizeLength = 1;
+    options.cropEnabled = 1;
+    FullReset(app, options, program_, UiLanguage::English);
+    EXPECT_EQ(app.installDir, program_.string());
+    EXPECT_EQ(app.lastOpenedFolder, "");
+    EXPECT_EQ(app.lastClipFolder, "");
+    EXPECT_EQ(app.windowPos, (WindowPos{0, 0}));
+    EXPECT_EQ(app.lastPage, 0);
+    EXPECT_EQ(app.lastPreset, 0);
+    EXPECT_EQ(app.dateVer, "10000101");
+    EXPECT_EQ(app.bannerVer, "20030501");
+    EXPECT_EQ(app.bannerTexts, (std::array<std::string, 5>{}));
+    EXPECT_EQ(app.photoPrintWnd, (WindowPos{-1000, -1000}));
+    EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
+    EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(options.resizeLength, 640);
+    EXPECT_EQ(options.cropEnabled, 0);
+    EXPECT_EQ(options.outputPath, program_.string());
+}
+
 TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     const AppSettings saved = Distinctive(program_);
     ConversionOptions options;

@@ -1,0 +1,51 @@
+#include "platform/program_home.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace km::platform {
+
+std::optional<std::filesystem::path> UserProgramFolder(const std::filesystem::path& executableFolder,
+                                                       const std::filesystem::path& dataHome) {
+    std::error_code error;
+    if (std::filesystem::is_directory(executableFolder / "skin", error)) return std::nullopt;
+    const std::filesystem::path installed = executableFolder.parent_path() / "share" / "kelvaMIRON";
+    if (!std::filesystem::is_directory(installed / "skin", error) || dataHome.empty()) return std::nullopt;
+    const std::filesystem::path home = dataHome / "kelvaMIRON";
+    if (std::filesystem::is_directory(home / "skin", error)) return home;
+    // Copied under a temporary name first, so an interrupted copy is redone at the next start.
+    const std::filesystem::path partial = dataHome / "kelvaMIRON.partial";
+    std::filesystem::remove_all(partial, error);
+    std::filesystem::create_directories(dataHome, error);
+    std::filesystem::copy(installed, partial, std::filesystem::copy_options::recursive, error);
+    if (error) return std::nullopt;
+    std::filesystem::permissions(partial, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    for (auto it = std::filesystem::recursive_directory_iterator(partial, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code entryError;
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, entryError);
+        if (it->is_directory(entryError))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::add, entryError);
+    }
+    std::filesystem::remove_all(home, error);
+    std::filesystem::rename(partial, home, error);
+    if (error) return std::nullopt;
+    return home;
+}
+
+void UseUserProgramFolderWhenInstalled() {
+    const char* set = std::getenv("KELVAMIRON_HOME");
+    if (set && *set) return;
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    std::filesystem::path dataHome;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) dataHome = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) dataHome = std::filesystem::path(home) / ".local" / "share";
+    if (const auto folder = UserProgramFolder(executable.parent_path(), dataHome))
+        setenv("KELVAMIRON_HOME", folder->c_str(), 1);
+}
+
+}  // namespace km::platform

@@ -1,0 +1,21 @@
+// What every window of the program shares: the faces it draws its texts with, the tooltip
+// timing and the selection colours. Set up once, right after the QApplication exists.
+#pragma once
+#include <QFont>
+
+class QApplication;
+
+namespace km::ui {
+
+/// Registers the shipped faces (Tahoma among them) and sets the language's font, the tooltip
+/// delays (shown after 500 ms) and a selection colour that stays when a list loses the focus.
+void SetUpApplication(QApplication& app);
+
+/// The main window's font: Tahoma 13 px in English, NanumGothic in Korean.
+QFont WindowFont();
+/// The property sheet's font: Tahoma 14 px in English; the window font in Korean.
+QFont SheetFont();
+/// The option pages' font: Tahoma 13 px in English; the window font in Korean.
+QFont PageFont();
+
+}  // namespace km::ui

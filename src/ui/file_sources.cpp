@@ -1,0 +1,70 @@
+#include "ui/file_sources.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <string_view>
+
+#include "cli/file_scan.h"
+
+namespace km::ui {
+
+std::vector<std::filesystem::path> ScanFolder(const std::filesystem::path& folder, bool recurse) {
+    return cli::CollectFiles({folder}, recurse).files;
+}
+
+bool HasAcceptedEnding(const std::filesystem::path& path) {
+    return cli::HasAcceptedEnding(path.filename().string());
+}
+
+bool HasAcceptedExtension(const std::filesystem::path& path) {
+    static constexpr std::array<std::string_view, 9> kExtensions{".jpg", ".jpeg", ".jpe", ".tif", ".tiff",
+                                                                 ".bmp", ".gif",  ".png", ".emf"};
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+}
+
+bool CanRead(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+}  // namespace km::ui
+
+namespace km::ui {
+
+QString PhotoFilterText() {
+    struct Type { const char* name; const char* patterns; };
+    static constexpr Type kTypes[] = {
+        {"JPEG Files", "*.jpg;*.jpeg;*.jpe"}, {"TIFF Files", "*.tif;*.tiff"}, {"BMP Files", "*.bmp"},
+        {"GIF Files", "*.gif"},               {"PNG Files", "*.png"},         {"EMF Files", "*.emf"},
+    };
+    QStringList all;
+    for (const Type& type : kTypes) all << QString::fromLatin1(type.patterns);
+    QString text = QStringLiteral("All Supported Graphics Types|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
+    for (const Type& type : kTypes) {
+        const QString patterns = QString::fromLatin1(type.patterns);
+        text += QString::fromLatin1(type.name) + QStringLiteral(" (") + patterns + QStringLiteral(")|") + patterns +
+                QLatin1Char('|');
+    }
+    return text + QLatin1Char('|');
+}
+
+QStringList NameFiltersFrom(const QString& filterText) {
+    const QStringList parts = filterText.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        // Qt reads the patterns from the last parentheses and hides them from the user.
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+}  // namespace km::ui

@@ -1,0 +1,513 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+#include "engine/engine_texts.h"
+#include "engine/output_naming.h"
+#include "engine/selection_thumbnail.h"
+#include "engine/text_format.h"
+#include "platform/paths.h"
+#include "settings/settings_store.h"
+#include "skins/skin_catalogue.h"
+#include "ui/application.h"
+#include "ui/controls/path_dialog.h"
+#include "ui/controls/picture_ex.h"
+#include "ui/controls/static_filespec.h"
+#include "ui/controls/tool_tip.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/done_dialog.h"
+#include "ui/dialogs/exif_dialog.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/progress_dialog.h"
+#include "ui/dialogs/skin_loader_dialog.h"
+#include "ui/file_list.h"
+#include "ui/file_sources.h"
+#include "ui/main_window_texts.h"
+#include "ui/property_sheet.h"
+#include "ui/ui_text.h"
+#include "ui/window_placement.h"
+
+namespace km::ui {
+
+namespace {
+
+enum ControlId : int {
+    kExitButton = 1,
+    kLoadFileButton = 1001,
+    kFileListId = 1002,
+    kLoadFolderButton = 1003,
+    kPreviewButton = 1004,
+    kConvertButton = 1005,
+    kDeleteFileButton = 1006,
+    kDeleteAllButton = 1007,
+    kInitButton = 1008,
+    kExifButton = 1009,
+    kPathLabel = 1021,
+    kSelectedLabel = 1024,
+    kBannerId = 65535,
+};
+
+// The strip below the bottom buttons: their bottom edges lie 76 pixels above the window's
+// bottom edge, the banner's top edge 67 pixels.
+constexpr int kBannerStripPx = 76;
+constexpr int kBannerLeftPx = 12;
+constexpr int kBannerTopFromBottomPx = 67;
+constexpr int kFileListHeightPx = 150;
+
+const char kBannerFile[] = "advs1.dat";
+const char kUnshownBannerVersion[] = "20030501";
+const char kDefaultCommunityAddress[] = "https://kelvamiron.example/community";
+
+// Both installation warnings are Korean whatever the UI language.
+QString BannerWarning(bool missing, const QString& address) {
+    const QString first = missing ? QStringLiteral("실행에 필요한 파일을 찾을 수 없습니다. (프로그램 설치 오류)\n")
+                                  : QStringLiteral("실행에 필요한 파일에 문제가 있습니다.\n");
+    return first + QStringLiteral("계속해서 오류가 발생하면 ") + address + QStringLiteral(" 에서\n") +
+           QStringLiteral("FAQ 문서의 설치 부분을 참조하여 문제를 해결하시기 바랍니다.");
+}
+
+QString ProgramCaption() {
+    return ToQString(engine::FormatText(engine::kTextCaptionFormat(), engine::kProgramVersion));
+}
+
+void RemoveFile(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+}  // namespace
+
+MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
+    : QDialog(parent),
+      programFolder_(startUp.programFolder),
+      thumbTempPath_(startUp.programFolder / "~thumb.jpg"),
+      store_(startUp.settingsStore),
+      commandLineFiles_(startUp.commandLineFiles),
+      converter_(options_, run_) {
+    setObjectName(QStringLiteral("102"));
+    setWindowTitle(ProgramCaption());
+    setWindowIcon(QIcon(QStringLiteral(":/art/kelvamiron.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    toolTip_ = new ToolTip(this);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(10, 8, 10, 0);
+    root->setSpacing(6);
+
+    auto* pathRow = new QHBoxLayout;
+    selectedLabel_ = new QLabel(Tr(kTextSelectedFile), this);
+    selectedLabel_->setObjectName(QString::number(kSelectedLabel));
+    pathLabel_ = new StaticFilespec(true, this);
+    pathLabel_->setObjectName(QString::number(kPathLabel));
+    pathRow->addWidget(selectedLabel_);
+    pathRow->addWidget(pathLabel_, 1);
+    root->addLayout(pathRow);
+
+    auto* listRow = new QHBoxLayout;
+    list_ = new FileList(this);
+    list_->setFixedHeight(kFileListHeightPx);
+    listRow->addWidget(list_, 1);
+    auto* listButtons = new QVBoxLayout;
+    for (const auto& [id, text] : {std::pair{kLoadFileButton, kTextLoadFile}, {kLoadFolderButton, kTextLoadFolder},
+                                   {kDeleteFileButton, kTextDeleteFile}, {kDeleteAllButton, kTextDeleteAll}})
+        listButtons->addWidget(AddButton(id, Tr(text)));
+    listButtons->addStretch(1);
+    listRow->addLayout(listButtons);
+    root->addLayout(listRow);
+
+    sheet_ = new PropertySheet(*this, this);
+    root->addWidget(sheet_);
+
+    auto* commandRow = new QHBoxLayout;
+    for (const auto& [id, text] : {std::pair{kExifButton, kTextExifInfo}, {kPreviewButton, kTextPreview},
+                                   {kConvertButton, kTextConvert}, {kInitButton, kTextInitOptions}})
+        commandRow->addWidget(AddButton(id, Tr(text)));
+    commandRow->addStretch(1);
+    QPushButton* exit = AddButton(kExitButton, Tr(kTextExit));
+    exit->setDefault(true);
+    commandRow->addWidget(exit);
+    root->addLayout(commandRow);
+    root->addSpacing(kBannerStripPx - root->spacing());
+
+    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!list_->IsSorting()) SelectionChanged();
+    });
+    connect(list_, &FileList::deleteFileRequested, this, &MainWindow::DeleteFile);
+    connect(list_, &FileList::deleteAllRequested, this, &MainWindow::DeleteAll);
+    connect(list_, &FileList::exifRequested, this, &MainWindow::ShowExifInfo);
+    // The preview window comes with its own pages; until then its button stays off.
+    findChild<QPushButton*>(QString::number(kPreviewButton))->setEnabled(false);
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    Shutdown();
+}
+
+QPushButton* MainWindow::AddButton(int id, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    button->setMinimumWidth(92);
+    switch (id) {
+    case kLoadFileButton: connect(button, &QPushButton::clicked, this, &MainWindow::LoadFile); break;
+    case kLoadFolderButton: connect(button, &QPushButton::clicked, this, &MainWindow::LoadFolder); break;
+    case kDeleteFileButton: connect(button, &QPushButton::clicked, this, &MainWindow::DeleteFile); break;
+    case kDeleteAllButton: connect(button, &QPushButton::clicked, this, &MainWindow::DeleteAll); break;
+    case kExifButton: connect(button, &QPushButton::clicked, this, &MainWindow::ShowExifInfo); break;
+    case kConvertButton: connect(button, &QPushButton::clicked, this, &MainWindow::Convert); break;
+    case kInitButton: connect(button, &QPushButton::clicked, this, &MainWindow::InitOptions); break;
+    case kExitButton: connect(button, &QPushButton::clicked, this, &QDialog::accept); break;
+    default: break;
+    }
+    return button;
+}
+
+bool MainWindow::Start() {
+    RemoveFile(thumbTempPath_);
+    const std::filesystem::path skinFolder = programFolder_ / "skin";
+    platform::CreateFolderOneLevel(skinFolder);
+    platform::CreateFolderOneLevel(skinFolder / "thumbnail");
+    platform::CreateFolderOneLevel(skinFolder / "thumbnail" / "temp");
+    SetCaption(ProgramCaption());
+    if (auto loaded = skins::LoadSkinCatalogue(skinFolder, platform::CurrentUiLanguage())) {
+        catalogue_ = std::move(*loaded);
+        catalogueUsable_ = true;
+    }
+    settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage());
+    RunFillStep();
+    selectedInfo_.Clear();
+    sheet_->setCurrentIndex(std::clamp(app_.lastPage, 0, kPageCount - 1));
+    StartBanner();
+    if (!PrepareCatalogue()) return false;
+    PlaceWindow();
+    AddCommandLineFiles();
+    StoreVersionCheckDate();
+    AttachToolTips();
+    return true;
+}
+
+// Without a usable catalogue the window stays hidden until the loader has rebuilt it.
+bool MainWindow::PrepareCatalogue() {
+    const std::filesystem::path skinFolder = programFolder_ / "skin";
+    if (skins::ListDefinitionFiles(skinFolder).empty())
+        ShowWarning(this, ToQString(skins::NoSkinFilesWarning(skinFolder)));
+    if (catalogueUsable_) return true;
+    SkinLoaderDialog loader(nullptr, skinFolder);
+    auto rebuilt = loader.Run();
+    if (!rebuilt) {
+        // The stored frame and window position must survive the final save.
+        pagesNotValid_ = true;
+        return false;
+    }
+    catalogue_ = std::move(*rebuilt);
+    catalogueUsable_ = true;
+    sheet_->Page(kFramePage)->FillFrom(options_);
+    return true;
+}
+
+void MainWindow::StartBanner() {
+    const QString file = FromPath(programFolder_ / kBannerFile);
+    const bool found = std::ifstream(ToPath(file), std::ios::binary).is_open();
+    if (!found) ShowWarning(this, BannerWarning(true, CommunityAddress()));
+    adjustSize();
+    banner_ = new PictureEx(this);
+    banner_->setObjectName(QString::number(kBannerId));
+    banner_->SetAddress(QUrl(CommunityAddress()));
+    const bool loaded = found && banner_->Load(file);
+    if (!loaded) {
+        if (found) ShowWarning(this, BannerWarning(false, CommunityAddress()));
+        app_.bannerVer = kUnshownBannerVersion;
+        delete banner_;
+        banner_ = nullptr;
+        return;
+    }
+    banner_->move(kBannerLeftPx, height() - kBannerTopFromBottomPx);
+    banner_->show();
+}
+
+QString MainWindow::CommunityAddress() const {
+    const QUrl stored(ToQString(app_.bannerTexts[3]), QUrl::StrictMode);
+    // Only a web address is opened: the setting must not start anything else.
+    if (stored.isValid() && (stored.scheme() == QStringLiteral("https") || stored.scheme() == QStringLiteral("http")) &&
+        !stored.host().isEmpty())
+        return stored.toString();
+    return QString::fromLatin1(kDefaultCommunityAddress);
+}
+
+void MainWindow::PlaceWindow() {
+    adjustSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    app_.windowPos = ui::PlaceWindow(app_.windowPos, workArea, frameGeometry().size());
+    move(app_.windowPos.x, app_.windowPos.y);
+    show();
+    windowShown_ = true;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (banner_) banner_->move(kBannerLeftPx, height() - kBannerTopFromBottomPx);
+}
+
+void MainWindow::AddCommandLineFiles() {
+    if (commandLineFiles_.empty()) return;
+    list_->SetSelectFirstAdded(true);
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::absolute(commandLineFiles_.front(), error);
+    app_.lastOpenedFolder = first.parent_path().string();
+    for (const std::filesystem::path& file : commandLineFiles_) {
+        const std::filesystem::path full = std::filesystem::absolute(file, error).lexically_normal();
+        if (HasAcceptedEnding(full) && CanRead(full)) list_->AddFile(FromPath(full));
+    }
+}
+
+// The desktop's "connected" state: a network interface other than the loopback that is up and
+// has an address.
+void MainWindow::StoreVersionCheckDate() {
+    bool connected = false;
+    for (const QNetworkInterface& net : QNetworkInterface::allInterfaces()) {
+        const auto flags = net.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp) ||
+            !flags.testFlag(QNetworkInterface::IsRunning) || net.addressEntries().isEmpty())
+            continue;
+        connected = true;
+    }
+    if (!connected) return;
+    app_.dateVer = ToUtf8(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    pagesNotValid_ = true;
+    RunReadStep();
+    settings::SaveAppSettings(*store_, app_, options_);
+    pagesNotValid_ = false;
+}
+
+void MainWindow::AttachToolTips() {
+    if (!IsKorean()) return;
+    const std::pair<int, const char*> tips[] = {
+        {kLoadFileButton, kToolTipLoadFile}, {kLoadFolderButton, kToolTipLoadFolder},
+        {kDeleteFileButton, kToolTipDeleteFile}, {kDeleteAllButton, kToolTipDeleteAll},
+        {kExifButton, kToolTipExif}, {kPreviewButton, kToolTipPreview},
+        {kConvertButton, kToolTipConvert}, {kInitButton, kToolTipInit}, {kExitButton, kToolTipExit}};
+    for (const auto& [id, text] : tips)
+        toolTip_->AddTool(findChild<QPushButton*>(QString::number(id)), QString::fromUtf8(text));
+}
+
+void MainWindow::AddToolTip(QWidget* control, const QString& text) { toolTip_->AddTool(control, text); }
+
+void MainWindow::RemoveToolTip(QWidget* control) { toolTip_->RemoveTool(control); }
+
+void MainWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void MainWindow::SetSelectedPhotoSize(int width, int height) {
+    selectedPhotoWidth_ = width;
+    selectedPhotoHeight_ = height;
+}
+
+void MainWindow::RunFillStep() {
+    for (const PageIndex index : kFillOrder) sheet_->Page(index)->FillFrom(options_);
+}
+
+void MainWindow::RunReadStep() {
+    for (const PageIndex index : kReadOrder) sheet_->Page(index)->ReadInto(options_);
+    app_.lastPage = sheet_->currentIndex();
+    if (!pagesNotValid_ && windowShown_) app_.windowPos = {pos().x(), pos().y()};
+    options_.stepsPerFile = engine::ComputeStepsPerFile(options_);
+}
+
+void MainWindow::LoadFile() {
+    QFileDialog dialog(this, Tr(kTextOpenCaption), ToQString(app_.lastOpenedFolder));
+    dialog.setObjectName(QStringLiteral("LoadFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
+                      QFileDialog::ReadOnly);
+    dialog.setNameFilters(NameFiltersFrom(PhotoFilterText()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QStringList files = dialog.selectedFiles();
+    list_->SetSelectFirstAdded(true);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (i == 0) app_.lastOpenedFolder = ToUtf8(FolderOf(files[i]));
+        list_->AddFile(files[i]);
+    }
+}
+
+void MainWindow::LoadFolder() {
+    PathDialog picker(this, Tr(kTextAddingFolder), QString(), ToQString(app_.lastOpenedFolder));
+    if (picker.exec() != QDialog::Accepted || picker.ChosenFolder().isEmpty()) return;
+    app_.lastOpenedFolder = ToUtf8(picker.ChosenFolder());
+    list_->SetSelectFirstAdded(true);
+    for (const auto& file : ScanFolder(ToPath(picker.ChosenFolder()), picker.Recurse())) list_->AddFile(FromPath(file));
+}
+
+void MainWindow::DeleteFile() {
+    list_->DeleteSelected();
+    SelectionChanged();
+}
+
+void MainWindow::DeleteAll() {
+    list_->DeleteAll();
+    pathLabel_->SetText(QString());
+    RemoveFile(thumbTempPath_);
+    SetSelectedPhotoSize(0, 0);
+    for (OptionPage* page : sheet_->Pages()) page->SelectedPhotoChanged();
+}
+
+void MainWindow::RefreshSelectedPhoto() { SelectionChanged(); }
+
+void MainWindow::SelectionChanged() {
+    const int row = list_->FirstSelected();
+    const QString path = row >= 0 ? list_->PathAt(row) : QString();
+    SetSelectedPhotoSize(0, 0);
+    if (path.isEmpty()) {
+        RemoveFile(thumbTempPath_);
+    } else {
+        const std::filesystem::path photo = ToPath(path);
+        if (QString::compare(path, FromPath(thumbTempPath_), Qt::CaseInsensitive) == 0) return;
+        RunReadStep();
+        selectedInfo_.Clear();
+        const engine::SelectionThumbnail made =
+            engine::MakeSelectionThumbnail(photo, thumbTempPath_, options_.noAutoRotate == 0, selectedInfo_);
+        SetSelectedPhotoSize(made.photoWidth, made.photoHeight);
+    }
+    for (OptionPage* page : sheet_->Pages()) page->SelectedPhotoChanged();
+    pathLabel_->SetText(path);
+}
+
+void MainWindow::ShowExifInfo() {
+    const int row = list_->FirstSelected();
+    if (row < 0) {
+        ShowWarning(this, Tr(kTextSelectForExif));
+        return;
+    }
+    ExifDialog dialog(this, *list_, row);
+    dialog.exec();
+}
+
+void MainWindow::Convert() {
+    const int count = list_->Count();
+    if (count < 1) {
+        ShowWarning(this, ToQString(*engine::CheckBeforeConvert(options_, 0)));
+        return;
+    }
+    RunReadStep();
+    if (const auto warning = engine::CheckBeforeConvert(options_, count)) {
+        ShowWarning(this, ToQString(*warning));
+        return;
+    }
+    options_.stepsPerFile += 2;
+    converter_.frameSkin.reset();
+    if (options_.frameIndex >= 1 && options_.frameIndex < static_cast<int>(catalogue_.skins.size()))
+        converter_.frameSkin = catalogue_.skins[options_.frameIndex];
+    const std::vector<std::filesystem::path> files = list_->Paths();
+    const bool nextNumber = options_.renameFiles && engine::SchemeHasNumber(options_.namingScheme);
+    ProgressDialog progress(this, ProgressDialog::Mode::Convert, run_, nextNumber,
+                            [this, files](engine::RunObserver& observer) {
+                                engine::BatchRun batch(options_, converter_, run_, &observer);
+                                batch.Run(files);
+                            });
+    progress.Run();
+    SetCaption(ProgramCaption());
+    const int status = run_.runStatus.load();
+    if (status == static_cast<int>(engine::ConvertResult::Cancelled) ||
+        status == static_cast<int>(engine::ConvertResult::OutOfMemory))
+        return;
+    DoneDialog(this).exec();
+}
+
+engine::ConvertResult MainWindow::RenderPreview(int previewItem) {
+    const int row = previewItem >= 0 ? previewItem : list_->FirstSelected();
+    std::optional<std::filesystem::path> file;
+    if (row >= 0 && row < list_->Count()) file = ToPath(list_->PathAt(row));
+    RunReadStep();
+    ProgressDialog progress(this, ProgressDialog::Mode::Preview, run_, false,
+                            [this, file](engine::RunObserver& observer) {
+                                engine::BatchRun batch(options_, converter_, run_, &observer);
+                                batch.RunPreview(file);
+                            });
+    progress.Run();
+    return static_cast<engine::ConvertResult>(run_.runStatus.load());
+}
+
+void MainWindow::InitOptions() {
+    if (!AskYesNo(this, Tr(kTextInitQuestion))) return;
+    settings::FullReset(app_, options_, programFolder_, platform::CurrentUiLanguage());
+    RunFillStep();
+}
+
+void MainWindow::ShowAbout() { AboutDialog(this).exec(); }
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The window's own background offers the About box (the title-bar menu of other systems).
+    if (childAt(event->pos()) != nullptr && childAt(event->pos()) != selectedLabel_) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(Tr(kTextAboutMenu)), &QAction::triggered, this, &MainWindow::ShowAbout);
+    menu.exec(event->globalPos());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: return true;
+    case Qt::Key_Delete: DeleteFile(); return false;
+    case Qt::Key_A: list_->SelectAllFiles(); return false;
+    default: return false;
+    }
+}
+
+void MainWindow::done(int result) {
+    Shutdown();
+    QDialog::done(result);
+}
+
+void MainWindow::Shutdown() {
+    if (shutDown_ || !windowShown_) {
+        shutDown_ = true;
+        if (!windowShown_ && pagesNotValid_) settings::SaveAppSettings(*store_, app_, options_);
+        return;
+    }
+    shutDown_ = true;
+    RunReadStep();
+    settings::SaveAppSettings(*store_, app_, options_);
+    if (banner_) banner_->Stop();
+    catalogue_ = {};
+    RemoveFile(thumbTempPath_);
+    // Frames enlarged for photo printing are dropped when their skin is still installed.
+    const std::filesystem::path skinFolder = programFolder_ / "skin";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(skinFolder / "thumbnail" / "temp", error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError)) continue;
+        if (std::ifstream(skinFolder / it->path().filename(), std::ios::binary).is_open()) RemoveFile(it->path());
+    }
+}
+
+}  // namespace km::ui

@@ -1,0 +1,128 @@
+// The program's one window: the file list, the property sheet of option pages, the command
+// buttons and the banner. It owns every value (options, application settings, skin catalogue,
+// run state) and coordinates the dialogs; the engine does the work.
+#pragma once
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/batch_run.h"
+#include "engine/conversion_options.h"
+#include "engine/pipeline.h"
+#include "metadata/photo_info.h"
+#include "settings/app_settings.h"
+#include "skins/skin_catalogue.h"
+#include "ui/page_host.h"
+
+class QLabel;
+class QPushButton;
+
+namespace km::ui {
+
+class FileList;
+class PictureEx;
+class PropertySheet;
+class StaticFilespec;
+class ToolTip;
+
+struct StartUp {
+    std::filesystem::path programFolder;           // skins, banner, temporary picture
+    platform::Registry* settingsStore = nullptr;   // the options and application values
+    std::vector<std::filesystem::path> commandLineFiles;
+};
+
+class MainWindow : public QDialog, public PageHost {
+public:
+    explicit MainWindow(const StartUp& startUp, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// The start-up steps that may talk to the user (banner warnings, the skin catalogue
+    /// rebuild) and end with the window placed and shown. False when the program must end.
+    bool Start();
+
+    // Commands (also reached by the buttons, the list's menu and the keyboard).
+    void LoadFile();
+    void LoadFolder();
+    void DeleteFile();
+    void DeleteAll();
+    void ShowExifInfo();
+    void Convert();
+    void InitOptions();
+    void ShowAbout();
+    /// The preview worker in the progress window's preview mode for the selected photo
+    /// (previewItem < 0) or the given list item; the result stays in the converter.
+    engine::ConvertResult RenderPreview(int previewItem = -1);
+
+    // PageHost
+    const std::filesystem::path& ProgramFolder() const override { return programFolder_; }
+    const std::filesystem::path& SelectedPhotoThumbnail() const override { return thumbTempPath_; }
+    int SelectedPhotoWidth() const override { return selectedPhotoWidth_; }
+    int SelectedPhotoHeight() const override { return selectedPhotoHeight_; }
+    void SetSelectedPhotoSize(int width, int height) override;
+    skins::SkinCatalogue& Catalogue() override { return catalogue_; }
+    platform::Registry& SettingsStore() override { return *store_; }
+    settings::AppSettings& AppSettings() override { return app_; }
+    bool PagesNotValid() const override { return pagesNotValid_; }
+    void RunReadStep() override;
+    void RunFillStep() override;
+    void RefreshSelectedPhoto() override;
+    void AddToolTip(QWidget* control, const QString& text) override;
+    void RemoveToolTip(QWidget* control) override;
+
+    engine::ConversionOptions& Options() { return options_; }
+    engine::Converter& Converter() { return converter_; }
+    const engine::RunState& RunState() const { return run_; }
+    FileList& List() const { return *list_; }
+    PropertySheet& Sheet() const { return *sheet_; }
+    PictureEx* Banner() const { return banner_; }
+    ToolTip& ToolTips() const { return *toolTip_; }
+    /// The address the banner and the installation warnings name.
+    QString CommunityAddress() const;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPushButton* AddButton(int id, const QString& text);
+    void SelectionChanged();
+    void AddCommandLineFiles();
+    bool PrepareCatalogue();
+    void StartBanner();
+    void PlaceWindow();
+    void StoreVersionCheckDate();
+    void AttachToolTips();
+    void SetCaption(const QString& caption);
+    void Shutdown();
+
+    std::filesystem::path programFolder_;
+    std::filesystem::path thumbTempPath_;
+    platform::Registry* store_;
+    std::vector<std::filesystem::path> commandLineFiles_;
+    engine::ConversionOptions options_;
+    settings::AppSettings app_;
+    skins::SkinCatalogue catalogue_;
+    bool catalogueUsable_ = false;
+    engine::RunState run_;
+    engine::Converter converter_;
+    metadata::PhotoInfo selectedInfo_;
+    bool pagesNotValid_ = false;
+    bool windowShown_ = false;
+    bool shutDown_ = false;
+    int selectedPhotoWidth_ = 0, selectedPhotoHeight_ = 0;
+
+    QLabel* selectedLabel_;
+    StaticFilespec* pathLabel_;
+    FileList* list_;
+    PropertySheet* sheet_;
+    PictureEx* banner_ = nullptr;
+    ToolTip* toolTip_;
+    std::vector<QPushButton*> bottomButtons_;
+};
+
+}  // namespace km::ui

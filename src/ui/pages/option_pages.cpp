@@ -1,0 +1,20 @@
+#include "ui/pages/option_pages.h"
+
+#include "ui/pages/placeholder_page.h"
+
+namespace km::ui {
+
+namespace {
+constexpr platform::UiText kTitles[kPageCount] = {
+    {"Frame", "액자"},  {"Resize", "크기 조정"}, {"Signature", "서명"}, {"Effect", "효과"},
+    {"Output", "출력"}, {"Config", "설정"},      {"Help", "도움말"},
+};
+}
+
+std::array<OptionPage*, kPageCount> CreateOptionPages(PageHost& host, QWidget* parent) {
+    std::array<OptionPage*, kPageCount> pages{};
+    for (int i = 0; i < kPageCount; ++i) pages[i] = new PlaceholderPage(host, kTitles[i], parent);
+    return pages;
+}
+
+}  // namespace km::ui

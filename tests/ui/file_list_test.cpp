@@ -1,0 +1,227 @@
+#include "ui/file_list.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+#include "ui/controls/path_dialog.h"
+#include "ui/controls/static_filespec.h"
+#include "ui/file_sources.h"
+#include "ui/ui_fixture.h"
+#include "ui/ui_text.h"
+
+namespace km::ui::test {
+namespace {
+
+QStringList Column(const FileList& list, int column) {
+    QStringList texts;
+    for (int row = 0; row < list.rowCount(); ++row) texts << list.item(row, column)->text();
+    return texts;
+}
+
+QStringList Numbers(int count) {
+    QStringList numbers;
+    for (int i = 1; i <= count; ++i) numbers << QString::number(i);
+    return numbers;
+}
+
+QString Q(const std::filesystem::path& path) { return FromPath(path); }
+
+void Drop(FileList& list, const QStringList& paths) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    mime->setUrls(urls);
+    QDragEnterEvent enter(list.viewport()->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(list.viewport()->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &drop);
+    delete mime;
+}
+
+using FileListTest = UiTest;
+
+TEST_F(FileListTest, LoadFileAddsTheChosenFilesAndSelectsTheFirst) {
+    const auto a = Photo("pick/a.jpg"), b = Photo("pick/b.png");
+    auto window = StartWindow();
+    QStringList filters;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return false;
+        filters = dialog->nameFilters();
+        dialog->setDirectory(Q(a.parent_path()));
+        dialog->selectFile(QStringLiteral("\"a.jpg\" \"b.png\""));
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>("1001"), Qt::LeftButton);
+    EXPECT_EQ(Column(window->List(), 1), (QStringList{Q(a), Q(b)}));
+    EXPECT_EQ(Column(window->List(), 0), Numbers(2));
+    EXPECT_EQ(window->List().FirstSelected(), 0);
+    EXPECT_EQ(window->AppSettings().lastOpenedFolder, a.parent_path().string());
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[0], "All Supported Graphics Types (*.jpg *.jpeg *.jpe *.tif *.tiff *.bmp *.gif *.png *.emf)");
+    EXPECT_EQ(filters[1], "JPEG Files (*.jpg;*.jpeg;*.jpe) (*.jpg *.jpeg *.jpe)");
+}
+
+TEST(PhotoFilter, TextIsBuiltInTheDescribedOrder) {
+    EXPECT_EQ(PhotoFilterText(),
+              "All Supported Graphics Types|*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.bmp;*.gif;*.png;*.emf|"
+              "JPEG Files (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|TIFF Files (*.tif;*.tiff)|*.tif;*.tiff|"
+              "BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png|EMF Files (*.emf)|*.emf||");
+}
+
+TEST_F(FileListTest, DroppedFolderAddsOnlyItsOwnPhotosAndDroppedFilesNeedAnExtension) {
+    const auto folder = temp_ / "dropped";
+    Photo("dropped/a.jpg");
+    Photo("dropped/b.PNG");
+    Photo("dropped/sub/c.jpg");
+    temp_.Write("dropped/photojpg", "x");     // the folder rule only looks at the last letters
+    temp_.Write("dropped/empty.jpg", "");     // empty files are left out
+    temp_.Write("dropped/notes.txt", "text");
+    const auto loose = Photo("loose/d.jpg");
+    const auto noDot = temp_.Write("loose/ejpg", "x");
+    auto window = StartWindow();
+    Drop(window->List(), {Q(folder), Q(loose), Q(noDot)});
+    EXPECT_EQ(Column(window->List(), 1),
+              (QStringList{Q(folder / "a.jpg"), Q(folder / "b.PNG"), Q(folder / "photojpg"), Q(loose)}));
+    EXPECT_EQ(Column(window->List(), 0), Numbers(4));
+    EXPECT_EQ(window->List().FirstSelected(), 0);
+}
+
+TEST_F(FileListTest, LoadFolderDescendsOnlyWithRecurseTicked) {
+    const auto folder = temp_ / "album";
+    Photo("album/a.jpg");
+    Photo("album/deeper/b.jpg");
+    for (const bool recurse : {false, true}) {
+        SCOPED_TRACE(recurse);
+        auto window = StartWindow();
+        QString caption;
+        WhenModal([&](QWidget* modal) {
+            auto* picker = dynamic_cast<PathDialog*>(modal);
+            if (!picker) return false;
+            caption = picker->windowTitle();
+            picker->SelectFolder(Q(folder));
+            picker->findChild<QCheckBox*>("recurse")->setChecked(recurse);
+            QTest::mouseClick(picker->findChild<QPushButton*>("ok"), Qt::LeftButton);
+            return true;
+        });
+        QTest::mouseClick(window->findChild<QPushButton*>("1003"), Qt::LeftButton);
+        EXPECT_EQ(caption, "Adding Folder");
+        QStringList expected{Q(folder / "a.jpg")};
+        if (recurse) expected << Q(folder / "deeper" / "b.jpg");
+        EXPECT_EQ(Column(window->List(), 1), expected);
+        EXPECT_EQ(window->AppSettings().lastOpenedFolder, folder.string());
+    }
+}
+
+TEST_F(FileListTest, CommandLineFilesNeedAnAcceptedEnding) {
+    const auto a = Photo("cmd/a.jpg"), b = Photo("cmd/b.tif.png");
+    const auto text = temp_.Write("cmd/readme.txt", "text");
+    auto window = StartWindow({a, text, b, temp_ / "cmd" / "missing.jpg"});
+    EXPECT_EQ(Column(window->List(), 1), (QStringList{Q(a), Q(b)}));
+    EXPECT_EQ(window->List().FirstSelected(), 0);
+    EXPECT_EQ(window->AppSettings().lastOpenedFolder, a.parent_path().string());
+}
+
+TEST_F(FileListTest, APathDifferingOnlyInCaseIsNotAddedTwice) {
+    auto window = StartWindow();
+    FileList& list = window->List();
+    EXPECT_TRUE(list.AddFile("/photos/Trip/IMG_1.JPG"));
+    EXPECT_FALSE(list.AddFile("/PHOTOS/trip/img_1.jpg"));
+    EXPECT_TRUE(list.AddFile("/photos/Trip/IMG_2.JPG"));
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST_F(FileListTest, DeletingFromTheMiddleRenumbersWithoutGaps) {
+    auto window = StartWindow();
+    FileList& list = window->List();
+    for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}) list.AddFile(name);
+    list.clearSelection();
+    list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&list, Qt::Key_Delete);  // the Delete key runs Delete File
+    EXPECT_EQ(Column(list, 1), (QStringList{"/p/a.jpg", "/p/c.jpg", "/p/e.jpg"}));
+    EXPECT_EQ(Column(list, 0), Numbers(3));
+}
+
+TEST_F(FileListTest, FileNameHeaderSortsAscendingThenDescending) {
+    auto window = StartWindow();
+    FileList& list = window->List();
+    for (const char* name : {"/p/b.jpg", "/p/C.jpg", "/p/a.jpg"}) list.AddFile(name);
+    const QPoint nameHeader(list.horizontalHeader()->sectionViewportPosition(1) + 20, 5);
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, nameHeader);
+    EXPECT_EQ(Column(list, 1), (QStringList{"/p/a.jpg", "/p/b.jpg", "/p/C.jpg"}));
+    EXPECT_EQ(Column(list, 0), Numbers(3));
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, nameHeader);
+    EXPECT_EQ(Column(list, 1), (QStringList{"/p/C.jpg", "/p/b.jpg", "/p/a.jpg"}));
+    EXPECT_EQ(Column(list, 0), Numbers(3));
+    // The "#" header does not sort.
+    QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Column(list, 1), (QStringList{"/p/C.jpg", "/p/b.jpg", "/p/a.jpg"}));
+}
+
+TEST_F(FileListTest, KoreanNamesSortInKoreanOrder) {
+    platform::SetUiLanguageForTesting(platform::UiLanguage::Korean);
+    auto window = StartWindow();
+    FileList& list = window->List();
+    for (const char* name : {"/p/하늘.jpg", "/p/가을.jpg", "/p/나무.jpg"}) list.AddFile(QString::fromUtf8(name));
+    list.SortByName();
+    EXPECT_EQ(Column(list, 1), (QStringList{QString::fromUtf8("/p/가을.jpg"), QString::fromUtf8("/p/나무.jpg"),
+                                            QString::fromUtf8("/p/하늘.jpg")}));
+}
+
+TEST_F(FileListTest, SelectingAPhotoShowsItsPathAndMakesItsPicture) {
+    const auto photo = Photo("sel/wide.jpg", 300, 200);
+    auto window = StartWindow({photo});
+    const auto thumb = Program() / "~thumb.jpg";
+    EXPECT_EQ(window->findChild<StaticFilespec*>("1021")->Text(), Q(photo));
+    EXPECT_TRUE(std::filesystem::exists(thumb));
+    EXPECT_EQ(window->SelectedPhotoWidth(), 300);
+    EXPECT_EQ(window->SelectedPhotoHeight(), 200);
+    QTest::mouseClick(window->findChild<QPushButton*>("1007"), Qt::LeftButton);
+    EXPECT_EQ(window->List().Count(), 0);
+    EXPECT_EQ(window->findChild<StaticFilespec*>("1021")->Text(), "");
+    EXPECT_FALSE(std::filesystem::exists(thumb));
+    EXPECT_EQ(window->SelectedPhotoWidth(), 0);
+}
+
+TEST_F(FileListTest, KeysEnterAndEscapeAreSwallowedAndASelectsAll) {
+    auto window = StartWindow();
+    FileList& list = window->List();
+    for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) list.AddFile(name);
+    list.clearSelection();
+    QWidget* exit = window->findChild<QPushButton*>("1");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(exit, key);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(exit, Qt::Key_A);
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 3);
+}
+
+TEST(ElidePath, KeepsTheFileNameAndCutsTheFolders) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    const QString path = QStringLiteral("/home/someone/Pictures/2026/holiday/IMG_0042.jpg");
+    const int full = metrics.horizontalAdvance(path);
+    EXPECT_EQ(ElidePath(path, metrics, full), path);
+    const QString cut = ElidePath(path, metrics, full - 30);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(".../IMG_0042.jpg"))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("/home/"))) << cut.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut), full - 30);
+    const QString tiny = ElidePath(path, metrics, metrics.horizontalAdvance(QStringLiteral("...IMG")));
+    EXPECT_TRUE(tiny.startsWith(QStringLiteral("..."))) << tiny.toStdString();
+}
+
+TEST(PathDialogStatus, LongPathsAreCutAfter45Characters) {
+    const QString path45 = QString(45, QLatin1Char('a'));
+    EXPECT_EQ(PathDialog::StatusText(path45), path45);
+    EXPECT_EQ(PathDialog::StatusText(path45 + QStringLiteral("bc")), path45 + QStringLiteral("..."));
+}
+
+}  // namespace
+}  // namespace km::ui::test

@@ -1,0 +1,85 @@
+// Test support for the windows: a program folder of its own (one skin, the banner), a settings
+// store in memory, and answers to modal dialogs given from a timer as a user would give them.
+#pragma once
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/registry.h"
+#include "platform/ui_language.h"
+#include "support/pictures.h"
+#include "support/temp_folder.h"
+#include "ui/main_window.h"
+
+namespace km::ui::test {
+
+/// Calls answer with each new active modal window until it returns true (answered), for at most
+/// timeoutMs. Returns a flag that is set once it has answered.
+inline std::shared_ptr<bool> WhenModal(std::function<bool(QWidget*)> answer, int timeoutMs = 20000) {
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, answered, started, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if ((modal && answer(modal)) || started->elapsed() > timeoutMs) {
+            *answered = modal != nullptr;
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return answered;
+}
+
+/// Clicks the button with that object name in the active modal window of that object name
+/// (any window when windowName is empty); records the window's texts first when asked.
+inline std::shared_ptr<bool> ClickInModal(const QString& windowName, const QString& buttonName,
+                                          std::function<void(QWidget*)> look = {}) {
+    return WhenModal([=](QWidget* modal) {
+        if (!windowName.isEmpty() && modal->objectName() != windowName) return false;
+        auto* button = modal->findChild<QPushButton*>(buttonName);
+        if (!button || !button->isVisible()) return false;
+        if (look) look(modal);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    });
+}
+
+/// Closes every message box that appears with OK, keeping their texts.
+class MessageBoxes {
+public:
+    MessageBoxes();
+    ~MessageBoxes();
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest();
+    ~UiTest() override;
+
+    const std::filesystem::path& Program() const { return program_; }
+    /// A photo file below the test's temporary folder (JPEG, or by extension PNG / BMP).
+    std::filesystem::path Photo(const std::string& name, int width = 64, int height = 48);
+    std::unique_ptr<MainWindow> StartWindow(std::vector<std::filesystem::path> files = {});
+
+    testing::TempFolder temp_;
+    std::filesystem::path program_;
+    std::unique_ptr<platform::Registry> store_ = platform::Registry::OpenInMemory();
+};
+
+}  // namespace km::ui::test

@@ -1,0 +1,108 @@
+// Renders the program's windows into PNG files, one per window, named WINDOW-LANG.png, for the
+// README and for looking at a change. Run by scripts/screenshots under a virtual display:
+//
+//   kelvamiron-screenshots OUTPUT_FOLDER PHOTO...
+//
+// The language comes from KELVAMIRON_LANG like the program's; the settings store lives in
+// memory, so the user's own settings are never touched.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "ui/application.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/done_dialog.h"
+#include "ui/dialogs/duplicate_dialog.h"
+#include "ui/dialogs/exif_dialog.h"
+#include "ui/dialogs/progress_dialog.h"
+#include "ui/file_list.h"
+#include "ui/main_window.h"
+#include "ui/ui_text.h"
+
+namespace {
+
+QString g_folder;
+QString g_language;
+bool g_ok = true;
+
+void Save(QWidget& window, const char* name) {
+    window.show();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QString file = QDir(g_folder).filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(name), g_language));
+    const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", file.toLocal8Bit().constData());
+    g_ok = g_ok && saved;
+}
+
+// The progress window in the middle of a run: a job that reports and then waits to be released.
+void SaveProgress(km::ui::MainWindow& owner) {
+    km::engine::RunState run;
+    std::atomic<bool> release{false};
+    km::ui::ProgressDialog progress(&owner, km::ui::ProgressDialog::Mode::Convert, run, true,
+                                    [&release](km::engine::RunObserver& observer) {
+                                        observer.SetResultName("work-0002.jpg");
+                                        observer.SetCounterText(km::ui::IsKorean() ? "[2 / 3] (33%) 진행중.."
+                                                                                   : "[2 / 3] (33%) in progress..");
+                                        observer.SetFileProgress(60);
+                                        observer.SetRunProgress(33);
+                                        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                        observer.RunFinished();
+                                    });
+    QTimer::singleShot(300, &progress, [&] {
+        Save(progress, "progress");
+        release = true;
+    });
+    progress.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    km::ui::SetUpApplication(app);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kelvamiron-screenshots OUTPUT_FOLDER PHOTO...\n");
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_folder);
+    g_language = km::ui::IsKorean() ? QStringLiteral("ko") : QStringLiteral("en");
+
+    auto store = km::platform::Registry::OpenInMemory();
+    km::ui::StartUp startUp;
+    startUp.programFolder = km::platform::ProgramFolder();
+    startUp.settingsStore = store.get();
+    for (int i = 2; i < argc; ++i) startUp.commandLineFiles.emplace_back(argv[i]);
+    km::ui::MainWindow window(startUp);
+    if (!window.Start()) return 1;
+    window.List().selectRow(0);
+    Save(window, "main");
+    SaveProgress(window);
+    {
+        km::ui::DuplicateDialog duplicate(&window,
+                                          km::ui::IsKorean() ? QStringLiteral("이 폴더에 이미 work-0001.jpg 파일이 있습니다.")
+                                                             : QStringLiteral("Already there is work-0001.jpg file on this folder."),
+                                          true);
+        Save(duplicate, "duplicate");
+    }
+    {
+        km::ui::ExifDialog exif(&window, window.List(), 0);
+        Save(exif, "exif");
+    }
+    {
+        km::ui::DoneDialog done(&window);
+        Save(done, "done");
+    }
+    {
+        km::ui::AboutDialog about(&window);
+        Save(about, "about");
+    }
+    window.hide();
+    return g_ok ? 0 : 1;
+}
