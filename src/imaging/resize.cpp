@@ -1,6 +1,7 @@
 #include "imaging/resize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -28,14 +29,14 @@ Interpolation ModeFor(int algorithm) {
     }
 }
 
-RectF WholeAt(float x, float y, int width, int height) {
-    return {x, y, static_cast<float>(width), static_cast<float>(height)};
-}
+RectF Whole(int width, int height) { return {0, 0, static_cast<float>(width), static_cast<float>(height)}; }
 
-// Only the last pass, and a single pass that reduces by more than 1.5, is drawn off by this
-// fraction of a pixel; the border repair then evens out the outer rows and columns.
-constexpr float kOffsetX = -0.7f;
-constexpr float kOffsetY = -0.35f;
+// A pass draws into white, so the transparent parts of a source end up white in every pass.
+PhotoBuffer WhiteBuffer(int width, int height) {
+    PhotoBuffer out(width, height);
+    out.Fill(255, 255, 255);
+    return out;
+}
 
 void Enlarge(const platform::Bitmap& source, PhotoBuffer& out) {
     const int W = source.Width(), H = source.Height(), w = out.Width(), h = out.Height();
@@ -47,17 +48,16 @@ void Enlarge(const platform::Bitmap& source, PhotoBuffer& out) {
     platform::DrawScaled(source.View(), from, out.View(), to, Interpolation::HighQualityBicubic);
 }
 
+// Our scaled drawing maps pixel centres exactly, so a reduction is drawn over the whole
+// destination: any offset would move the picture by that much.
 PhotoBuffer SinglePass(const platform::Bitmap& source, int w, int h, Interpolation mode) {
     const int W = source.Width(), H = source.Height();
-    PhotoBuffer out(w, h);
-    out.Fill(255, 255, 255);  // transparent sources land on white
+    PhotoBuffer out = WhiteBuffer(w, h);
     if (w > W || h > H) {
         Enlarge(source, out);
         return out;
     }
-    const float f = static_cast<float>(W) / static_cast<float>(w);
-    const RectF at = f > 1.5f ? WholeAt(kOffsetX, kOffsetY, w, h) : WholeAt(0, 0, w, h);
-    platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), at, mode);
+    platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode);
     RepairBorder(source.View(), out);
     return out;
 }
@@ -84,7 +84,7 @@ Footprint FootprintOf(int x, float scale, int sourceLength) {
     return f;
 }
 
-// pixelAt(i, j) gives the blue, green, red bytes of source column i, memory row j (bottom-up).
+// pixelAt(i, j) gives the blue, green, red values of source column i, memory row j (bottom-up).
 template <class PixelAt>
 void RepairPixel(const PixelAt& pixelAt, const Footprint& fx, const Footprint& fy, float area,
                  std::uint8_t* out) {
@@ -93,7 +93,7 @@ void RepairPixel(const PixelAt& pixelAt, const Footprint& fx, const Footprint& f
         const double wy = fy.WeightOf(j);
         for (int i = fx.first; i <= fx.last; ++i) {
             const double w = wy * fx.WeightOf(i);
-            const std::uint8_t* p = pixelAt(i, j);
+            const auto p = pixelAt(i, j);
             for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
         }
     }
@@ -157,17 +157,18 @@ PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, 
     PhotoBuffer previous;
     for (int pass = passes - 1; pass >= 0; --pass) {
         const int w = width << pass, h = height << pass;
-        PhotoBuffer out(w, h);
-        const RectF at = pass == 0 ? WholeAt(kOffsetX, kOffsetY, w, h) : WholeAt(0, 0, w, h);
         if (previous.IsEmpty()) {
-            platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), at, mode);
+            PhotoBuffer out = WhiteBuffer(w, h);
+            platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode);
             RepairBorder(source.View(), out);
+            previous = std::move(out);
         } else {
+            PhotoBuffer out(w, h);
             const RectI whole{0, 0, previous.Width(), previous.Height()};
-            platform::DrawScaled(previous.View(), whole, out.View(), at, mode);
+            platform::DrawScaled(previous.View(), whole, out.View(), Whole(w, h), mode);
             RepairBorder(previous, out);
+            previous = std::move(out);
         }
-        previous = std::move(out);
         if (afterPass && !afterPass()) return {};
     }
     return previous;
@@ -176,7 +177,13 @@ PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, 
 void RepairBorder(const platform::ArgbView& source, PhotoBuffer& dst) {
     if (!source.topRow) return;
     const int H = source.height;
-    const auto pixelAt = [&](int i, int j) { return source.Row(H - 1 - j) + i * 4; };
+    // Transparent parts count as white, as the drawing put them on white.
+    const auto pixelAt = [&](int i, int j) {
+        const std::uint8_t* p = source.Row(H - 1 - j) + i * 4;
+        const double alpha = p[3] / 255.0, white = 255 - p[3];
+        if (p[3] == 255) return std::array<double, 3>{double(p[0]), double(p[1]), double(p[2])};
+        return std::array<double, 3>{p[0] * alpha + white, p[1] * alpha + white, p[2] * alpha + white};
+    };
     RepairBorderWith(source.width, H, pixelAt, dst);
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/draw_scaled.h"
 
@@ -126,23 +128,104 @@ TEST(ResizeSource, EnlargingAlwaysDrawsTheInnerSourceWithBicubicAndNoRepair) {
         }
 }
 
-TEST(ResizeSource, ReductionsBeyondOneAndAHalfAreDrawnOffByAFraction) {
+TEST(ResizeSource, NearestNeighbourReductionsTakeThePixelUnderEachCentre) {
     std::mt19937 rng(3);
-    const struct { int W, H, w, h; bool offset; } cases[] = {
-        {40, 30, 20, 15, true}, {28, 21, 20, 15, false}, {31, 30, 20, 15, true}};
+    const struct { int W, H, w, h; } cases[] = {{40, 30, 20, 15}, {28, 21, 20, 15}, {31, 30, 20, 15}, {97, 64, 20, 15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         const Bitmap source = RandomBitmap(c.W, c.H, rng);
         const PhotoBuffer out = ResizeSource(source, c.w, c.h, 0, false);
-        const double ox = c.offset ? -0.7 : 0, oy = c.offset ? -0.35 : 0;
-        // Nearest neighbour shows the offset as a different choice of source pixel; the outer
-        // two rows and columns are repaired, so only the inside is compared.
+        // The outer two rows and columns are repaired, so only the inside is compared.
         for (int r = 2; r < c.h - 2; ++r)
             for (int x = 2; x < c.w - 2; ++x) {
-                const int i = int(std::floor((x + 0.5 - ox) * c.W / c.w - 0.5 + 0.5));
-                const int j = int(std::floor((r + 0.5 - oy) * c.H / c.h - 0.5 + 0.5));
+                const int i = int(std::floor((x + 0.5) * c.W / c.w));
+                const int j = int(std::floor((r + 0.5) * c.H / c.h));
                 ASSERT_TRUE(std::equal(Shown(out, x, r), Shown(out, x, r) + 3, source.Row(j) + i * 4)) << x << "," << r;
             }
+    }
+}
+
+// A dark picture with a light band from column x0 to x1 and from shown row y0 to y1 (a
+// cross), so every profile through the middle has a rising and a falling edge.
+Bitmap CrossBitmap(int width, int height, int x0, int x1, int y0, int y1) {
+    Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool light = (x >= x0 && x < x1) || (y >= y0 && y < y1);
+            std::uint8_t* p = bitmap.Row(y) + x * 4;
+            p[0] = p[1] = p[2] = light ? 220 : 30;
+            p[3] = 255;
+        }
+    return bitmap;
+}
+
+// Where a profile of green values crosses the half level, rising and falling, in pixel units
+// (pixel i spans [i, i + 1), its value belongs to its centre i + 0.5).
+std::pair<double, double> Crossings(const std::vector<int>& v) {
+    constexpr double half = (220 + 30) / 2.0;
+    double rising = -1, falling = -1;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        const double a = v[i - 1], b = v[i];
+        const double at = i - 0.5 + (half - a) / (b - a);
+        if (rising < 0 && a < half && b >= half) rising = at;
+        if (rising >= 0 && falling < 0 && a >= half && b < half) falling = at;
+    }
+    return {rising, falling};
+}
+
+TEST(ResizeSource, ReductionsKeepEveryEdgeInPlace) {
+    // Edges at known source places land at place * w / W, whatever the factor and the passes.
+    const struct { int W, H, w, h; bool multi; } cases[] = {
+        {400, 300, 200, 150, false}, {400, 300, 160, 120, false}, {400, 300, 133, 100, false},
+        {400, 300, 300, 225, false}, {401, 299, 57, 43, false},   {400, 300, 150, 113, true},
+        {400, 300, 90, 67, true},    {401, 299, 57, 43, true},    {999, 700, 133, 93, true}};
+    for (const auto& c : cases)
+        for (int algorithm = 1; algorithm < 4; ++algorithm) {
+            SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h << " algorithm "
+                                            << algorithm << (c.multi ? " multi-pass" : ""));
+            // Both bands cross the picture's middle. The upper edge lands in the repaired border,
+            // about the middle of row 1: an area mean reads true at the half level only there.
+            const int x0 = c.W * 37 / 100, x1 = c.W * 71 / 100 + 1, y1 = c.H * 53 / 100;
+            const int y0 = int(std::lround(1.5 * c.H / c.h));
+            const PhotoBuffer out = ResizeSource(CrossBitmap(c.W, c.H, x0, x1, y0, y1), c.w, c.h, algorithm, c.multi);
+            ASSERT_EQ(out.Width(), c.w);
+            const int midRow = c.h * 80 / 100, midColumn = c.w * 20 / 100;  // outside the other band
+            std::vector<int> across, down;
+            for (int x = 0; x < c.w; ++x) across.push_back(Shown(out, x, midRow)[1]);
+            for (int r = 0; r < c.h; ++r) down.push_back(Shown(out, midColumn, r)[1]);
+            const double sx = double(c.w) / c.W, sy = double(c.h) / c.H;
+            const auto [left, right] = Crossings(across);
+            const auto [top, bottom] = Crossings(down);
+            EXPECT_NEAR(left, x0 * sx, 0.1);
+            EXPECT_NEAR(right, x1 * sx, 0.1);
+            EXPECT_NEAR(top, y0 * sy, 0.1);
+            EXPECT_NEAR(bottom, y1 * sy, 0.1);
+        }
+}
+
+TEST(ResizeSource, TransparentSourcesLandOnWhiteInEveryPass) {
+    // Transparent with a half-transparent red square in the middle; in the colour bytes the
+    // transparent part is black, which must not show.
+    Bitmap source(120, 90);
+    source.SetOpaque(false);
+    for (int y = 30; y < 60; ++y)
+        for (int x = 40; x < 80; ++x) {
+            std::uint8_t* p = source.Row(y) + x * 4;
+            p[2] = 255, p[3] = 128;
+        }
+    const struct { int w, h; bool multi; int passes; } cases[] = {
+        {30, 22, false, 1}, {50, 37, true, 2}, {24, 18, true, 3}, {240, 180, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " passes " << c.passes);
+        ASSERT_EQ(ResizePassCount(120, 90, c.w, c.h, c.multi), c.passes);
+        const PhotoBuffer out = ResizeSource(source, c.w, c.h, 2, c.multi);
+        // Corners and border (repaired) are white; the square's middle is red over white.
+        for (const auto& [x, r] : {std::pair{0, 0}, {c.w - 1, c.h - 1}, {1, c.h / 2}, {c.w / 2, 1}, {c.w / 8, c.h / 8}})
+            for (int ch = 0; ch < 3; ++ch) EXPECT_GE(Shown(out, x, r)[ch], 250) << x << "," << r << " channel " << ch;
+        const std::uint8_t* middle = Shown(out, c.w / 2, c.h / 2);
+        EXPECT_NEAR(middle[2], 255, 2);
+        EXPECT_NEAR(middle[1], 127, 3);
+        EXPECT_NEAR(middle[0], 127, 3);
     }
 }
 
@@ -169,7 +252,7 @@ TEST(ResizeSource, LaterPassesDrawFromThePreviousPass) {
     RepairBorder(source.View(), first);
     platform::DrawScaled(first.View(), {0, 0, 4 * w, 4 * h}, second.View(), {0, 0, 2.0f * w, 2.0f * h}, Interpolation::HighQualityBilinear);
     RepairBorder(first, second);
-    platform::DrawScaled(second.View(), {0, 0, 2 * w, 2 * h}, last.View(), {-0.7f, -0.35f, float(w), float(h)}, Interpolation::HighQualityBilinear);
+    platform::DrawScaled(second.View(), {0, 0, 2 * w, 2 * h}, last.View(), {0, 0, float(w), float(h)}, Interpolation::HighQualityBilinear);
     RepairBorder(second, last);
     EXPECT_EQ(ResizeSource(source, w, h, 1, true), last);
 }
