@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 
+#include "metadata/mark_placeholders.h"
 #include "platform/codepage.h"
 
 namespace km::metadata {
@@ -14,41 +15,7 @@ namespace {
 
 using platform::UiLanguage;
 
-// In table order, so that TokenValue can tell the groups apart by range.
-enum class Token {
-    Date, DateSpaced, Time, Time12, Year, Month, MonthShort, MonthName, Day, DayShort,
-    Model, Make, ModelUpper, ModelLower, MakeUpper, MakeLower,
-    Exposure, ExposureBare, Aperture, ApertureBare, Iso, IsoBare,
-    Focal, FocalBare, FocalWhole, FocalWholeBare,
-    LensFocal, LensFocalBare, LensName, LensNameBare, LensRange, LensRangeBare,
-    FileName, ExposureBias,
-};
-
-struct TokenEntry {
-    std::string_view text;
-    Token token;
-};
-
-// Compared in this order, each over its full length with the closing bracket.
-constexpr TokenEntry kTokens[] = {
-    {"[E1]", Token::Date},          {"[E1-1]", Token::DateSpaced},
-    {"[E1-2]", Token::Time},        {"[E1-3]", Token::Time12},
-    {"[E1-4]", Token::Year},        {"[E1-5]", Token::Month},
-    {"[E1-5S]", Token::MonthShort}, {"[E1-5E]", Token::MonthName},
-    {"[E1-6]", Token::Day},         {"[E1-6S]", Token::DayShort},
-    {"[E2]", Token::Model},         {"[E2-1]", Token::Make},
-    {"[E2C]", Token::ModelUpper},   {"[E2S]", Token::ModelLower},
-    {"[E2-1C]", Token::MakeUpper},  {"[E2-1S]", Token::MakeLower},
-    {"[E3]", Token::Exposure},      {"[E3-1]", Token::ExposureBare},
-    {"[E4]", Token::Aperture},      {"[E4-1]", Token::ApertureBare},
-    {"[E5]", Token::Iso},           {"[E5-1]", Token::IsoBare},
-    {"[E6]", Token::Focal},         {"[E6-1]", Token::FocalBare},
-    {"[E6-2]", Token::FocalWhole},  {"[E6-3]", Token::FocalWholeBare},
-    {"[E7]", Token::LensFocal},     {"[E7-1]", Token::LensFocalBare},
-    {"[E7-2]", Token::LensName},    {"[E7-3]", Token::LensNameBare},
-    {"[E7-4]", Token::LensRange},   {"[E7-5]", Token::LensRangeBare},
-    {"[E8]", Token::FileName},      {"[E9]", Token::ExposureBias},
-};
+using Token = MarkToken;
 
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -312,9 +279,13 @@ std::string TokenValue(Token token, const Context& context, double factor) {
     }
 }
 
-const TokenEntry* MatchToken(std::string_view text) {
-    for (const TokenEntry& entry : kTokens)
+// No token is the start of another (each ends with its bracket), so the order of the
+// table does not decide a match.
+const Placeholder* MatchToken(std::string_view text) {
+    for (const Placeholder& entry : kPlaceholders) {
+        if (entry.token == Token::LineFeed || entry.token == Token::Note) continue;
         if (StartsWithNoCase(text, entry.text)) return &entry;
+    }
     return nullptr;
 }
 
@@ -326,7 +297,7 @@ std::string ExpandCustomText(std::string_view text, const Context& context) {
         if (rest.starts_with("\\n")) {
             out.Append("\n");
             pos += 2;
-        } else if (const TokenEntry* match = MatchToken(rest)) {
+        } else if (const Placeholder* match = MatchToken(rest)) {
             pos += match->text.size();
             double factor = 1.0;
             if (TakesFactor(match->token)) pos += ReadFactorSuffix(text.substr(pos), factor);
