@@ -6,27 +6,109 @@ namespace km::cli {
 
 using platform::UiText;
 
+inline constexpr UiText kTextMainUsage{
+    "usage: kelvamiron-cli COMMAND [ARGUMENTS]\n"
+    "kelvaMIRON converts photos in batches (resize, crop, effects, frames, marks, renaming) with\n"
+    "the options it stores: the same store and presets the program's windows use.\n"
+    "\n"
+    "Commands:\n"
+    "  convert       convert photos and folders with the stored options, changed by --set\n"
+    "  settings      show and change the stored options and presets; export and import them\n"
+    "  info          print a photo's shooting data\n"
+    "  skins         list, rebuild or hide the frame skins\n"
+    "  placeholders  list the placeholders a text mark may hold ([E1] the shooting date, ...)\n"
+    "\n"
+    "  kelvamiron-cli COMMAND --help   explains one command\n"
+    "  kelvamiron-cli --version        prints the version\n"
+    "\n"
+    "Examples:\n"
+    "  kelvamiron-cli convert --set resizeLength=1024 ~/Pictures/trip\n"
+    "  kelvamiron-cli convert --list-fields\n"
+    "\n"
+    "Environment: KELVAMIRON_LANG=ko|en chooses the language (else LC_ALL, LC_MESSAGES, LANG);\n"
+    "KELVAMIRON_REGISTRY names the settings store file; KELVAMIRON_HOME the program folder\n"
+    "(where the skins are).\n",
+    "사용법: kelvamiron-cli 명령 [인수]\n"
+    "kelvaMIRON 은 사진을 한꺼번에 변환합니다 (크기 변경, 자르기, 효과, 액자, 마크, 이름 바꾸기).\n"
+    "옵션은 프로그램 창과 같은 저장소와 프리셋에서 가져옵니다.\n"
+    "\n"
+    "명령:\n"
+    "  convert       저장된 옵션(--set 으로 바꾼 값 포함)으로 사진과 폴더를 변환\n"
+    "  settings      저장된 옵션과 프리셋을 보고 바꾸기, 내보내기와 가져오기\n"
+    "  info          사진의 촬영 정보 출력\n"
+    "  skins         액자 스킨 목록, 다시 만들기, 숨기기\n"
+    "  placeholders  텍스트 마크에 넣을 수 있는 치환자 목록 ([E1] 촬영 날짜, ...)\n"
+    "\n"
+    "  kelvamiron-cli 명령 --help   명령 하나의 설명\n"
+    "  kelvamiron-cli --version     버전 출력\n"
+    "\n"
+    "예:\n"
+    "  kelvamiron-cli convert --set resizeLength=1024 ~/Pictures/trip\n"
+    "  kelvamiron-cli convert --list-fields\n"
+    "\n"
+    "환경 변수: KELVAMIRON_LANG=ko|en 으로 언어 선택 (없으면 LC_ALL, LC_MESSAGES, LANG);\n"
+    "KELVAMIRON_REGISTRY 는 설정 저장소 파일, KELVAMIRON_HOME 은 프로그램 폴더(스킨이 있는 곳).\n"};
 inline constexpr UiText kTextUsage{
-    "usage: kelvamiron-cli convert [--defaults | --preset N | --settings FILE.reg] [--set FIELD=VALUE]...\n"
-    "                              [--on-exists ask|overwrite|skip|next] [--recursive] PATH...\n"
-    "Converts every photo named (a folder adds its .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
-    "files) with the stored options (slot 0; --preset N: slot N; --defaults: the factory options with\n"
-    "the current folder as outputPath; --settings: an exported file), changed by --set.\n"
-    "--list-fields shows the FIELD names.\n"
+    "usage: kelvamiron-cli convert [OPTIONS] PATH...\n"
+    "Converts every photo named; a folder adds its .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
+    "files. The options start from the stored ones (slot 0, as the program left them); --set\n"
+    "changes them for this run only. A stored value outside its range is replaced by its default,\n"
+    "and the replacement is named.\n"
+    "\n"
+    "Options:\n"
+    "  --set FIELD=VALUE    change one option for this run; repeat as needed\n"
+    "  --list-fields        list every FIELD with its range, default and meaning, and stop\n"
+    "  --defaults           start from the factory options, with the current folder as outputPath\n"
+    "  --preset N           start from preset slot N (1-30)\n"
+    "  --settings FILE.reg  start from an exported configuration file (with --preset N: its slot N)\n"
+    "  --on-exists MODE     when a result exists: ask (the default on a terminal), skip (the default\n"
+    "                       otherwise), overwrite, or next (the next free number; needs renameFiles=1\n"
+    "                       and a namingScheme with a number)\n"
+    "  -r, --recursive      also convert the photos in sub-folders\n"
+    "  -h, --help           show this text\n"
+    "  --                   every argument after it is a PATH\n"
+    "\n"
+    "Examples:\n"
+    "  kelvamiron-cli convert --set resizeLength=1024 --set jpegQuality=90 ~/Pictures/trip\n"
+    "  kelvamiron-cli convert --defaults --set renameFiles=1 --set namingScheme=8 *.jpg\n"
+    "  kelvamiron-cli convert --set markEnabled.1=1 --set 'marks.1.markSource=[E1]' \\\n"
+    "      --set marks.1.markPosition=bottom-right photo.jpg\n"
+    "Results go where folderMode says: by default into a folder \"output\" beside the first file.\n"
     "Exit status: 0 finished, 1 a file could not be read or written, 2 usage error, 130 cancelled.\n",
-    "사용법: kelvamiron-cli convert [--defaults | --preset N | --settings 파일.reg] [--set 필드=값]...\n"
-    "                              [--on-exists ask|overwrite|skip|next] [--recursive] 경로...\n"
-    "지정한 사진을 모두 변환합니다 (폴더는 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf 파일을 추가).\n"
-    "저장된 옵션(0번 슬롯; --preset N: N번 슬롯; --defaults: 기본 옵션과 현재 폴더; --settings: 내보낸 파일)에\n"
-    "--set 으로 바꾼 값을 씁니다. --list-fields 로 필드 이름을 볼 수 있습니다.\n"
+    "사용법: kelvamiron-cli convert [옵션] 경로...\n"
+    "지정한 사진을 모두 변환합니다. 폴더는 그 안의 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
+    "파일을 추가합니다. 옵션은 저장된 값(0번 슬롯, 프로그램이 남긴 그대로)에서 시작하고 --set 은\n"
+    "이번 변환에만 값을 바꿉니다. 범위를 벗어난 저장값은 기본값으로 바꾸고 그 사실을 알립니다.\n"
+    "\n"
+    "옵션:\n"
+    "  --set 필드=값        옵션 하나를 이번 변환에만 바꿈; 여러 번 쓸 수 있음\n"
+    "  --list-fields        모든 필드의 범위, 기본값, 뜻을 보여 주고 끝냄\n"
+    "  --defaults           기본 옵션에서 시작 (outputPath 는 현재 폴더)\n"
+    "  --preset N           프리셋 슬롯 N (1-30) 에서 시작\n"
+    "  --settings 파일.reg  내보낸 설정 파일에서 시작 (--preset N 과 함께: 그 파일의 N번 슬롯)\n"
+    "  --on-exists 방식     결과 파일이 이미 있을 때: ask (터미널에서의 기본값), skip (그 밖의 기본값),\n"
+    "                       overwrite, next (다음 빈 번호; renameFiles=1 과 번호가 들어가는\n"
+    "                       namingScheme 이 필요)\n"
+    "  -r, --recursive      하위 폴더의 사진도 변환\n"
+    "  -h, --help           이 설명을 보여 줌\n"
+    "  --                   그 뒤의 인수는 모두 경로\n"
+    "\n"
+    "예:\n"
+    "  kelvamiron-cli convert --set resizeLength=1024 --set jpegQuality=90 ~/Pictures/trip\n"
+    "  kelvamiron-cli convert --defaults --set renameFiles=1 --set namingScheme=8 *.jpg\n"
+    "  kelvamiron-cli convert --set markEnabled.1=1 --set 'marks.1.markSource=[E1]' \\\n"
+    "      --set marks.1.markPosition=bottom-right photo.jpg\n"
+    "결과는 folderMode 가 정한 곳에 저장됩니다: 기본은 첫 파일 옆의 \"output\" 폴더입니다.\n"
     "종료 상태: 0 완료, 1 읽거나 쓸 수 없는 파일 있음, 2 사용법 오류, 130 취소.\n"};
 inline constexpr UiText kTextInfoUsage{
     "usage: kelvamiron-cli info [--json] FILE...\n"
     "Prints each photo's shooting data as the Exif window lists it; --json prints one JSON\n"
-    "object per file with every field of the photo information record.\n",
+    "object per file with every field of the photo information record.\n"
+    "Exit status: 0 every file read, 1 a file could not be read, 2 usage error.\n",
     "사용법: kelvamiron-cli info [--json] 파일...\n"
     "사진마다 Exif 창과 같은 촬영 정보를 출력합니다. --json 은 파일마다 사진 정보 레코드의\n"
-    "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"};
+    "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"
+    "종료 상태: 0 모든 파일 읽음, 1 읽을 수 없는 파일 있음, 2 사용법 오류.\n"};
 inline constexpr UiText kTextNoExifRead{"'%s' cannot be read as a JPEG photo",
                                         "'%s' 파일을 JPEG 사진으로 읽을 수 없습니다"};
 inline constexpr UiText kTextSkinsUsage{
@@ -44,12 +126,58 @@ inline constexpr UiText kTextCatalogueNotWritten{"the skin catalogue could not b
                                                  "스킨 목록 파일을 쓸 수 없습니다"};
 inline constexpr UiText kTextSkinsFound{"%d skins", "스킨 %d개"};
 inline constexpr UiText kTextSettingsUsage{
-    "usage: kelvamiron-cli settings show [--preset N] | set FIELD=VALUE... | save-preset N [--title T]\n"
-    "                               | load-preset N | export FILE | import FILE | reset\n"
-    "The stored options (slot 0, which convert starts from) and the preset slots 1-30.\n",
-    "사용법: kelvamiron-cli settings show [--preset N] | set 필드=값... | save-preset N [--title 제목]\n"
-    "                               | load-preset N | export 파일 | import 파일 | reset\n"
-    "저장된 옵션(convert 가 쓰는 0번 슬롯)과 프리셋 슬롯 1-30 을 다룹니다.\n"};
+    "usage: kelvamiron-cli settings COMMAND\n"
+    "The stored options: slot 0 (the current options, which convert starts from and the program\n"
+    "shows) and the preset slots 1-30.\n"
+    "\n"
+    "Commands:\n"
+    "  show [--preset N]          print every field of slot 0 (or of preset N) as FIELD=VALUE\n"
+    "  set FIELD=VALUE...         change fields of slot 0 (convert --list-fields lists them)\n"
+    "  save-preset N [--title T]  copy slot 0 into preset N, naming it T\n"
+    "  load-preset N              copy preset N into slot 0 (an empty preset gives the defaults)\n"
+    "  export FILE                write every slot into a configuration file (.reg is added)\n"
+    "  import FILE                read a configuration file into the store\n"
+    "  reset                      put the factory options into slot 0\n"
+    "A value outside its range, read from the store or a file, is replaced by its default and named.\n",
+    "사용법: kelvamiron-cli settings 명령\n"
+    "저장된 옵션: 0번 슬롯(현재 옵션; convert 가 쓰고 프로그램이 보여 주는 값)과 프리셋 슬롯 1-30.\n"
+    "\n"
+    "명령:\n"
+    "  show [--preset N]          0번 슬롯(또는 프리셋 N)의 모든 필드를 필드=값 으로 출력\n"
+    "  set 필드=값...             0번 슬롯의 필드 변경 (convert --list-fields 에 목록)\n"
+    "  save-preset N [--title 제목]  0번 슬롯을 프리셋 N 에 저장하고 제목을 붙임\n"
+    "  load-preset N              프리셋 N 을 0번 슬롯으로 불러옴 (빈 프리셋은 기본값)\n"
+    "  export 파일                모든 슬롯을 설정 파일로 내보냄 (.reg 가 붙음)\n"
+    "  import 파일                설정 파일을 저장소로 가져옴\n"
+    "  reset                      0번 슬롯을 기본 옵션으로 되돌림\n"
+    "저장소나 파일에서 읽은 값이 범위를 벗어나면 기본값으로 바꾸고 그 사실을 알립니다.\n"};
+inline constexpr UiText kTextPlaceholdersUsage{
+    "usage: kelvamiron-cli placeholders\n"
+    "Lists the placeholders a text mark's own text may hold (marks.N.markSource with\n"
+    "markTextClass=0); each is replaced by a fact of the photo, e.g.\n"
+    "  kelvamiron-cli convert --set markEnabled.1=1 --set 'marks.1.markSource=[E1] [E2]' photo.jpg\n",
+    "사용법: kelvamiron-cli placeholders\n"
+    "텍스트 마크의 글(markTextClass=0 일 때 marks.N.markSource)에 넣을 수 있는 치환자를 보여 줍니다.\n"
+    "치환자는 사진의 정보로 바뀝니다. 예:\n"
+    "  kelvamiron-cli convert --set markEnabled.1=1 --set 'marks.1.markSource=[E1] [E2]' photo.jpg\n"};
+inline constexpr UiText kTextPlaceholdersIntro{
+    "Placeholders of a text mark's own text (a fact the photo lacks prints nothing):\n",
+    "텍스트 마크의 글에 넣을 수 있는 치환자 (사진에 없는 정보는 출력되지 않음):\n"};
+inline constexpr UiText kTextListFieldsIntro{
+    "Option fields for convert --set FIELD=VALUE and settings set FIELD=VALUE.\n"
+    "Numbers are decimal or 0x hexadecimal; flags are 0 (off) or 1 (on); colours 0xRRGGBB.\n"
+    "N in marks.N.FIELD and markEnabled.N is the mark: 0, 2, 4, 6 image marks 1-4; 1, 3, 5, 7\n"
+    "text marks 1-4. N in imageMarkWidth.N and imageMarkHeight.N is the image mark, 0-3.\n"
+    "\n",
+    "convert --set 필드=값 과 settings set 필드=값 에 쓰는 옵션 필드.\n"
+    "숫자는 10진수 또는 0x 16진수; 켬/끔은 1/0; 색은 0xRRGGBB.\n"
+    "marks.N.필드 와 markEnabled.N 의 N 은 마크 번호: 0, 2, 4, 6 은 이미지 마크 1-4, 1, 3, 5, 7 은\n"
+    "텍스트 마크 1-4. imageMarkWidth.N 과 imageMarkHeight.N 의 N 은 이미지 마크 0-3.\n"
+    "\n"};
+inline constexpr UiText kTextDefaultWord{"default", "기본값"};
+inline constexpr UiText kTextNamingExamplesFor{
+    "examples for IMG_0042.JPG shot 2018-03-01 22:12:30, with renameFiles=1",
+    "촬영일시 2018-03-01 22:12:30 인 IMG_0042.JPG 의 예, renameFiles=1 일 때"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
 inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
                                           "'%s': 결과 파일이 원본과 같아 건너뜁니다"};

@@ -181,7 +181,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         return kExitOk;
     }
     if (arguments.listFields) {
-        for (const std::string& name : OptionFieldNames()) console.out << name << '\n';
+        console.out << ListFieldsText(platform::CurrentUiLanguage(), engine::TodayLocalDate());
         return kExitOk;
     }
     engine::ConversionOptions options;

@@ -8,27 +8,22 @@
 
 #include "cli/cli_texts.h"
 #include "cli/convert_command.h"
+#include "cli/help_command.h"
 #include "cli/info_command.h"
+#include "cli/placeholders_command.h"
 #include "cli/settings_command.h"
 #include "cli/skins_command.h"
 
 int main(int argc, char** argv) {
     using namespace km::cli;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? std::cerr : std::cout) << kTextUsage() << kTextInfoUsage() << kTextSkinsUsage() << kTextSettingsUsage();
-        return args.empty() ? kExitUsage : kExitOk;
-    }
-    if (args[0] == "info") return RunInfo({args.begin() + 1, args.end()}, std::cout, std::cerr);
-    if (args[0] == "settings") return RunSettings({args.begin() + 1, args.end()}, std::cout, std::cerr);
-    if (args[0] == "skins") {
-        return RunSkins({args.begin() + 1, args.end()}, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
-    }
-    if (args[0] != "convert") {
-        std::cerr << "kelvamiron-cli: unknown command '" << args[0] << "'\n" << kTextUsage();
-        return kExitUsage;
-    }
-    auto parsed = ParseConvertArguments({args.begin() + 1, args.end()});
+    if (const auto answered = AnswerHelp(args, std::cout, std::cerr)) return *answered;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "info") return RunInfo(rest, std::cout, std::cerr);
+    if (args[0] == "settings") return RunSettings(rest, std::cout, std::cerr);
+    if (args[0] == "placeholders") return RunPlaceholders(rest, std::cout, std::cerr);
+    if (args[0] == "skins") return RunSkins(rest, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+    auto parsed = ParseConvertArguments(rest);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::cerr << "kelvamiron-cli: " << *problem << '\n' << kTextUsage();
         return kExitUsage;

@@ -103,6 +103,39 @@ inline constexpr std::array<UiText, 4> kFileTypeNames{{
 // dpiChoice 0; the other choices show their number of dots per inch.
 inline constexpr UiText kTextKeepSourceDpi{"Keep source dpi", "원본DPI 유지"};
 
+// dpiChoice 0..4
+inline constexpr std::array<UiText, 5> kDpiChoiceNames{{
+    kTextKeepSourceDpi, {"72", "72"}, {"180", "180"}, {"240", "240"}, {"300", "300"},
+}};
+
+// markPosition 0..8, the signature page's position lists
+inline constexpr std::array<UiText, 9> kMarkPositionTexts{{
+    {"Top Left", "상단 왼쪽"},
+    {"Top Center", "상단 가운데"},
+    {"Top Right", "상단 오른쪽"},
+    {"Middle Left", "중앙 왼쪽"},
+    {"Middle Center", "중앙 가운데"},
+    {"Middle Right", "중앙 오른쪽"},
+    {"Bottom Left", "하단 왼쪽"},
+    {"Bottom Center", "하단 가운데"},
+    {"Bottom Right", "하단 오른쪽"},
+}};
+
+// markTextClass 0..4
+inline constexpr std::array<UiText, 5> kMarkTextClassNames{{
+    {"Custom", "사용자 정의"},
+    {"[E1]", "[E1]"},
+    {"[E2]", "[E2]"},
+    {"[E2] ([E3], [E4])", "[E2] ([E3], [E4])"},
+    {"[E2] ([E3], [E4], [E5])", "[E2] ([E3], [E4], [E5])"},
+}};
+
+// The text mark's drawing list; markKind is the item index + 1.
+inline constexpr std::array<UiText, 2> kTextMarkKindNames{{
+    {"Anti-alasing", "Anti-alasing"},
+    {"None", "None"},
+}};
+
 // Convert command
 inline constexpr UiText kTextAddFilesForConverting{"Please add files for converting.",
                                                    "변환할 파일을 추가해 주세요."};

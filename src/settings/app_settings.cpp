@@ -99,7 +99,8 @@ void FullReset(AppSettings& app, engine::ConversionOptions& options,
 }
 
 bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
-                     const std::filesystem::path& programFolder, platform::UiLanguage language) {
+                     const std::filesystem::path& programFolder, platform::UiLanguage language,
+                     std::vector<engine::ReplacedValue>* replaced) {
     engine::ResetOptions(options, language);
     options.outputPath = programFolder.string();
     ApplyStartDefaults(app, programFolder);
@@ -108,7 +109,7 @@ bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOpt
     if (registry.KeyExists(key)) ReadText(registry, key, "Install_Dir", kFolderReadBytes, app.installDir);
     if (!registry.QueryValue(key, "LastOpenedFolder")) {
         app.installDir = programFolder.string();
-        return LoadSettingsSet(registry, 0, options, programFolder, language);
+        return LoadSettingsSet(registry, 0, options, programFolder, language, replaced);
     }
     ReadText(registry, key, "LastOpenedFolder", kFolderReadBytes, app.lastOpenedFolder);
     ReadText(registry, key, "LastClipFolder", kFolderReadBytes, app.lastClipFolder);
@@ -123,11 +124,13 @@ bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOpt
     if (!SameFolder(app.installDir, programFolder.string())) app.installDir = programFolder.string();
     else ReadText(registry, key, "BannerVer", kDateReadBytes, app.bannerVer);
     ReadCarriedValues(registry, key, app);
-    return LoadSettingsSet(registry, 0, options, programFolder, language);
+    return LoadSettingsSet(registry, 0, options, programFolder, language, replaced);
 }
 
-bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options) {
-    return LoadAppSettings(registry, app, options, platform::ProgramFolder(), platform::CurrentUiLanguage());
+bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
+                     std::vector<engine::ReplacedValue>* replaced) {
+    return LoadAppSettings(registry, app, options, platform::ProgramFolder(), platform::CurrentUiLanguage(),
+                           replaced);
 }
 
 bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::ConversionOptions& options) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/conversion_options.h"
+#include "engine/option_fields.h"
 #include "platform/registry.h"
 #include "platform/ui_language.h"
 
@@ -58,12 +60,14 @@ void FullReset(AppSettings& app, engine::ConversionOptions& options,
                const std::filesystem::path& programFolder, platform::UiLanguage language);
 
 /// Start-up: full reset of the options, application defaults (folders from programFolder),
-/// then the stored values, then slot 0. Returns what LoadSettingsSet(0) returned.
+/// then the stored values, then slot 0. Returns what LoadSettingsSet(0) returned; `replaced`,
+/// when given, receives the values that were out of range and now hold their defaults.
 bool LoadAppSettings(platform::Registry& registry, AppSettings& app,
                      engine::ConversionOptions& options, const std::filesystem::path& programFolder,
-                     platform::UiLanguage language);
+                     platform::UiLanguage language, std::vector<engine::ReplacedValue>* replaced = nullptr);
 /// The same for the program's folder and the current UI language.
-bool LoadAppSettings(platform::Registry& registry, AppSettings& app, engine::ConversionOptions& options);
+bool LoadAppSettings(platform::Registry& registry, AppSettings& app, engine::ConversionOptions& options,
+                     std::vector<engine::ReplacedValue>* replaced = nullptr);
 
 /// Exit: slot 0 and the application values, in one transaction; false when not stored.
 bool SaveAppSettings(platform::Registry& registry, const AppSettings& app,

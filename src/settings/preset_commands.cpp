@@ -40,10 +40,13 @@ std::string LoadSlotQuestion(std::string_view itemText, platform::UiLanguage lan
 std::optional<std::string> LoadPresetSlot(platform::Registry& registry, int selection,
                                           std::string_view itemText, engine::ConversionOptions& options,
                                           const std::filesystem::path& programFolder,
-                                          platform::UiLanguage language) {
+                                          platform::UiLanguage language,
+                                          std::vector<engine::ReplacedValue>* replaced) {
+    if (replaced) replaced->clear();
     // Selections outside the list would reach slot 0, the current options: refuse them.
     const bool listed = selection >= 0 && selection < kPresetSlotCount;
-    if (listed && LoadSettingsSet(registry, selection + 1, options, programFolder, language)) return std::nullopt;
+    if (listed && LoadSettingsSet(registry, selection + 1, options, programFolder, language, replaced))
+        return std::nullopt;
     return FillSlotName(kEmptySlotWarning.In(language), itemText);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/conversion_options.h"
+#include "engine/option_fields.h"
 #include "platform/registry.h"
 #include "platform/ui_language.h"
 
@@ -55,11 +56,13 @@ TitleChange ChangePresetTitle(platform::Registry& registry, int selection, std::
 /// The Yes/No question of Load Configuration for the selected item.
 std::string LoadSlotQuestion(std::string_view itemText, platform::UiLanguage language);
 /// Load Configuration after Yes: loads slot selection + 1 into the options; the warning
-/// "[%s] is empty slot." when the slot held no settings set, nothing otherwise.
+/// "[%s] is empty slot." when the slot held no settings set, nothing otherwise. `replaced`,
+/// when given, receives the values that were out of range and now hold their defaults.
 std::optional<std::string> LoadPresetSlot(platform::Registry& registry, int selection,
                                           std::string_view itemText, engine::ConversionOptions& options,
                                           const std::filesystem::path& programFolder,
-                                          platform::UiLanguage language);
+                                          platform::UiLanguage language,
+                                          std::vector<engine::ReplacedValue>* replaced = nullptr);
 
 /// The Yes/No question of Save Current Configuration for the selected item.
 std::string SaveSlotQuestion(std::string_view itemText, platform::UiLanguage language);

@@ -274,7 +274,9 @@ bool SaveSettingsSet(Registry& registry, int slot, ConversionOptions& options) {
 }
 
 bool LoadSettingsSet(Registry& registry, int slot, ConversionOptions& options,
-                     const std::filesystem::path& programFolder, platform::UiLanguage language) {
+                     const std::filesystem::path& programFolder, platform::UiLanguage language,
+                     std::vector<engine::ReplacedValue>* replaced) {
+    if (replaced) replaced->clear();
     const auto key = SlotKey(slot);
     if (!key || !registry.KeyExists(*key)) return false;
     const auto frameFile = registry.QueryString(*key, "FrameFile", kPathReadBytes);
@@ -288,13 +290,17 @@ bool LoadSettingsSet(Registry& registry, int slot, ConversionOptions& options,
     ReadResizeAndEffects(registry, *key, options);
     ReadMarkValues(registry, *key, options, language);
     ReadOutputValues(registry, *key, options);
+    // Before the parking, so that print mode parks values that are in range.
+    auto outOfRange = engine::ValidateOptions(options, engine::DefaultOptions(language, programFolder));
+    if (replaced) *replaced = std::move(outOfRange);
     engine::ParkPrintModeAfterLoad(options);
     return true;
 }
 
-bool LoadSettingsSet(Registry& registry, int slot, ConversionOptions& options) {
+bool LoadSettingsSet(Registry& registry, int slot, ConversionOptions& options,
+                     std::vector<engine::ReplacedValue>* replaced) {
     return LoadSettingsSet(registry, slot, options, platform::ProgramFolder(),
-                           platform::CurrentUiLanguage());
+                           platform::CurrentUiLanguage(), replaced);
 }
 
 std::string ReadPresetTitle(Registry& registry, int slot) {

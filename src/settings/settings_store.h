@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/conversion_options.h"
+#include "engine/option_fields.h"
 #include "platform/registry.h"
 #include "platform/ui_language.h"
 
@@ -37,10 +38,13 @@ bool SaveSettingsSet(platform::Registry& registry, int slot, engine::ConversionO
 /// Reads slot N into the options with all repairs; true when the slot held a settings set.
 /// A slot key without "FrameFile" (a title only) applies the option defaults and gives false.
 /// A stored frame file is looked up as programFolder/skin/<name>; missing there, no frame.
+/// A value outside its range takes its default; `replaced`, when given, receives each one.
 bool LoadSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options,
-                     const std::filesystem::path& programFolder, platform::UiLanguage language);
+                     const std::filesystem::path& programFolder, platform::UiLanguage language,
+                     std::vector<engine::ReplacedValue>* replaced = nullptr);
 /// The same for the program's folder and the current UI language.
-bool LoadSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options);
+bool LoadSettingsSet(platform::Registry& registry, int slot, engine::ConversionOptions& options,
+                     std::vector<engine::ReplacedValue>* replaced = nullptr);
 
 /// The "Title" of preset slot 1..30; empty when none or for another slot number.
 std::string ReadPresetTitle(platform::Registry& registry, int slot);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/option_fields.h"
+
 namespace km::cli {
 namespace {
 
 TEST(SetOptionField, AcceptsValuesInsideTheirRange) {
     engine::ConversionOptions options;
+    EXPECT_EQ(SetOptionField(options, "resizeLength=9999"), std::nullopt);
+    EXPECT_EQ(options.resizeLength, 9999);
     EXPECT_EQ(SetOptionField(options, "resizeLength=1024"), std::nullopt);
     EXPECT_EQ(SetOptionField(options, "resizeAlgorithm=3"), std::nullopt);
     EXPECT_EQ(SetOptionField(options, "namingScheme=20"), std::nullopt);
@@ -34,6 +38,8 @@ TEST(SetOptionField, RefusesAndNamesTheField) {
         {"folderMode=abc", "folderMode"},         {"resizeLength=", "resizeLength"},
         {"resizeLength=12px", "resizeLength"},    {"rotation=45", "rotation"},
         {"noSuchField=1", "noSuchField"},         {"resizeLength", "resizeLength"},
+        {"resizeLength=10000", "resizeLength"},   {"resizeLength=2147483647", "resizeLength"},
+        {"firstFileFolderName=../up", "firstFileFolderName"}, {"eachFileFolderName=", "eachFileFolderName"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.assignment);
@@ -93,11 +99,50 @@ TEST(SetOptionField, MarkFields) {
     for (const char* bad : {"marks.8.markKind=0", "marks.01.markKind=0", "marks.x.markKind=0", "marks.1.bogus=1",
                             "markEnabled.8=1", "imageMarkWidth.4=100", "marks.1.markPosition=9",
                             "marks.1.markColor=0x1000000", "marks.1.markColor=red",
-                            "marks.1.markTransparency=101"}) {
+                            "marks.1.markTransparency=101", "marks.1.markPosition=bottom",
+                            "marks.1.markPosition=-1"}) {
         SCOPED_TRACE(bad);
         EXPECT_TRUE(SetOptionField(options, bad).has_value());
     }
     EXPECT_TRUE(SetOptionField(options, "marks.1.markFont=" + std::string(128, 'a')).has_value());
+}
+
+TEST(SetOptionField, MarkPositionsTakeANameOrANumber) {
+    engine::ConversionOptions options;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name(engine::kMarkPositionNames[i]);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(SetOptionField(options, "marks.3.markPosition=" + name), std::nullopt);
+        EXPECT_EQ(options.marks[3].markPosition, i);
+        ASSERT_EQ(SetOptionField(options, "marks.3.markPosition=0"), std::nullopt);
+    }
+    ASSERT_EQ(SetOptionField(options, "marks.2.markPosition=Bottom-Right"), std::nullopt);
+    EXPECT_EQ(options.marks[2].markPosition, 8);
+    ASSERT_EQ(SetOptionField(options, "marks.2.markPosition=4"), std::nullopt);
+    EXPECT_EQ(options.marks[2].markPosition, 4);
+}
+
+TEST(ListFieldsText, ShowsRangesDefaultsMeaningsAndExamples) {
+    const engine::LocalDate today{2024, 5, 1};
+    const std::string text = ListFieldsText(platform::UiLanguage::English, today);
+    for (const std::string& name : OptionFieldNames()) {
+        EXPECT_NE(text.find("\n" + name + "  "), std::string::npos) << name;
+    }
+    for (const char* line : {"\nresizeAlgorithm  0-3  (default 2)\n    resize algorithm: 0 Nearest Neighbor, 1 "
+                             "Bilinear, 2 Bicubic (Recommended), 3 Bicubic Smoother\n",
+                             "\nresizeLength  0-9999  (default 640)\n", "\nbrightness  -30..30  (default 0)\n",
+                             "\nmarks.N.markKind  0-2  (default N=0...7: 0, 1, 0, 1, 0, 1, 0, 1)\n",
+                             "\n        8 bottom-right (Bottom Right)\n", "\n        270 CCW 90 degree\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    for (int scheme = 0; scheme < engine::kNamingSchemeCount; ++scheme) {
+        const std::string example = engine::NamingSchemeExample(scheme, today);
+        EXPECT_NE(text.find("  " + example + "\n"), std::string::npos) << example;
+    }
+    EXPECT_EQ(text.find("imageMarkTab"), std::string::npos);  // not set by name
+    const std::string korean = ListFieldsText(platform::UiLanguage::Korean, today);
+    EXPECT_NE(korean.find("\nresizeLength  0-9999  (기본값 640)\n"), std::string::npos);
+    EXPECT_NE(korean.find("오늘날짜-번호4자리"), std::string::npos);
 }
 
 }  // namespace

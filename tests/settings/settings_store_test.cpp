@@ -107,6 +107,12 @@ void ExpectSameStoredFields(ConversionOptions loaded, const ConversionOptions& s
     loaded.textMarkTab = saved.textMarkTab;
     loaded.printModeSaved = saved.printModeSaved;
     loaded.printModeSavedValid = saved.printModeSavedValid;
+    // autoContrast is stored as held, but a load takes only 0 or 1: anything else comes back
+    // as its default.
+    if (saved.autoContrast > 1) {
+        EXPECT_EQ(loaded.autoContrast, 0);
+        loaded.autoContrast = saved.autoContrast;
+    }
     EXPECT_EQ(loaded, saved);
 }
 
@@ -274,12 +280,53 @@ TEST_F(SettingsStore, LoadRepairsOutOfRangeValuesAndFontlessTextMarks) {
     EXPECT_EQ(loaded.marks[5], saved.marks[5]);
 }
 
+// A configuration with a resize length of 2147483647 made every conversion crash; naming
+// scheme 99 named every result "work-.jpg". Each value out of range takes its default and is named.
+TEST_F(SettingsStore, ValuesOutsideTheirRangesTakeTheirDefaultsAndAreNamed) {
+    ConversionOptions saved = Distinctive(program_);
+    saved.autoContrast = 1;
+    ASSERT_TRUE(SaveSettingsSet(*store_, 6, saved));
+    std::vector<engine::ReplacedValue> replaced{{}};
+    ASSERT_TRUE(LoadSettingsSet(*store_, 6, saved, program_, UiLanguage::English, &replaced));
+    EXPECT_TRUE(replaced.empty());  // every value in range: nothing to tell
+
+    saved.marks[3].markPosition = 9;           // the writer stores a record as it is held
+    saved.marks[3].markTransparency = 101;
+    saved.marks[3].markColor = 0xFF0000B0u;
+    ASSERT_TRUE(SaveSettingsSet(*store_, 6, saved));
+    SetGroup(6, "FrameInfo", "1 0 0 2147483647");
+    SetGroup(6, "OutputInfoMid", "99", 8);
+    SetGroup(6, "PhotoPrint", "5", 8);
+    ASSERT_TRUE(store_->SetString(*SlotKey(6), "SavePathOutPut1", "../../elsewhere"));
+
+    ConversionOptions loaded = Fresh();
+    ASSERT_TRUE(LoadSettingsSet(*store_, 6, loaded, program_, UiLanguage::English, &replaced));
+    const ConversionOptions defaults = Fresh();
+    EXPECT_EQ(loaded.resizeLength, 640);
+    EXPECT_EQ(loaded.namingScheme, 0);
+    EXPECT_EQ(loaded.firstFileFolderName, "output");
+    EXPECT_EQ(loaded.photoPrintMode, 0);
+    EXPECT_EQ(loaded.printModeSavedValid, 0);  // not parked: the mode is off
+    EXPECT_EQ(loaded.marks[3].markPosition, 0);
+    EXPECT_EQ(loaded.marks[3].markTransparency, 0);
+    EXPECT_EQ(loaded.marks[3].markColor, defaults.marks[3].markColor);
+    EXPECT_EQ(loaded.marks[3].SourceAnsi(), saved.marks[3].SourceAnsi());  // the rest of the mark kept
+    std::vector<std::string> names;
+    for (const auto& r : replaced) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"resizeLength", "marks.3.markPosition", "marks.3.markTransparency",
+                                               "marks.3.markColor", "firstFileFolderName", "namingScheme",
+                                               "photoPrintMode"}));
+    ASSERT_FALSE(replaced.empty());
+    EXPECT_EQ(replaced[0].value, "2147483647");
+    EXPECT_EQ(replaced[0].replacement, "640");
+}
+
 TEST_F(SettingsStore, ShortOrAbsentGroupsKeepTheFieldsAsTheyWere) {
     ConversionOptions saved = Distinctive(program_);
     ASSERT_TRUE(SaveSettingsSet(*store_, 8, saved));
     SetGroup(8, "FrameInfo", "0 ");           // 2 characters: not longer than 2, not parsed
     SetGroup(8, "EffectInfo", "1 1 3 1 1 ", 30);  // 10 characters: kept
-    SetGroup(8, "OutputInfo2", "0 7", 8);     // 3 characters: parsed
+    SetGroup(8, "OutputInfo2", "1 2", 8);     // 3 characters: parsed
     for (const char* name : {"OutputPath", "FileNamePostfix", "FileNamePrefix", "AddingURL",
                              "SavePathOutPut1", "SavePathOutPut2", "PhotoPrint"})
         ASSERT_TRUE(store_->DeleteValue(*SlotKey(8), name));
@@ -292,7 +339,8 @@ TEST_F(SettingsStore, ShortOrAbsentGroupsKeepTheFieldsAsTheyWere) {
     EXPECT_EQ(loaded.resizeEnabled, 1);  // the default applied before reading
     EXPECT_EQ(loaded.resizeLength, 640);
     EXPECT_EQ(loaded.autoLevel, 0);
-    EXPECT_EQ(loaded.fileType, 7);
+    EXPECT_EQ(loaded.makeSubFolder, 1);
+    EXPECT_EQ(loaded.fileType, 2);
     EXPECT_EQ(loaded.outputPath, "/before");
     EXPECT_EQ(loaded.fileNamePostfix, "-before");
     EXPECT_EQ(loaded.fileNamePrefix, "work-");
