@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "cli/cli_texts.h"
-#include "cli/file_scan.h"
 #include "cli/option_fields.h"
 #include "cli/settings_command.h"
 #include "cli/skins_command.h"
 #include "engine/batch_run.h"
 #include "engine/engine_texts.h"
+#include "engine/file_scan.h"
 #include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
 #include "engine/text_format.h"
@@ -206,7 +206,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         return kExitUsage;
     }
 
-    const FileList list = CollectFiles(arguments.paths, arguments.recursive);
+    const engine::FileList list = engine::CollectFiles(arguments.paths, arguments.recursive);
     ReportPaths(console.err, list.unreadable, kTextCannotRead);
     if (const auto warning = engine::CheckBeforeConvert(options, static_cast<int>(list.files.size()))) {
         console.err << "kelvamiron-cli: " << *warning << '\n';

@@ -1,7 +1,10 @@
 // Path pieces the way the naming and the HTML page need them, the program's own folder,
-// and folder creation.
+// folder creation, and what tells one folder from another.
 #pragma once
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,16 @@ void CreateFolderOneLevel(const std::filesystem::path& folder) noexcept;
 
 /// Creates the folder and every missing folder above it; true when it is a folder afterwards.
 bool CreateFolderPath(const std::filesystem::path& folder) noexcept;
+
+/// Device and inode: one folder reached through several names (links) has one identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+/// The identity of what the path names, symbolic links followed; none when it cannot be read.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) noexcept;
 
 /// KELVAMIRON_HOME when set and non-empty; otherwise the executable's folder
 /// (/proc/self/exe), or the current folder if even that cannot be read.

@@ -96,6 +96,18 @@ TEST(CreateFolderPath, CreatesEveryMissingLevel) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
+TEST(IdentityOf, NamesOfOneFolderShareItAndOtherFoldersDiffer) {
+    const TempFolder temp;
+    std::filesystem::create_directories(temp.Path() / "a" / "b");
+    std::filesystem::create_directory_symlink("a", temp.Path() / "link");
+    const auto a = IdentityOf(temp.Path() / "a");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(IdentityOf(temp.Path() / "link"), a);
+    EXPECT_EQ(IdentityOf(temp.Path() / "a" / "b" / ".."), a);
+    EXPECT_NE(IdentityOf(temp.Path() / "a" / "b"), a);
+    EXPECT_EQ(IdentityOf(temp.Path() / "missing"), std::nullopt);
+}
+
 TEST(ProgramFolder, HomeVariableWinsOverTheExecutableFolder) {
     km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", "/opt/kelvamiron-test");
     EXPECT_EQ(ProgramFolder(), std::filesystem::path("/opt/kelvamiron-test"));

@@ -1,0 +1,125 @@
+#include "engine/file_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace km::engine {
+
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+constexpr std::array<std::string_view, 9> kEndings{"jpg", "jpeg", "jpe", "tif", "tiff",
+                                                   "bmp", "gif", "png", "emf"};
+
+bool CanRead(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+class Collector {
+public:
+    explicit Collector(bool recursive) : recursive_(recursive) {}
+
+    // A named file is taken when it opens; anything else named is reported.
+    void AddNamed(const std::filesystem::path& path, bool checkExtension) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            ScanFolder(path);
+        } else if (std::filesystem::is_regular_file(path, error) && CanRead(path)) {
+            if (!checkExtension || HasAcceptedExtension(path)) Add(path);
+        } else {
+            list_.unreadable.push_back(path);
+        }
+    }
+
+    void ScanFolder(const std::filesystem::path& folder) {
+        // Links can lead back to a folder being scanned; its identity stops the second visit.
+        const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
+        if (identity && !visited_.insert(*identity).second) return;
+        std::error_code error;
+        std::vector<std::filesystem::directory_entry> entries;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            entries.push_back(*it);
+        }
+        if (error || !identity) {
+            list_.unreadable.push_back(folder);
+            return;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+        for (const auto& entry : entries) {
+            std::error_code entryError;
+            if (entry.is_directory(entryError)) {
+                if (recursive_) ScanFolder(entry.path());
+            } else if (HasAcceptedEnding(entry.path().filename().native()) &&
+                       entry.is_regular_file(entryError) && entry.file_size(entryError) > 0 &&
+                       !entryError) {
+                Add(entry.path());
+            }
+        }
+    }
+
+    FileList Take() { return std::move(list_); }
+
+private:
+    void Add(const std::filesystem::path& path) {
+        std::error_code error;
+        std::filesystem::path key = std::filesystem::weakly_canonical(path, error);
+        if (error) key = path;
+        if (seen_.insert(key).second) list_.files.push_back(path);
+    }
+
+    bool recursive_;
+    FileList list_;
+    std::set<std::filesystem::path> seen_;
+    std::set<platform::FileIdentity> visited_;
+};
+
+}  // namespace
+
+bool HasAcceptedEnding(std::string_view name) {
+    return std::any_of(kEndings.begin(), kEndings.end(), [name](std::string_view ending) {
+        return name.size() >= ending.size() && EqualIgnoringCase(name.substr(name.size() - ending.size()), ending);
+    });
+}
+
+bool HasAcceptedExtension(const std::filesystem::path& path) {
+    const std::string extension = platform::SplitPath(path).extension;
+    return extension.size() > 1 &&
+           std::any_of(kEndings.begin(), kEndings.end(), [&extension](std::string_view ending) {
+               return EqualIgnoringCase(std::string_view(extension).substr(1), ending);
+           });
+}
+
+FileList ScanFolder(const std::filesystem::path& folder, bool recursive) {
+    Collector collector(recursive);
+    collector.ScanFolder(folder);
+    return collector.Take();
+}
+
+FileList CollectDroppedFiles(const std::vector<std::filesystem::path>& paths) {
+    Collector collector(false);
+    for (const auto& path : paths) collector.AddNamed(path, true);
+    return collector.Take();
+}
+
+FileList CollectFiles(const std::vector<std::filesystem::path>& paths, bool recursive) {
+    Collector collector(recursive);
+    for (const auto& path : paths) collector.AddNamed(path, false);
+    return collector.Take();
+}
+
+}  // namespace km::engine
