@@ -1,30 +1,21 @@
 #include "ui/file_sources.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <fstream>
-#include <string_view>
 
-#include "cli/file_scan.h"
+#include "engine/file_scan.h"
 
 namespace km::ui {
 
 std::vector<std::filesystem::path> ScanFolder(const std::filesystem::path& folder, bool recurse) {
-    return cli::CollectFiles({folder}, recurse).files;
+    return engine::ScanFolder(folder, recurse).files;
 }
 
 bool HasAcceptedEnding(const std::filesystem::path& path) {
-    return cli::HasAcceptedEnding(path.filename().string());
+    return engine::HasAcceptedEnding(path.filename().native());
 }
 
 bool HasAcceptedExtension(const std::filesystem::path& path) {
-    static constexpr std::array<std::string_view, 9> kExtensions{".jpg", ".jpeg", ".jpe", ".tif", ".tiff",
-                                                                 ".bmp", ".gif",  ".png", ".emf"};
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+    return engine::HasAcceptedExtension(path);
 }
 
 bool CanRead(const std::filesystem::path& path) {
