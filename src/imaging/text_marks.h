@@ -29,7 +29,8 @@ int FontHeightPixels(int sizePoints);
 
 /// Draws the already expanded text (ANSI code page of language, '\n' between lines).
 /// Text that is empty or only spaces draws nothing and records an empty rectangle. A resize
-/// request (a percentage) scales the size in settings.font. An installed face is drawn in
+/// request (a percentage) scales the size in settings.font. An installed face (usual Windows
+/// faces count through the faces standing in for them, platform::InstalledFamily) is drawn in
 /// its style with the transparency and sized by its ink; any other face is drawn plain
 /// (default family, regular, opaque) and sized by its measured extent. A mark wholly off
 /// the canvas has its offsets reset to 0 and is drawn at its anchor.

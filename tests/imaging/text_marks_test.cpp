@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -181,7 +182,7 @@ TEST(TextMark, KoreanAndEnglishTextLeaveInk) {
         std::string font;
         UiLanguage language;
     } cases[] = {
-        {gulim, UiLanguage::Korean},  // not installed: the plain path
+        {gulim, UiLanguage::Korean},  // drawn in NanumGothic
         {nanum, UiLanguage::Korean},
         {kTahoma, UiLanguage::Korean},  // no Hangul in Tahoma itself
     };
@@ -235,6 +236,49 @@ TEST(TextMark, BoldComesFromTheWordOrAWeightOfSixHundredInstalledFacesOnly) {
     }
     // The plain path draws every face regular.
     EXPECT_EQ(draw("NoSuchFace, 20, Bold, Italic"), draw("NoSuchFace, 20, not Bold, not Italic"));
+}
+
+// How much ink a mark left: every channel's distance from the grey canvas, summed.
+long InkWeight(PhotoBuffer& canvas) {
+    long weight = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const std::uint32_t p = Pixel(canvas, x, y);
+            for (int shift : {0, 8, 16}) weight += std::abs(static_cast<int>(p >> shift & 0xFF) - 0x80);
+        }
+    return weight;
+}
+
+TEST(TextMark, UsualWindowsFacesAreInstalledFacesWithStyleAndTransparency) {
+    // The Korean default face and Arial stand in as installed faces: bold is heavier, and
+    // transparency 50 blends (the plain path would draw both regular and opaque).
+    const std::string gulim = "\xEA\xB5\xB4\xEB\xA6\xBC";  // 굴림
+    const struct {
+        std::string face, text;
+        UiLanguage language;
+    } cases[] = {
+        {platform::Utf8ToAnsi(gulim, UiLanguage::Korean),
+         platform::Utf8ToAnsi("\xED\x95\x9C\xEA\xB8\x80 2018", UiLanguage::Korean),  // 한글
+         UiLanguage::Korean},
+        {"Arial", "Bold 2018", UiLanguage::English},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        const auto draw = [&](const char* style, int kind, int transparency) {
+            PhotoBuffer canvas = Canvas(200, 50);
+            TextMarkSettings settings = Mark(0, c.face + ", 20, " + style, kind);
+            settings.transparency = transparency;
+            Draw(canvas, c.text, settings, std::nullopt, c.language);
+            return canvas;
+        };
+        PhotoBuffer regular = draw("not Bold, not Italic", 1, 0);
+        PhotoBuffer bold = draw("Bold, not Italic", 1, 0);
+        const long regularWeight = InkWeight(regular), boldWeight = InkWeight(bold);
+        EXPECT_GT(regularWeight, 0);
+        EXPECT_GT(boldWeight, regularWeight * 5 / 4) << boldWeight << " vs " << regularWeight;
+        PhotoBuffer faded = draw("not Bold, not Italic", 2, 50);
+        EXPECT_EQ(Colours(faded), (std::set<std::uint32_t>{kGrey, 0xBF4040}));  // alpha 127
+    }
 }
 
 TEST(TextMark, BlankTextRecordsAnEmptyRectangle) {

@@ -87,12 +87,57 @@ TEST(TextRender, InstalledFacesMatchTheirExactName) {
         {"NanumGothic", true},    // the Korean family
         {"tahoma", false},        // the name must match exactly
         {"Tahoma Bold", false},
-        {"\xEA\xB5\xB4\xEB\xA6\xBC", false},  // 굴림: a Windows face we do not have
+        {"\xEB\x82\x98\xEB\x88\x94\xEA\xB3\xA0\xEB\x94\x95", true},  // 나눔고딕: NanumGothic's Korean name
+        {"nanumgothic", false},
+        {"\xEA\xB5\xB4\xEB\xA6\xBC", true},  // 굴림: a Windows face with an installed stand-in
+        {"gulim", false},
+        {"NoSuchFace", false},
         {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
         EXPECT_EQ(IsFontInstalled(c.face), c.installed);
+    }
+}
+
+TEST(TextRender, UsualWindowsFacesDrawInInstalledFacesLikeThem) {
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"\xEA\xB5\xB4\xEB\xA6\xBC", "NanumGothic"},  // 굴림
+        {"Gulim", "NanumGothic"},
+        {"\xEB\x8F\x8B\xEC\x9B\x80", "NanumGothic"},  // 돋움
+        {"Dotum", "NanumGothic"},
+        {"\xEB\xB0\x94\xED\x83\x95", "NanumMyeongjo"},  // 바탕
+        {"Batang", "NanumMyeongjo"},
+        {"\xEA\xB6\x81\xEC\x84\x9C", "NanumMyeongjo"},  // 궁서
+        {"Gungsuh", "NanumMyeongjo"},
+        {"\xEB\xA7\x91\xEC\x9D\x80 \xEA\xB3\xA0\xEB\x94\x95", "NanumBarunGothic"},  // 맑은 고딕
+        {"Malgun Gothic", "NanumBarunGothic"},
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+        {"\xEB\x82\x98\xEB\x88\x94\xEB\xAA\x85\xEC\xA1\xB0", "NanumMyeongjo"},  // 나눔명조
+        {"Tahoma", "Tahoma"},
+        {"NanumGothic", "NanumGothic"},
+        {"arial", ""},
+        {"NoSuchFace", ""},
+    };
+    const auto draw = [](const std::string& face) {
+        Picture picture(140, 40, 255);
+        TextStyle style = Style(face, 24);
+        style.standIn = "Tahoma";
+        Draw(picture, "Abc \xEA\xB0\x80\xEB\x82\x98 12", style, {0, 0, 140, 40});  // 가나
+        return picture.bytes;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(InstalledFamily(c.face), c.family);
+        EXPECT_EQ(IsFontInstalled(c.face), *c.family != 0);
+        // Drawn in the installed face, not in the stand-in for faces we lack.
+        EXPECT_EQ(draw(c.face), draw(*c.family ? c.family : "Tahoma"));
     }
 }
 

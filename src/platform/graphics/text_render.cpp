@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -67,22 +68,62 @@ QImage MakeTextImage(int width, int height) {
     return image;
 }
 
-bool IsInstalled(const QString& face) {
-    for (QString family : QFontDatabase::families()) {
+// Faces that settings made on Windows name, and the installed faces drawn in their place:
+// Nanum faces for the Korean system faces (the Myeongjo serif for the serif ones, the coding
+// face for the fixed-pitch ones), the metric-compatible Liberation faces for Arial, Times
+// New Roman and Courier New, and DejaVu Sans, wide and open like Verdana.
+struct FaceStandIn {
+    const char* windowsFace;
+    const char* installedFace;
+};
+constexpr FaceStandIn kWindowsFaces[] = {
+    {"굴림", "NanumGothic"},         {"Gulim", "NanumGothic"},
+    {"굴림체", "NanumGothicCoding"}, {"GulimChe", "NanumGothicCoding"},
+    {"돋움", "NanumGothic"},         {"Dotum", "NanumGothic"},
+    {"돋움체", "NanumGothicCoding"}, {"DotumChe", "NanumGothicCoding"},
+    {"바탕", "NanumMyeongjo"},       {"Batang", "NanumMyeongjo"},
+    {"바탕체", "NanumMyeongjo"},     {"BatangChe", "NanumMyeongjo"},
+    {"궁서", "NanumMyeongjo"},       {"Gungsuh", "NanumMyeongjo"},
+    {"궁서체", "NanumMyeongjo"},     {"GungsuhChe", "NanumMyeongjo"},
+    {"맑은 고딕", "NanumBarunGothic"}, {"Malgun Gothic", "NanumBarunGothic"},
+    {"Arial", "Liberation Sans"},    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"}, {"Verdana", "DejaVu Sans"},
+};
+
+QStringList InstalledFamilies() {
+    QStringList families = QFontDatabase::families();
+    for (QString& family : families) {
         // Qt names a family offered by several foundries "Family [Foundry]".
         const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
         if (bracket > 0 && family.endsWith(QLatin1Char(']'))) family.truncate(bracket);
-        if (family == face) return true;
     }
-    return false;
+    return families;
+}
+
+QString InstalledFamilyOf(const QString& face) {
+    if (face.isEmpty()) return {};
+    const QStringList families = InstalledFamilies();
+    if (families.contains(face)) return face;
+    // Qt knows a family's other names (fontconfig's localized ones) but finds them without
+    // regard to case: a name that differs from a family's only in case does not count.
+    if (!families.contains(face, Qt::CaseInsensitive) && QFontDatabase::hasFamily(face)) {
+        const QString family = QFontInfo(QFont(face)).family();
+        if (families.contains(family)) return family;
+    }
+    for (const FaceStandIn& standIn : kWindowsFaces) {
+        if (face != QString::fromUtf8(standIn.windowsFace)) continue;
+        const QString family = QString::fromUtf8(standIn.installedFace);
+        return families.contains(family) ? family : QString();
+    }
+    return {};
 }
 
 QFont MakeFont(const TextStyle& style) {
-    const QString face = QString::fromStdString(style.face);
+    const QString family = InstalledFamilyOf(QString::fromStdString(style.face));
     QFont font;
     // Hangul that the face lacks always comes from the Korean family, never as empty boxes.
     const std::string& standIn = style.standIn.empty() ? DefaultFontFamily() : style.standIn;
-    font.setFamilies({IsInstalled(face) ? face : QString::fromStdString(standIn),
+    font.setFamilies({family.isEmpty() ? QString::fromStdString(standIn) : family,
                       QString::fromLatin1(kHangulFamily)});
     // Text images are kTextDpi, so points convert back to exactly this many pixels.
     font.setPointSizeF(style.pixelSize * 72.0 / kTextDpi);
@@ -159,10 +200,14 @@ bool PrepareTextRendering() {
     return true;
 }
 
-bool IsFontInstalled(std::string_view faceUtf8) {
-    if (!PrepareTextRendering()) return false;
-    return IsInstalled(QString::fromUtf8(faceUtf8.data(), static_cast<qsizetype>(faceUtf8.size())));
+std::string InstalledFamily(std::string_view faceUtf8) {
+    if (!PrepareTextRendering()) return {};
+    return InstalledFamilyOf(
+               QString::fromUtf8(faceUtf8.data(), static_cast<qsizetype>(faceUtf8.size())))
+        .toStdString();
 }
+
+bool IsFontInstalled(std::string_view faceUtf8) { return !InstalledFamily(faceUtf8).empty(); }
 
 std::string DefaultFontFamily(UiLanguage language) {
     return language == UiLanguage::Korean ? kHangulFamily : "Tahoma";

@@ -22,7 +22,7 @@ namespace km::platform {
 inline constexpr int kTextDpi = 96;
 
 struct TextStyle {
-    std::string face;           // family name, UTF-8; not installed: the default family stands in
+    std::string face;           // UTF-8, drawn in InstalledFamily(face), else in standIn
     double pixelSize = 0;       // em height in pixels
     bool bold = false;
     bool italic = false;
@@ -54,7 +54,12 @@ struct InkBox {
 /// main() to choose the thread Qt treats as its GUI thread.
 bool PrepareTextRendering();
 
-/// True when an installed family (shipped faces included) has exactly this name.
+/// The installed family (shipped faces included) that draws a face: the family with exactly
+/// this name, the family this is another name of (나눔고딕 is NanumGothic), or for a usual
+/// Windows face the installed face that stands in for it (굴림 is drawn in NanumGothic,
+/// Arial in Liberation Sans); empty when there is none.
+std::string InstalledFamily(std::string_view faceUtf8);
+/// True when InstalledFamily finds one.
 bool IsFontInstalled(std::string_view faceUtf8);
 
 /// The family that stands in for a face that is not installed: NanumGothic for Korean,
