@@ -259,9 +259,10 @@ void MainWindow::PlaceWindow() {
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Shown first, so that the size includes the window frame.
+    show();
     app_.windowPos = ui::PlaceWindow(app_.windowPos, workArea, frameGeometry().size());
     move(app_.windowPos.x, app_.windowPos.y);
-    show();
     windowShown_ = true;
 }
 
