@@ -123,6 +123,10 @@ bool Converter::SaveResult(const std::filesystem::path& result, int fileType, bo
 
 bool Converter::Cancelled() const { return run_.CancelRequested() && !previewInProgress; }
 
+platform::CancelToken Converter::PassCancel() const {
+    return previewInProgress ? platform::CancelToken() : platform::CancelToken(&run_.cancelRequested);
+}
+
 void Converter::ReleaseWork() {
     cachedPhoto.reset();
     resultCanvas = {};
@@ -293,7 +297,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
                                       options_.multiPassResize != 0, [&] {
                                           progress.Step(StepsForPass(passes, pass++));
                                           return !Cancelled();
-                                      });
+                                      }, PassCancel());
         source = {};  // the decoded source is the largest allocation of the call
         if (photo.IsEmpty() || Cancelled()) {
             ReleaseWork();

@@ -13,6 +13,7 @@
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
 #include "metadata/photo_info.h"
+#include "platform/cancel_token.h"
 #include "skins/frame_composition.h"
 #include "skins/frame_skin.h"
 
@@ -89,6 +90,8 @@ private:
     imaging::Size TargetSize(int width, int height) const;
     imaging::PhotoBuffer Frame(imaging::PhotoBuffer photo);
     bool Cancelled() const;
+    /// What long pixel passes ask between rows; never set while a preview renders to its end.
+    platform::CancelToken PassCancel() const;
     void Turn(imaging::PhotoBuffer& photo) const;
     void ReleaseWork();
     CarryOverOptions CarryOver() const;

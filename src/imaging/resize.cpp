@@ -38,26 +38,47 @@ PhotoBuffer WhiteBuffer(int width, int height) {
     return out;
 }
 
-void Enlarge(const platform::Bitmap& source, PhotoBuffer& out) {
+bool Enlarge(const platform::Bitmap& source, PhotoBuffer& out, const platform::CancelToken& cancel) {
     const int W = source.Width(), H = source.Height(), w = out.Width(), h = out.Height();
     // The outermost source pixels are pushed just past the edges, which keeps the bicubic
     // overshoot of the borders out of sight. A source under 3 pixels has nothing to spare.
     const RectI from{W >= 3 ? 1 : 0, H >= 3 ? 1 : 0, W >= 3 ? W - 2 : W, H >= 3 ? H - 2 : H};
     const RectF to{W >= 3 ? -1.0f : 0.0f, H >= 3 ? -1.0f : 0.0f,
                    static_cast<float>(W >= 3 ? w + 2 : w), static_cast<float>(H >= 3 ? h + 2 : h)};
-    platform::DrawScaled(source.View(), from, out.View(), to, Interpolation::HighQualityBicubic);
+    return platform::DrawScaled(source.View(), from, out.View(), to, Interpolation::HighQualityBicubic, 1.0f, cancel);
+}
+
+// Drawn at its own size, an opaque source gives back its own bytes in every mode, border
+// repair included; copying them saves two passes over what may be a very large picture.
+// Empty when the source turns out not to be opaque, or when cancelled.
+PhotoBuffer CopyOpaque(const platform::Bitmap& source, const platform::CancelToken& cancel) {
+    const int W = source.Width(), H = source.Height();
+    PhotoBuffer out(W, H);
+    for (int y = 0; y < H; ++y) {
+        if (cancel.Requested()) return {};
+        const std::uint8_t* from = source.Row(y);
+        std::uint8_t* to = out.RowData(H - 1 - y);
+        std::uint8_t alpha = 255;
+        for (int x = 0; x < W; ++x, from += 4, to += 3) {
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+            alpha &= from[3];
+        }
+        if (alpha != 255) return {};
+    }
+    return out;
 }
 
 // Our scaled drawing maps pixel centres exactly, so a reduction is drawn over the whole
-// destination: any offset would move the picture by that much.
-PhotoBuffer SinglePass(const platform::Bitmap& source, int w, int h, Interpolation mode) {
+// destination: any offset would move the picture by that much. Empty when cancelled.
+PhotoBuffer SinglePass(const platform::Bitmap& source, int w, int h, Interpolation mode,
+                       const platform::CancelToken& cancel) {
     const int W = source.Width(), H = source.Height();
-    PhotoBuffer out = WhiteBuffer(w, h);
-    if (w > W || h > H) {
-        Enlarge(source, out);
-        return out;
+    if (w == W && h == H) {
+        if (PhotoBuffer copy = CopyOpaque(source, cancel); !copy.IsEmpty() || cancel.Requested()) return copy;
     }
-    platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode);
+    PhotoBuffer out = WhiteBuffer(w, h);
+    if (w > W || h > H) return Enlarge(source, out, cancel) ? std::move(out) : PhotoBuffer{};
+    if (!platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode, 1.0f, cancel)) return {};
     RepairBorder(source.View(), out);
     return out;
 }
@@ -144,14 +165,15 @@ int ResizePassCount(int sourceWidth, int sourceHeight, int width, int height, bo
 }
 
 PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, int algorithm,
-                         bool multiPass, const std::function<bool()>& afterPass) {
+                         bool multiPass, const std::function<bool()>& afterPass,
+                         const platform::CancelToken& cancel) {
     const int W = source.Width(), H = source.Height();
     if (source.IsEmpty() || width <= 0 || height <= 0) return {};
     const Interpolation mode = ModeFor(algorithm);
     const int passes = ResizePassCount(W, H, width, height, multiPass);
     if (passes == 1) {
-        PhotoBuffer out = SinglePass(source, width, height, mode);
-        if (afterPass && !afterPass()) return {};
+        PhotoBuffer out = SinglePass(source, width, height, mode, cancel);
+        if (out.IsEmpty() || (afterPass && !afterPass())) return {};
         return out;
     }
     PhotoBuffer previous;
@@ -159,13 +181,15 @@ PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, 
         const int w = width << pass, h = height << pass;
         if (previous.IsEmpty()) {
             PhotoBuffer out = WhiteBuffer(w, h);
-            platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode);
+            if (!platform::DrawScaled(source.View(), {0, 0, W, H}, out.View(), Whole(w, h), mode, 1.0f, cancel))
+                return {};
             RepairBorder(source.View(), out);
             previous = std::move(out);
         } else {
             PhotoBuffer out(w, h);
             const RectI whole{0, 0, previous.Width(), previous.Height()};
-            platform::DrawScaled(previous.View(), whole, out.View(), Whole(w, h), mode);
+            if (!platform::DrawScaled(previous.View(), whole, out.View(), Whole(w, h), mode, 1.0f, cancel))
+                return {};
             RepairBorder(previous, out);
             previous = std::move(out);
         }

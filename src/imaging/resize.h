@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::imaging {
@@ -32,10 +33,12 @@ Size ComputeTargetSize(const ResizeRule& rule, int sourceWidth, int sourceHeight
 int ResizePassCount(int sourceWidth, int sourceHeight, int width, int height, bool multiPass);
 
 /// The source scaled to width x height with resizeAlgorithm 0..3 (nearest, bilinear, bicubic,
-/// bicubic). afterPass runs after every pass; when it returns false the result is empty.
+/// bicubic). afterPass runs after every pass; when it returns false the result is empty. cancel
+/// is asked between rows of every pass; once it says so the passes stop and the result is empty.
 /// Empty too for an empty source or size. Throws only std::bad_alloc.
 PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, int algorithm,
-                         bool multiPass, const std::function<bool()>& afterPass = {});
+                         bool multiPass, const std::function<bool()>& afterPass = {},
+                         const platform::CancelToken& cancel = {});
 
 /// Recomputes the two outermost rows and columns of dst as area means of source (its colour bytes).
 void RepairBorder(const platform::ArgbView& source, PhotoBuffer& dst);

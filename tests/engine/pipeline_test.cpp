@@ -139,6 +139,23 @@ TEST_F(PipelineTest, CancelDuringTheRunReturnsCancelledAndWritesNothing) {
     EXPECT_EQ(options.stepsPerFile, stepsBefore);
 }
 
+TEST_F(PipelineTest, APreviewRenderingRunsToItsEndThroughCancel) {
+    // Every long pass runs: several resize passes, sharpening and the other effects.
+    const auto source = WritePicture(folder / "in.png", 300, 200, 2);
+    options.multiPassResize = 1;
+    options.resizeLength = 40;
+    options.sharpenEnabled = 1;
+    options.embossEnabled = options.autoLevel = options.grayscale = 1;
+    run.cancelRequested = 1;
+    converter.previewInProgress = true;
+    Converter::Call call;
+    call.source = source;
+    EXPECT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);
+    EXPECT_EQ(converter.previewPicture.Width(), 40);
+    converter.previewInProgress = false;
+    EXPECT_EQ(converter.ConvertOneFile(call), ConvertResult::Cancelled);
+}
+
 TEST_F(PipelineTest, ProgressOfOneFileRisesToTheEnd) {
     const auto source = WritePicture(folder / "in.jpg", 120, 90);
     options.resizeAlgorithm = 3;  // no automatic sharpening step

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -111,6 +112,51 @@ TEST(ResizeSource, CallsAfterPassOncePerPassAndStopsWhenAsked) {
         EXPECT_TRUE(ResizeSource(source, c.w, c.h, 2, c.multi, [&] { return ++calls < std::min(2, c.calls); }).IsEmpty());
         EXPECT_EQ(calls, std::min(2, c.calls));
     }
+}
+
+TEST(ResizeSource, ACancelledResizeStopsAndGivesNothing) {
+    std::mt19937 rng(11);
+    const Bitmap source = RandomBitmap(400, 300, rng);
+    // Single pass, enlargement, same size, two and three passes.
+    const struct { int w, h; bool multi; int passes; } cases[] = {
+        {100, 75, false, 1}, {500, 200, false, 1}, {400, 300, false, 1}, {100, 75, true, 2}, {90, 67, true, 3}};
+    for (const auto& c : cases)
+        for (int algorithm = 0; algorithm < 4; ++algorithm) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " algorithm " << algorithm << " passes " << c.passes);
+            std::atomic<int> flag{0};
+            const platform::CancelToken token(&flag);
+            // A flag that stays clear gives exactly what no token gives.
+            EXPECT_EQ(ResizeSource(source, c.w, c.h, algorithm, c.multi, {}, token),
+                      ResizeSource(source, c.w, c.h, algorithm, c.multi));
+            flag = 1;
+            int calls = 0;
+            EXPECT_TRUE(ResizeSource(source, c.w, c.h, algorithm, c.multi, [&] { return ++calls > 0; }, token).IsEmpty());
+            EXPECT_EQ(calls, 0);
+            if (c.passes == 1) continue;
+            // Cancel pressed during the first pass: the next pass does not run.
+            flag = 0;
+            calls = 0;
+            EXPECT_TRUE(ResizeSource(source, c.w, c.h, algorithm, c.multi, [&] { flag = 1; return ++calls > 0; }, token)
+                            .IsEmpty());
+            EXPECT_EQ(calls, 1);
+        }
+}
+
+TEST(ResizeSource, TheSameSizeGivesTheSourceBack) {
+    std::mt19937 rng(12);
+    const Bitmap source = RandomBitmap(37, 29, rng);
+    PhotoBuffer expected(37, 29);
+    for (int r = 0; r < 29; ++r)
+        for (int x = 0; x < 37; ++x) std::copy_n(source.Row(r) + x * 4, 3, expected.RowData(28 - r) + x * 3);
+    for (int algorithm = 0; algorithm < 4; ++algorithm)
+        for (const bool multi : {false, true}) EXPECT_EQ(ResizeSource(source, 37, 29, algorithm, multi), expected);
+    // With transparent parts it is drawn on white instead.
+    Bitmap seeThrough = source;
+    seeThrough.Row(5)[7 * 4 + 3] = 0;
+    seeThrough.SetOpaque(false);
+    const PhotoBuffer onWhite = ResizeSource(seeThrough, 37, 29, 2, false);
+    EXPECT_EQ(std::vector<int>(Shown(onWhite, 7, 5), Shown(onWhite, 7, 5) + 3), std::vector<int>(3, 255));
+    EXPECT_TRUE(std::equal(Shown(onWhite, 8, 5), Shown(onWhite, 8, 5) + 3, source.Row(5) + 8 * 4));
 }
 
 TEST(ResizeSource, EnlargingAlwaysDrawsTheInnerSourceWithBicubicAndNoRepair) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -107,11 +108,10 @@ void ReferenceDraw(const Picture& src, RectI s, Picture& dst, RectF r, Mode mode
     }
 }
 
-void Draw(const Picture& src, RectI s, Picture& dst, RectF r, Mode mode, float opacity = 1) {
-    if (src.bpp == 4)
-        DrawScaled(src.Argb(), s, dst.Raster(), r, mode, opacity);
-    else
-        DrawScaled(const_cast<Picture&>(src).Raster(), s, dst.Raster(), r, mode, opacity);
+bool Draw(const Picture& src, RectI s, Picture& dst, RectF r, Mode mode, float opacity = 1,
+          const CancelToken& cancel = {}) {
+    if (src.bpp == 4) return DrawScaled(src.Argb(), s, dst.Raster(), r, mode, opacity, cancel);
+    return DrawScaled(const_cast<Picture&>(src).Raster(), s, dst.Raster(), r, mode, opacity, cancel);
 }
 
 int MaxDifference(const Picture& a, const Picture& b) {
@@ -309,6 +309,29 @@ TEST(DrawScaled, MatchesTheSlowReferenceOnRandomPictures) {
             }
         }
     }
+}
+
+TEST(DrawScaled, ACancelledDrawingStopsBeforeItsFirstRowAndSaysSo) {
+    // Small ones and ones big enough to be split over two threads; opaque and with alpha.
+    const struct { int sw, sh, dw, dh, bpp; bool randomAlpha; } cases[] = {
+        {37, 23, 5, 3, 3, false}, {13, 9, 29, 21, 4, true}, {600, 400, 61, 41, 4, false}, {900, 700, 450, 350, 3, false}};
+    std::mt19937 rng(77);
+    for (const auto& c : cases)
+        for (Mode mode : kModes) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " mode " << int(mode));
+            Picture src(c.sw, c.sh, c.bpp);
+            src.Randomize(rng, c.randomAlpha);
+            Picture plain(c.dw, c.dh, 3);
+            plain.Randomize(rng);
+            Picture before = plain, kept = plain, cancelled = plain;
+            EXPECT_TRUE(Draw(src, WholeI(src), plain, Whole(plain), mode));
+            std::atomic<int> flag{0};
+            EXPECT_TRUE(Draw(src, WholeI(src), kept, Whole(kept), mode, 1, CancelToken(&flag)));
+            EXPECT_EQ(kept.bytes, plain.bytes);  // a flag never set changes nothing
+            flag = 1;
+            EXPECT_FALSE(Draw(src, WholeI(src), cancelled, Whole(cancelled), mode, 1, CancelToken(&flag)));
+            EXPECT_EQ(cancelled.bytes, before.bytes);
+        }
 }
 
 }  // namespace

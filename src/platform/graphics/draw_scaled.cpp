@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -327,9 +328,11 @@ const float* FilteredRow(const Plan& plan, BandScratch& s, int row) {
     return data;
 }
 
-void RenderBand(const Plan& plan, int begin, int end, BandScratch& s) {
+// False when cancel stopped it before the last row.
+bool RenderBand(const Plan& plan, int begin, int end, BandScratch& s, const CancelToken& cancel) {
     const int n = s.rowFloats;
     for (int i = begin; i < end; ++i) {
+        if (cancel.Requested()) return false;
         const float rowShare = plan.ys.coverage[i] * plan.opacity;
         if (rowShare <= 0) continue;
         const int start = plan.ys.start[i], taps = plan.ys.taps[i];
@@ -344,28 +347,28 @@ void RenderBand(const Plan& plan, int begin, int end, BandScratch& s) {
         else
             WriteOpaqueRow(sum, plan.xs, rowShare, out);
     }
+    return true;
 }
 
 // Big pictures are split into two bands of destination rows, one per core.
-void Render(const Plan& plan) {
+bool Render(const Plan& plan, const CancelToken& cancel) {
     const int rows = plan.ys.Count();
     const double work = double(plan.xs.Count()) * plan.xs.maxTaps * plan.ys.maxTaps * rows;
     const bool split = work > 4e6 && rows >= 16 && std::thread::hardware_concurrency() >= 2;
     BandScratch first(plan);
-    if (!split) {
-        RenderBand(plan, 0, rows, first);
-        return;
-    }
+    if (!split) return RenderBand(plan, 0, rows, first, cancel);
     BandScratch second(plan);
     const int middle = rows / 2;
+    bool secondDone = false;
     std::thread helper;
     try {
-        helper = std::thread([&] { RenderBand(plan, middle, rows, second); });
+        helper = std::thread([&] { secondDone = RenderBand(plan, middle, rows, second, cancel); });
     } catch (const std::system_error&) {
-        RenderBand(plan, middle, rows, second);
+        secondDone = RenderBand(plan, middle, rows, second, cancel);
     }
-    RenderBand(plan, 0, middle, first);
+    const bool firstDone = RenderBand(plan, 0, middle, first, cancel);
     if (helper.joinable()) helper.join();
+    return firstDone && secondDone;
 }
 
 bool IsUsable(RectF r) {
@@ -388,10 +391,12 @@ bool PlanAxes(Plan& plan, int srcWidth, int srcHeight, RectI s, RectF d, Interpo
     return plan.xs.Count() > 0 && plan.ys.Count() > 0;
 }
 
-bool IsOpaque(const ArgbView& src, RectI s) {
+// Nothing when cancel stopped the look before the answer was known.
+std::optional<bool> IsOpaque(const ArgbView& src, RectI s, const CancelToken& cancel) {
     const int x0 = std::max(s.x, 0), x1 = std::min<std::int64_t>(std::int64_t{s.x} + s.width, src.width);
     const int y0 = std::max(s.y, 0), y1 = std::min<std::int64_t>(std::int64_t{s.y} + s.height, src.height);
     for (int y = y0; y < y1; ++y) {
+        if (cancel.Requested()) return std::nullopt;
         const std::uint8_t* p = src.Row(y);
         std::uint8_t all = 255;
         for (int x = x0; x < x1; ++x) all &= p[x * 4 + 3];
@@ -421,23 +426,24 @@ bool Prepare(Plan& plan, int srcWidth, int srcHeight, RectI srcRect, const Raste
 
 }  // namespace
 
-void DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
-                Interpolation mode, float opacity) {
+bool DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity, const CancelToken& cancel) {
     Plan plan;
-    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return;
-    const bool opaque = IsOpaque(src, srcRect);
-    plan.src = {src.topRow, src.stride, 4, !opaque};
-    plan.filter = opaque ? FilterRowOpaque<4> : FilterRowPremultiplied;
-    Render(plan);
+    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return true;
+    const std::optional<bool> opaque = IsOpaque(src, srcRect, cancel);
+    if (!opaque) return false;
+    plan.src = {src.topRow, src.stride, 4, !*opaque};
+    plan.filter = *opaque ? FilterRowOpaque<4> : FilterRowPremultiplied;
+    return Render(plan, cancel);
 }
 
-void DrawScaled(const RasterView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
-                Interpolation mode, float opacity) {
+bool DrawScaled(const RasterView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity, const CancelToken& cancel) {
     Plan plan;
-    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return;
+    if (!src.topRow || !Prepare(plan, src.width, src.height, srcRect, dst, dstRect, mode, opacity)) return true;
     plan.src = {src.topRow, src.stride, 3, false};
     plan.filter = FilterRowOpaque<3>;
-    Render(plan);
+    return Render(plan, cancel);
 }
 
 }  // namespace km::platform

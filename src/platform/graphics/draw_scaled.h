@@ -1,6 +1,7 @@
 // Scaled drawing of one picture into another: our own replacement for the platform's
 // DrawImage with an interpolation mode. Separable filtering with precomputed weights.
 #pragma once
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::platform {
@@ -20,11 +21,12 @@ struct RectI {
 /// opacity and by how much of each destination pixel dstRect covers; pixels outside are untouched.
 /// Samples beyond srcRect repeat its edge pixels. Reductions in modes 6 and 7 average the whole
 /// footprint of each destination pixel. An empty or non-finite rectangle draws nothing.
-void DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
-                Interpolation mode, float opacity = 1.0f);
+/// cancel is asked between rows; false when it stopped the drawing (dst then partly drawn).
+bool DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity = 1.0f, const CancelToken& cancel = {});
 
 /// The same for an opaque 24-bit BGR source.
-void DrawScaled(const RasterView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
-                Interpolation mode, float opacity = 1.0f);
+bool DrawScaled(const RasterView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
+                Interpolation mode, float opacity = 1.0f, const CancelToken& cancel = {});
 
 }  // namespace km::platform
