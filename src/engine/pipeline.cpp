@@ -12,6 +12,7 @@
 #include "engine/image_io.h"
 #include "engine/marks_stage.h"
 #include "engine/text_format.h"
+#include "imaging/box_resample.h"
 #include "imaging/crop.h"
 #include "imaging/orientation.h"
 #include "skins/skin_folder.h"
@@ -100,9 +101,17 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
     StepProgress progress(call.observer, run_, options_.stepsPerFile, call.count, call.index,
                           call.runBarPosition);
     if (!call.rerender) lastSaveFailed = false;
+    // A frame enlarged for photo-print mode holds for this call only, whichever way it ends.
+    const auto restoreFrame = [this] {
+        if (frameEnlarged_ && frameSkin) skins::RestoreFramePieces(*frameSkin);
+        frameEnlarged_ = false;
+    };
     try {
-        return Run(call, progress);
+        const ConvertResult result = Run(call, progress);
+        restoreFrame();
+        return result;
     } catch (const std::bad_alloc&) {
+        restoreFrame();
         ReleaseWork();
         return ConvertResult::OutOfMemory;
     }
@@ -158,16 +167,16 @@ std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
     return ConvertResult::Cancelled;
 }
 
-// Quarter turns the picture will get: the chosen rotation plus the automatic one.
-int TurnQuarters(const ConversionOptions& options, bool autoActive, int autoCode) {
-    const int angle = (options.rotateEnabled && options.rotation >= 90 ? options.rotation : 0) +
-                      (autoActive && autoCode >= 90 ? autoCode : 0);
-    return (angle / 90) % 4;
+int Converter::TurnAngle() const {
+    return (options_.rotateEnabled && options_.rotation >= 90 ? options_.rotation : 0) + previewRotation +
+           (autoRotateActive && autoRotateCode >= 90 ? autoRotateCode : 0);
 }
 
+bool Converter::TurnsOnItsSide() const { return (TurnAngle() / 90 % 4 + 4) % 4 % 2 == 1; }
+
 std::optional<skins::FramedPictureSize> Converter::FramedSize(int width, int height) const {
-    // The frame's length refers to the picture as shown, after its turns.
-    const bool odd = TurnQuarters(options_, autoRotateActive, autoRotateCode) % 2 == 1;
+    // The frame's length refers to the picture as shown, after every turn the call makes.
+    const bool odd = TurnsOnItsSide();
     skins::FramedPictureRequest request;
     request.length = options_.resizeLength;
     request.axis = options_.resizeAxis;
@@ -175,14 +184,31 @@ std::optional<skins::FramedPictureSize> Converter::FramedSize(int width, int hei
     request.sourceHeight = odd ? width : height;
     request.cropEnabled = options_.cropEnabled != 0;
     request.cropRatio = options_.cropRatio;
+    request.squareFrame = options_.squareFrame != 0;
     return skins::ComputeFramedPictureSize(*frameSkin, request);
+}
+
+bool Converter::PrepareFramedSize() {
+    framedSize.reset();
+    if (!KeepsLengthWithFrame()) return true;
+    framedSize = FramedSize(sourceWidth, sourceHeight);
+    if (framedSize && options_.photoPrintMode) {
+        // The enlarged frame is what gets drawn, so the picture is sized inside it.
+        const int factor = skins::FrameEnlargeFactor(*frameSkin, framedSize->pictureWidth,
+                                                     framedSize->pictureHeight, true);
+        if (factor >= 2 && skins::EnlargeFrame(*frameSkin, framedSize->layout.orientation, factor,
+                                               skins::EnlargedFrameFolder())) {
+            frameEnlarged_ = true;
+            framedSize = FramedSize(sourceWidth, sourceHeight);
+        }
+    }
+    return framedSize.has_value();
 }
 
 imaging::Size Converter::TargetSize(int width, int height) const {
     if (framedSize) {
-        const bool odd = TurnQuarters(options_, autoRotateActive, autoRotateCode) % 2 == 1;
-        return odd ? imaging::Size{framedSize->resizeHeight, framedSize->resizeWidth}
-                   : imaging::Size{framedSize->resizeWidth, framedSize->resizeHeight};
+        return TurnsOnItsSide() ? imaging::Size{framedSize->resizeHeight, framedSize->resizeWidth}
+                                : imaging::Size{framedSize->resizeWidth, framedSize->resizeHeight};
     }
     const imaging::ResizeRule rule{options_.resizeEnabled != 0,        options_.resizeAxis,
                                    options_.resizeLength,              options_.verticalResizeEnabled != 0,
@@ -193,7 +219,13 @@ imaging::Size Converter::TargetSize(int width, int height) const {
 imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
     skins::FrameSkin& skin = *frameSkin;
     if (framedSize) {
+        // Sized inside the frame (already enlarged in photo-print mode): cut to the picture and
+        // placed in the area the frame fitted to the result leaves.
         imaging::CropToWidthOrHeight(photo, options_.cropArea, framedSize->pictureWidth, framedSize->pictureHeight);
+        skins::FrameLayout layout = framedSize->layout;
+        layout.pictureX = layout.pictureArea.left + (layout.pictureArea.width - photo.Width()) / 2;
+        layout.pictureY = layout.pictureArea.top + (layout.pictureArea.height - photo.Height()) / 2;
+        return skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps);
     }
     const int factor = skins::FrameEnlargeFactor(skin, photo.Width(), photo.Height(), options_.photoPrintMode != 0);
     const bool enlarged =
@@ -218,8 +250,7 @@ void Converter::Turn(imaging::PhotoBuffer& photo) const {
         const bool oddAutoTurn = autoRotateActive && IsOddQuarterTurn(autoRotateCode);
         mirrorOrFlip(oddAutoTurn ? 3 - options_.rotation : options_.rotation);
     }
-    const int angle = (options_.rotateEnabled && options_.rotation >= 90 ? options_.rotation : 0) +
-                      previewRotation + (autoRotateActive && autoRotateCode >= 90 ? autoRotateCode : 0);
+    const int angle = TurnAngle();
     if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle);
 }
 
@@ -276,11 +307,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
                                                        : sourceWidth >= sourceHeight;
         if (sourceWidth <= 0 || sourceHeight <= 0) return ConvertResult::Skipped;
 
-        framedSize.reset();
-        if (KeepsLengthWithFrame()) {
-            framedSize = FramedSize(sourceWidth, sourceHeight);
-            if (!framedSize) return ConvertResult::Skipped;  // the frame is larger than the length
-        }
+        if (!PrepareFramedSize()) return ConvertResult::Skipped;  // the frame is larger than the length
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         platform::Bitmap source = LoadSourceBitmap(
             call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{});
@@ -307,7 +334,14 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (!call.checkExisting) cachedPhoto = photo;  // preview mode keeps the resized photo
     } else {
         if (!cachedPhoto) return ConvertResult::NotBatch;
-        photo = *cachedPhoto;
+        // The frame, its length or the preview's turn may have changed since the preview: the
+        // size inside the frame is worked out again and the kept photo brought to it.
+        if (!PrepareFramedSize()) return ConvertResult::Skipped;
+        const imaging::Size target = framedSize ? TargetSize(sourceWidth, sourceHeight)
+                                                : imaging::Size{cachedPhoto->Width(), cachedPhoto->Height()};
+        photo = target == imaging::Size{cachedPhoto->Width(), cachedPhoto->Height()}
+                    ? *cachedPhoto
+                    : imaging::BoxResample(*cachedPhoto, target.width, target.height);
     }
 
     Turn(photo);

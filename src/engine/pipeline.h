@@ -87,6 +87,11 @@ private:
     bool HasFrame() const { return frameSkin.has_value() && options_.frameIndex >= 1; }
     bool KeepsLengthWithFrame() const { return HasFrame() && options_.keepResizeValue; }
     std::optional<skins::FramedPictureSize> FramedSize(int width, int height) const;
+    /// Sets framedSize when the length is kept with a frame; false when the frame leaves no room.
+    bool PrepareFramedSize();
+    /// Clockwise degrees of every turn this call makes: chosen, preview and automatic.
+    int TurnAngle() const;
+    bool TurnsOnItsSide() const;
     imaging::Size TargetSize(int width, int height) const;
     imaging::PhotoBuffer Frame(imaging::PhotoBuffer photo);
     bool Cancelled() const;
@@ -98,6 +103,7 @@ private:
 
     ConversionOptions& options_;
     RunState& run_;
+    bool frameEnlarged_ = false;  // frameSkin holds photo-print pieces until the call ends
 };
 
 /// True when one of the four text marks is switched on.

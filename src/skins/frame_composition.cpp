@@ -1,6 +1,7 @@
 #include "skins/frame_composition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -84,10 +85,8 @@ bool ShrinkLine(PieceSize& first, PieceSize& edge, PieceSize& last, int length, 
     return true;
 }
 
-// The edges are too long to fit even twice: the record itself keeps them 1 long, so the next
-// fitting and the drawing see the minimum (RestoreFramePieces undoes it).
-void ReduceEdges(FramePieces& p, PieceSizes& s) {
-    p.upMid.width = p.btMid.width = p.ctLeft.height = p.ctRight.height = 1;
+// The edges are too long to fit even twice: they are drawn 1 long.
+void ReduceEdges(PieceSizes& s) {
     s[At(FramePiece::UpMid)].width = s[At(FramePiece::BtMid)].width = 1;
     s[At(FramePiece::CtLeft)].height = s[At(FramePiece::CtRight)].height = 1;
 }
@@ -360,10 +359,11 @@ PieceSize NaturalFrameSize(const FramePieces& pieces) {
                      p.upLeft.height + p.ctLeft.height + p.btLeft.height)};
 }
 
-FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outerWidth,
-                        int outerHeight) {
-    FramePieces& record = PiecesFor(skin, orientation);
-    const FramePieces p = Sanitized(record);
+namespace {
+
+// FitFramePieces on pieces already sanitized, leaving every record alone; the sizing calls it
+// for many outer rectangles.
+FrameFit FitSanitized(const FramePieces& p, int outerWidth, int outerHeight) {
     FrameFit fit;
     fit.sizes = SizesOf(p);
     const PieceSize minimum = NaturalFrameSize(p);
@@ -379,7 +379,7 @@ FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outer
     // height / minHeight > width / minWidth, multiplied out so a zero minimum cannot divide.
     if (std::int64_t{outerHeight} * minimum.width > std::int64_t{outerWidth} * minimum.height) {
         if (outerWidth < 2 * p.upMid.width || outerWidth < 2 * p.btMid.width)
-            ReduceEdges(record, s), fit.reduced = true;
+            ReduceEdges(s), fit.reduced = true;
         // Each edge becomes as thick as the corner it starts from; one left at its own
         // thickness beside shrunk corners (a deep lower edge) would cover the picture.
         if (ShrinkLine(ul, s[At(FramePiece::UpMid)], ur, outerWidth, kRow)) {
@@ -392,7 +392,7 @@ FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outer
         }
     } else {
         if (outerHeight < 2 * p.ctLeft.height || outerHeight < 2 * p.ctRight.height)
-            ReduceEdges(record, s), fit.reduced = true;
+            ReduceEdges(s), fit.reduced = true;
         if (ShrinkLine(ul, s[At(FramePiece::CtLeft)], bl, outerHeight, kColumn)) {
             s[At(FramePiece::CtLeft)].width = ul.width;
             s[At(FramePiece::UpMid)].height = ul.height;
@@ -405,6 +405,18 @@ FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outer
     fit.scaleX = Ratio(ul.width + ur.width, p.upLeft.width + p.upRight.width);
     fit.scaleY = Ratio(ul.height + bl.height, p.upLeft.height + p.btLeft.height);
     RaiseEdges(s);
+    return fit;
+}
+
+}  // namespace
+
+FrameFit FitFramePieces(FrameSkin& skin, FrameOrientation orientation, int outerWidth,
+                        int outerHeight) {
+    FramePieces& record = PiecesFor(skin, orientation);
+    const FrameFit fit = FitSanitized(Sanitized(record), outerWidth, outerHeight);
+    // The record itself keeps reduced edges 1 long, so the next fitting and the drawing see the
+    // minimum (RestoreFramePieces undoes it).
+    if (fit.reduced) record.upMid.width = record.btMid.width = record.ctLeft.height = record.ctRight.height = 1;
     return fit;
 }
 
@@ -488,18 +500,160 @@ void RestoreFramePieces(FrameSkin& skin) {
 
 namespace {
 
-// The outer length across from L: the crop ratio's when cropping to a ratio, else the picture's
-// own aspect plus the frame. Nothing for ratios without a pair.
-std::optional<int> CroppedAcross(const FramedPictureRequest& r, int length, bool lengthIsLong) {
+// The pieces fitted to an outer rectangle whose side `along` is the length, and the picture area
+// they leave, read along and across that side.
+struct FramedArea {
+    FrameFit fit;
+    int along = 0, across = 0;
+};
+
+class FramedAreas {
+public:
+    FramedAreas(const FramePieces& pieces, bool lengthOnWidth, int length)
+        : p_(pieces), onWidth_(lengthOnWidth), length_(length) {}
+
+    FramedArea At(int outerAcross) const {
+        FramedArea a;
+        a.fit = onWidth_ ? FitSanitized(p_, length_, outerAcross)
+                         : FitSanitized(p_, outerAcross, length_);
+        const float scaleAlong = onWidth_ ? a.fit.scaleX : a.fit.scaleY;
+        const float scaleAcross = onWidth_ ? a.fit.scaleY : a.fit.scaleX;
+        const int extraAlong = onWidth_ ? p_.extraSpace.x : p_.extraSpace.y;
+        const int extraAcross = onWidth_ ? p_.extraSpace.y : p_.extraSpace.x;
+        a.along = length_ - static_cast<int>(static_cast<float>(extraAlong) * scaleAlong);
+        a.across = outerAcross - static_cast<int>(static_cast<float>(extraAcross) * scaleAcross);
+        return a;
+    }
+
+    // From this outer size across on, the frame's natural size across fits, so only the length
+    // decides the scales: the area across then grows one for one with the outer.
+    int SteadyFrom() const {
+        const PieceSize natural = NaturalFrameSize(p_);
+        return (onWidth_ ? natural.height : natural.width) + 1;
+    }
+
+private:
+    const FramePieces& p_;
+    bool onWidth_;
+    int length_;
+};
+
+// Where the length went and what the frame leaves for the picture.
+struct Framing {
+    bool onWidth = true;
+    int outerAcross = 0;
+    FramedArea area;
+};
+
+// The frame is larger than the length when it leaves the picture less than this share of it.
+constexpr int kMinPictureShare = 10;
+
+int PictureWidth(const Framing& f) { return f.onWidth ? f.area.along : f.area.across; }
+int PictureHeight(const Framing& f) { return f.onWidth ? f.area.across : f.area.along; }
+
+bool LeavesRoom(const Framing& f, int length) {
+    return f.area.along > 0 && f.area.across > 0 &&
+           std::int64_t{std::max(f.area.along, f.area.across)} * kMinPictureShare >= length;
+}
+
+// A landscape source must not become a portrait picture, nor the other way round.
+bool KeepsOrientation(int pictureWidth, int pictureHeight, int sourceWidth, int sourceHeight) {
+    if (sourceWidth > sourceHeight) return pictureWidth >= pictureHeight;
+    if (sourceWidth < sourceHeight) return pictureWidth <= pictureHeight;
+    return true;
+}
+
+// Keeps the best framing offered: the largest picture among those whose shape is the source's
+// as closely as whole pixels allow (at most half a pixel off); failing any, the one that shows
+// the most of the photo. A frame shrunk to fit changes its thickness in jumps, so a tiny exact
+// picture must not win over a large one that is just as exact. A picture that would show less
+// than three quarters of the photo (the rest cut to fill it) is not framed at all.
+class FramingChoice {
+public:
+    FramingChoice(int sourceWidth, int sourceHeight) : w_(sourceWidth), h_(sourceHeight) {}
+
+    void Offer(const Framing& f) {
+        const std::int64_t pw = PictureWidth(f), ph = PictureHeight(f);
+        const double wide = static_cast<double>(pw * h_), high = static_cast<double>(ph * w_);
+        const double shown = std::min(wide, high) / std::max(wide, high);
+        if (shown < 0.75) return;
+        // How far the picture's shorter side is from the source's shape, in pixels.
+        const bool exact = std::abs(wide - high) / static_cast<double>(std::max(w_, h_)) <= 0.5;
+        const std::int64_t area = pw * ph;
+        const bool better =
+            !best_ || (exact && !bestExact_) ||
+            (exact == bestExact_ &&
+             (exact ? area > bestArea_ : shown > bestShown_ || (shown == bestShown_ && area > bestArea_)));
+        if (!better) return;
+        best_ = f;
+        bestExact_ = exact;
+        bestShown_ = shown;
+        bestArea_ = area;
+    }
+    const std::optional<Framing>& Best() const { return best_; }
+
+private:
+    std::int64_t w_, h_;
+    std::optional<Framing> best_;
+    bool bestExact_ = false;
+    double bestShown_ = 0;
+    std::int64_t bestArea_ = 0;
+};
+
+// Offers every outer size across within lo..hi. While the frame is shrunk the scales change with
+// every outer size, so each is tried; past that the area across grows one for one with the
+// outer and the sizes that fit the shape best are computed.
+void OfferAcross(const FramedAreas& areas, bool onWidth, const FramedPictureRequest& r, int lo,
+                 int hi, FramingChoice& choice) {
+    const int w = r.sourceWidth, h = r.sourceHeight;
+    const auto offer = [&](int outerAcross) {
+        if (outerAcross < lo || outerAcross > hi) return;
+        const Framing f{onWidth, outerAcross, areas.At(outerAcross)};
+        if (LeavesRoom(f, r.length) && KeepsOrientation(PictureWidth(f), PictureHeight(f), w, h))
+            choice.Offer(f);
+    };
+    const int steady = areas.SteadyFrom();
+    for (int across = lo; across <= std::min(hi, steady); ++across) offer(across);
+    if (hi > steady) {
+        const FramedArea a = areas.At(steady);
+        const int frame = steady - a.across;
+        const int ideal = frame + RoundedRatio(std::int64_t{a.along} * (onWidth ? h : w), onWidth ? w : h);
+        for (const int across : {ideal - 1, ideal, ideal + 1})
+            if (across > steady) offer(across);
+    }
+}
+
+// The crop ratio the outer rectangle takes, if cropping to one.
+std::optional<imaging::CropRatio> OuterRatio(const FramedPictureRequest& r) {
     if (!r.cropEnabled || r.cropRatio < 0 ||
         r.cropRatio >= static_cast<int>(imaging::kCropRatios.size())) {
         return std::nullopt;
     }
     const imaging::CropRatio& ratio = imaging::kCropRatios[static_cast<std::size_t>(r.cropRatio)];
     if (ratio.longPart <= 0 || ratio.shortPart <= 0) return std::nullopt;
-    const std::int64_t l = length;
-    return static_cast<int>(lengthIsLong ? l * ratio.shortPart / ratio.longPart
-                                         : l * ratio.longPart / ratio.shortPart);
+    return ratio;
+}
+
+std::optional<Framing> FrameAtRatio(const FramePieces& p, const FramedPictureRequest& r,
+                                    bool onWidth, const imaging::CropRatio& ratio) {
+    const std::int64_t l = r.length;
+    const int across = static_cast<int>(r.axis == 0 ? l * ratio.shortPart / ratio.longPart
+                                                    : l * ratio.longPart / ratio.shortPart);
+    const Framing f{onWidth, across, FramedAreas(p, onWidth, r.length).At(across)};
+    if (across <= 0 || !LeavesRoom(f, r.length)) return std::nullopt;
+    return f;
+}
+
+// L on either side within the axis's rule (the long side, or the short one): the source's own
+// side wins unless the other one frames the picture better.
+std::optional<Framing> FrameToShape(const FramePieces& p, const FramedPictureRequest& r,
+                                    bool naturalOnWidth) {
+    constexpr int kLongest = 1 << 20;
+    const int lo = r.axis == 0 ? 1 : r.length, hi = r.axis == 0 ? r.length : kLongest;
+    FramingChoice choice(r.sourceWidth, r.sourceHeight);
+    for (const bool onWidth : {naturalOnWidth, !naturalOnWidth})
+        OfferAcross(FramedAreas(p, onWidth, r.length), onWidth, r, lo, hi, choice);
+    return choice.Best();
 }
 
 }  // namespace
@@ -508,49 +662,75 @@ std::optional<FramedPictureSize> ComputeFramedPictureSize(const FrameSkin& skin,
                                                           const FramedPictureRequest& r) {
     const int w = r.sourceWidth, h = r.sourceHeight, length = r.length;
     if (w <= 0 || h <= 0 || length <= 0) return std::nullopt;
-    // The side that gets L follows the resize rule: a square source gives it to the height.
-    const bool onWidth = (r.axis == 0 && h < w) || (r.axis == 1 && w < h);
     const FrameOrientation orientation = FrameOrientationFor(w, h);
-    FrameSkin work = skin;  // fitting may shorten the record's edges; the caller's stays as read
     const FramePieces p = Sanitized(PiecesFor(skin, orientation));
-    const int along = onWidth ? w : h, across = onWidth ? h : w;
-    const int extraAlong = onWidth ? p.extraSpace.x : p.extraSpace.y;
-    const int extraAcross = onWidth ? p.extraSpace.y : p.extraSpace.x;
-    // Scales read along and across the side that gets L.
-    const auto fit = [&](int outerAlong, int outerAcross) {
-        const FrameFit f = onWidth ? FitFramePieces(work, orientation, outerAlong, outerAcross)
-                                   : FitFramePieces(work, orientation, outerAcross, outerAlong);
-        return onWidth ? std::pair{f.scaleX, f.scaleY} : std::pair{f.scaleY, f.scaleX};
-    };
+    const std::optional<imaging::CropRatio> ratio = OuterRatio(r);
+    // The side that gets L follows the resize rule: a square source gives it to the height.
+    const bool naturalOnWidth = (r.axis == 0 && h < w) || (r.axis == 1 && w < h);
 
-    const float alongScale = fit(length, RoundedRatio(std::int64_t{length} * across, along)).first;
-    const int pictureAlong = length - static_cast<int>(static_cast<float>(extraAlong) * alongScale);
-    const int outerAcross =
-        CroppedAcross(r, length, along >= across)
-            .value_or(RoundedRatio(std::int64_t{pictureAlong} * across, along) + extraAcross);
-    const float acrossScale = fit(length, outerAcross).second;
-    const int pictureAcross =
-        outerAcross - static_cast<int>(static_cast<float>(extraAcross) * acrossScale);
-    if (pictureAlong <= 0 || pictureAcross <= 0) return std::nullopt;  // the frame is larger than L
+    std::optional<Framing> framing;
+    if (r.squareFrame) {
+        const Framing square{true, length, FramedAreas(p, true, length).At(length)};
+        if (LeavesRoom(square, length)) framing = square;
+    } else if (ratio) {
+        framing = FrameAtRatio(p, r, naturalOnWidth, *ratio);
+    } else {
+        framing = FrameToShape(p, r, naturalOnWidth);
+    }
+    if (!framing) return std::nullopt;  // the frame is larger than L
+    const FramedArea& area = framing->area;
+    const bool onWidth = framing->onWidth;
+    const int areaWidth = onWidth ? area.along : area.across;
+    const int areaHeight = onWidth ? area.across : area.along;
 
-    // Cover the picture area, then the longer side is cut to it.
-    const int impliedAlong = static_cast<int>(std::int64_t{pictureAcross} * along / across);
+    FramedPictureSize size;
+    size.outerWidth = onWidth ? length : framing->outerAcross;
+    size.outerHeight = onWidth ? framing->outerAcross : length;
+    size.pictureWidth = areaWidth;
+    size.pictureHeight = areaHeight;
+    if (r.squareFrame) {
+        // The picture keeps its own shape (or the crop ratio's) inside the square area.
+        const bool wide = w >= h;
+        const int shapeWidth = ratio ? (wide ? ratio->longPart : ratio->shortPart) : w;
+        const int shapeHeight = ratio ? (wide ? ratio->shortPart : ratio->longPart) : h;
+        if (std::int64_t{shapeWidth} * areaHeight >= std::int64_t{shapeHeight} * areaWidth) {
+            size.pictureHeight =
+                std::max(1, RoundedRatio(std::int64_t{areaWidth} * shapeHeight, shapeWidth));
+        } else {
+            size.pictureWidth =
+                std::max(1, RoundedRatio(std::int64_t{areaHeight} * shapeWidth, shapeHeight));
+        }
+    }
+
+    // Cover the picture with the source's shape; the side that sticks out is cut.
+    const int pictureAlong = onWidth ? size.pictureWidth : size.pictureHeight;
+    const int pictureAcross = onWidth ? size.pictureHeight : size.pictureWidth;
+    const int sourceAlong = onWidth ? w : h, sourceAcross = onWidth ? h : w;
+    const int impliedAlong = static_cast<int>(std::int64_t{pictureAcross} * sourceAlong / sourceAcross);
     int resizeAlong = pictureAlong, resizeAcross = pictureAcross;
-    bool alongIsCut = true;
-    if (impliedAlong >= pictureAlong) {
+    const bool alongIsCut = impliedAlong >= pictureAlong;
+    if (alongIsCut) {
         resizeAlong = impliedAlong;
     } else {
-        resizeAcross = RoundedRatio(std::int64_t{pictureAlong} * across, along);
-        alongIsCut = false;
+        resizeAcross = RoundedRatio(std::int64_t{pictureAlong} * sourceAcross, sourceAlong);
     }
-    FramedPictureSize size;
     size.resizeWidth = onWidth ? resizeAlong : resizeAcross;
     size.resizeHeight = onWidth ? resizeAcross : resizeAlong;
-    size.pictureWidth = onWidth ? pictureAlong : pictureAcross;
-    size.pictureHeight = onWidth ? pictureAcross : pictureAlong;
-    size.outerWidth = onWidth ? length : outerAcross;
-    size.outerHeight = onWidth ? outerAcross : length;
     size.limit = alongIsCut == onWidth ? FrameLimit::Width : FrameLimit::Height;
+
+    FrameLayout& layout = size.layout;
+    layout.orientation = orientation;
+    layout.canvasWidth = size.outerWidth;
+    layout.canvasHeight = size.outerHeight;
+    layout.scaleX = area.fit.scaleX;
+    layout.scaleY = area.fit.scaleY;
+    layout.piecesReduced = area.fit.reduced;
+    layout.fittedToCanvas = true;
+    layout.pictureArea = {static_cast<int>(static_cast<float>(p.picDrawPoint.x) * layout.scaleX),
+                          static_cast<int>(static_cast<float>(p.picDrawPoint.y) * layout.scaleY),
+                          areaWidth, areaHeight};
+    layout.pictureX = layout.pictureArea.left + (areaWidth - size.pictureWidth) / 2;
+    layout.pictureY = layout.pictureArea.top + (areaHeight - size.pictureHeight) / 2;
     return size;
 }
 
@@ -584,13 +764,14 @@ PhotoBuffer ComposeFramedPicture(const PhotoBuffer& photo, FrameSkin& skin,
                                  const FrameLayout& layout, FrameBitmapCache& cache) {
     PhotoBuffer canvas(layout.canvasWidth, layout.canvasHeight);
     canvas.Fill(255, 255, 255);
+    // Pieces fitted to the canvas are fitted again there, to the same sizes.
     const FrameDrawing drawing{0,
                                0,
                                layout.canvasWidth,
                                layout.canvasHeight,
                                layout.orientation,
-                               layout.scaleX,
-                               layout.scaleY,
+                               layout.fittedToCanvas ? -1.0f : layout.scaleX,
+                               layout.fittedToCanvas ? -1.0f : layout.scaleY,
                                layout.piecesReduced,
                                false};
     if (skin.type == FrameType::Opaque) {

@@ -122,13 +122,30 @@ FrameDrawResult DrawFrame(imaging::PhotoBuffer& canvas, FrameSkin& skin,
 /// Reads the piece sections of skin's definition file again (the file's folder is the skin folder).
 void RestoreFramePieces(FrameSkin& skin);
 
+/// The canvas around a resized picture.
+struct FrameLayout {
+    FrameOrientation orientation = FrameOrientation::Horizontal;
+    int canvasWidth = 0, canvasHeight = 0;
+    PieceRect pictureArea;           // filled with the frame's background colour
+    int pictureX = 0, pictureY = 0;  // the photo's top-left on the canvas
+    float scaleX = 1, scaleY = 1;
+    bool piecesReduced = false;
+    bool fittedToCanvas = false;  // the pieces were fitted to the canvas, not to the picture
+};
+
+/// Fits the pieces to the picture (to its longer side squared with squareFrame, the picture
+/// centred in that square) and adds the scaled extraSpace. The record is not changed.
+FrameLayout LayoutFrameAround(const FrameSkin& skin, int pictureWidth, int pictureHeight,
+                              bool squareFrame);
+
 /// The options that size a picture inside a frame with "Always keep the resizing value".
 struct FramedPictureRequest {
     int length = 640;                       // the resize length L
     int axis = 0;                           // 0: L on the long side, 1: on the short side
     int sourceWidth = 0, sourceHeight = 0;  // as shown, after the turns
     bool cropEnabled = false;
-    int cropRatio = 0;  // row of imaging::kCropRatios
+    int cropRatio = 0;         // row of imaging::kCropRatios
+    bool squareFrame = false;  // the framed result is L x L, the picture inside keeps its shape
 };
 
 /// Which side of the resized picture is longer than the picture area and must be cut.
@@ -139,27 +156,17 @@ struct FramedPictureSize {
     int pictureWidth = 0, pictureHeight = 0;  // ...then cut to this by cropArea
     int outerWidth = 0, outerHeight = 0;      // the framed result
     FrameLimit limit = FrameLimit::Width;
+    FrameLayout layout;  // the pieces fitted to the outer rectangle, the picture in its area
 };
 
-/// The picture size that makes picture plus frame L long on the side the axis picks; nothing
-/// when the frame leaves no picture (the frame is larger than L). The record is not changed.
+/// The framed result whose side picked by the axis is exactly L: the pieces are fitted to the
+/// outer rectangle and the picture takes the area they leave, keeping the source's shape (or the
+/// outer takes the crop ratio). The outer side across is chosen so that area matches the shape
+/// best; when L on the source's own long side would make the other side longer, L goes there.
+/// Nothing when the frame leaves no picture or one turned the other way round (the frame is
+/// larger than L). The record is not changed.
 std::optional<FramedPictureSize> ComputeFramedPictureSize(const FrameSkin& skin,
                                                           const FramedPictureRequest& request);
-
-/// The canvas around a resized picture.
-struct FrameLayout {
-    FrameOrientation orientation = FrameOrientation::Horizontal;
-    int canvasWidth = 0, canvasHeight = 0;
-    PieceRect pictureArea;           // filled with the frame's background colour
-    int pictureX = 0, pictureY = 0;  // the photo's top-left on the canvas
-    float scaleX = 1, scaleY = 1;
-    bool piecesReduced = false;
-};
-
-/// Fits the pieces to the picture (to its longer side squared with squareFrame, the picture
-/// centred in that square) and adds the scaled extraSpace. The record is not changed.
-FrameLayout LayoutFrameAround(const FrameSkin& skin, int pictureWidth, int pictureHeight,
-                              bool squareFrame);
 
 /// The framed result: opaque frames are drawn first and the picture area filled with their
 /// background colour; transparent ones go over the photo on a white canvas. A frame bitmap that

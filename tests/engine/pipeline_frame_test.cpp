@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/image_io.h"
 #include "engine/pipeline.h"
+#include "skins/skin_folder.h"
 #include "support/pictures.h"
+#include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
@@ -54,6 +62,141 @@ TEST_F(PipelineFrame, RerenderKeepsTheFrame) {
     rerender.rerender = true;
     ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
     EXPECT_EQ(converter.previewPicture, first);
+}
+
+// The preview's rotate buttons turn a framed photo: the size inside the frame is worked out for
+// the turned shape, so the 4 : 3 photo stands upright at 3 : 4, not cut to a square.
+TEST_F(PipelineFrame, PreviewRotationFramesTheTurnedShape) {
+    for (const bool rerender : {false, true}) {
+        SCOPED_TRACE(rerender ? "re-render after a preview" : "preview");
+        converter.previewRotation = 0;
+        if (rerender) ASSERT_EQ(Preview(), ConvertResult::Converted);
+        converter.previewRotation = 90;
+        Converter::Call call;
+        call.source = rerender ? std::filesystem::path{} : source;
+        call.rerender = rerender;
+        ASSERT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);
+        EXPECT_EQ(converter.canvasSize.height, 320);
+        EXPECT_LT(converter.canvasSize.width, 320);
+        const imaging::Size shown = converter.photoSize;
+        EXPECT_LE(std::abs(shown.height * 3 - shown.width * 4), 7) << shown.width << " x " << shown.height;
+    }
+}
+
+}  // namespace
+}  // namespace km::engine
+
+namespace km::engine {
+namespace {
+
+// A solid source, so the photo's pixels can be told from the frame's in the result.
+constexpr std::uint8_t kPhotoBlue = 40, kPhotoGreen = 190, kPhotoRed = 70;
+
+std::filesystem::path WriteSolid(const std::filesystem::path& path, int width, int height) {
+    imaging::PhotoBuffer photo(width, height);
+    photo.Fill(kPhotoBlue, kPhotoGreen, kPhotoRed);
+    return SaveResultImage(photo, path, 2, 95) ? path : std::filesystem::path{};
+}
+
+long long PhotoPixels(const imaging::PhotoBuffer& canvas) {
+    long long count = 0;
+    for (int y = 0; y < canvas.Height(); ++y) {
+        const std::uint8_t* p = canvas.RowData(y);
+        for (int x = 0; x < canvas.Width(); ++x, p += 3) {
+            count += std::abs(p[0] - kPhotoBlue) <= 3 && std::abs(p[1] - kPhotoGreen) <= 3 &&
+                     std::abs(p[2] - kPhotoRed) <= 3;
+        }
+    }
+    return count;
+}
+
+std::vector<std::filesystem::path> ShippedSkins() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kSkins))
+        if (entry.path().extension() == ".ini") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every shipped frame at small and usual lengths: the result is exactly the length on its long
+// side with the photo the way round it was, or the file fails because the frame does not fit.
+TEST(PipelineKeptLength, EveryShippedSkinKeepsTheLengthAndThePhotosShape) {
+    km::testing::TempFolder folder;
+    const struct { const char* what; int width, height; } photos[] = {
+        {"landscape", 400, 300}, {"portrait", 300, 400}};
+    const auto skins = ShippedSkins();
+    ASSERT_GE(skins.size(), 9u);
+    int fitted = 0;
+    for (const auto& definition : skins) {
+        for (const auto& photo : photos) {
+            const auto source = WriteSolid(folder / (std::string(photo.what) + ".png"), photo.width, photo.height);
+            for (const int length : {100, 200, 320, 640}) {
+                SCOPED_TRACE(definition.filename().string() + ", " + photo.what + ", length " +
+                             std::to_string(length));
+                ConversionOptions options;
+                ResetOptions(options);
+                options.resizeLength = length;
+                options.frameIndex = 1;
+                RunState run;
+                Converter converter(options, run);
+                skins::FrameSkin skin;
+                skins::ReadFrameSkin(skin, definition, kSkins, false);
+                converter.frameSkin = skin;
+                Converter::Call call;
+                call.source = source;
+                const ConvertResult result = converter.ConvertOneFile(call);
+                if (result != ConvertResult::Converted) {
+                    EXPECT_EQ(result, ConvertResult::Skipped);  // the frame does not fit
+                    continue;
+                }
+                ++fitted;
+                const imaging::Size canvas = converter.canvasSize, shown = converter.photoSize;
+                EXPECT_EQ(std::max(canvas.width, canvas.height), length);
+                ASSERT_GT(shown.width, 0);
+                ASSERT_GT(shown.height, 0);
+                EXPECT_EQ(shown.width > shown.height, photo.width > photo.height)
+                    << shown.width << " x " << shown.height;
+                // The picture keeps the photo's 4 : 3 within a pixel either way.
+                const int along = std::max(shown.width, shown.height), across = std::min(shown.width, shown.height);
+                EXPECT_LE(std::abs(along * 3 - across * 4), 7) << along << " x " << across;
+                // The photo shows inside the frame, and nowhere else. Frames may lie over its
+                // edges (rounded windows, photo corners); a transparent_fit image covers it all
+                // and only its middle stays clear.
+                const long long area = 1LL * shown.width * shown.height;
+                const long long photoPixels = PhotoPixels(converter.previewPicture);
+                EXPECT_GE(photoPixels, skin.type == skins::FrameType::TransparentFit ? area / 5 : area / 2);
+                EXPECT_LE(photoPixels, area);
+            }
+        }
+    }
+    EXPECT_GT(fitted, 0);
+}
+
+// Photo-print mode enlarges the frame for a large picture; the picture is sized inside the
+// enlarged frame, so the print keeps its length and ratio.
+TEST(PipelineKeptLength, PhotoPrintModeSizesThePictureInsideTheEnlargedFrame) {
+    km::testing::TempFolder folder;
+    const km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", folder.Path().c_str());
+    skins::CreateSkinFolders();
+    ConversionOptions options;
+    ResetOptions(options);
+    options.photoPrintMode = 1;
+    ApplyPrintModeForcing(options);  // no resize of its own, crop to the ratio, length kept
+    options.cropRatio = 0;           // 3 x 4
+    options.resizeLength = 1600;
+    options.frameIndex = 1;
+    RunState run;
+    Converter converter(options, run);
+    skins::FrameSkin skin;
+    skins::ReadFrameSkin(skin, kSkins / "wood_walnut.ini", kSkins, false);
+    converter.frameSkin = skin;
+    Converter::Call call;
+    call.source = WriteSolid(folder / "print.png", 2000, 1500);
+    ASSERT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);
+    EXPECT_EQ(converter.canvasSize, (imaging::Size{1600, 1200}));
+    // The 40-pixel walnut frame drawn twice as large: 80 on every side.
+    EXPECT_EQ(converter.photoSize, (imaging::Size{1440, 1040}));
+    EXPECT_EQ(converter.frameSkin, skin);  // the record holds the file's pieces again
 }
 
 }  // namespace

@@ -594,10 +594,117 @@ TEST(ComputeFramedPictureSize, FailsWhenTheFrameIsLargerThanTheLength) {
                          &tiny.pieces[0].btMid, &tiny.pieces[0].btRight})
         *s = {1, 1};
     EXPECT_FALSE(ComputeFramedPictureSize(tiny, {30, 0, 3000, 2000, false, 0}).has_value());
-    EXPECT_TRUE(ComputeFramedPictureSize(tiny, {41, 0, 3000, 2000, false, 0}).has_value());
+    // The frame must leave the picture at least a tenth of the length: 4 of 44 is too little.
+    EXPECT_FALSE(ComputeFramedPictureSize(tiny, {44, 0, 3000, 2000, false, 0}).has_value());
+    EXPECT_TRUE(ComputeFramedPictureSize(tiny, {45, 0, 3000, 2000, false, 0}).has_value());
     // "1 x 2" leaves 320 across, less than the 400 that the frame takes.
     tiny.pieces[0].extraSpace = {40, 400};
     EXPECT_FALSE(ComputeFramedPictureSize(tiny, {640, 0, 3000, 2000, true, 12}).has_value());
+}
+
+// A frame much deeper below than elsewhere, like an instant photo: 8 at the sides and the top,
+// 36 below, so its natural size is 40 x 72.
+FrameSkin DeepBottomSkin() {
+    FrameSkin skin;
+    FramePieces& p = skin.pieces[0];
+    p.upLeft = p.upRight = {8, 8};
+    p.btLeft = p.btRight = {8, 36};
+    p.upMid = {24, 8};
+    p.btMid = {24, 36};
+    p.ctLeft = p.ctRight = {8, 28};
+    p.extraSpace = {16, 44};
+    p.picDrawPoint = {8, 8};
+    return skin;
+}
+
+// Small lengths shrink the frame, and the frame's thickness changes with the outer size it is
+// fitted to: whatever the skin, length and shape, the result is exactly L on the side the axis
+// names, the picture keeps the source's way round and nearly its shape, or nothing fits.
+TEST(ComputeFramedPictureSize, ShrunkFramesKeepTheLengthAndThePicturesShape) {
+    const struct { const char* what; FrameSkin skin; } skins[] = {
+        {"forty", FortySkin()}, {"deep bottom", DeepBottomSkin()}};
+    const struct { int width, height; } sources[] = {{400, 300}, {300, 400}, {1000, 300}, {401, 400}};
+    for (const auto& s : skins) {
+        for (const auto& source : sources) {
+            for (const int axis : {0, 1}) {
+                int fitted = 0;
+                for (int length = 20; length <= 240; ++length) {
+                    SCOPED_TRACE(std::string(s.what) + " " + std::to_string(source.width) + " x " +
+                                 std::to_string(source.height) + " axis " + std::to_string(axis) +
+                                 " length " + std::to_string(length));
+                    const auto size =
+                        ComputeFramedPictureSize(s.skin, {length, axis, source.width, source.height, false, 0});
+                    if (!size) continue;
+                    ++fitted;
+                    const int longer = std::max(size->outerWidth, size->outerHeight);
+                    const int shorter = std::min(size->outerWidth, size->outerHeight);
+                    EXPECT_EQ(axis == 0 ? longer : shorter, length);
+                    const int pw = size->pictureWidth, ph = size->pictureHeight;
+                    ASSERT_GT(pw, 0);
+                    ASSERT_GT(ph, 0);
+                    // Never turned the other way round (a tiny one may come out square).
+                    EXPECT_FALSE(source.width > source.height ? pw < ph : pw > ph) << pw << " x " << ph;
+                    EXPECT_GE(std::max(pw, ph) * 10, length);
+                    // At least three quarters of the photo shows; the rest is cut to fill.
+                    const double wide = 1.0 * pw * source.height, high = 1.0 * ph * source.width;
+                    EXPECT_GE(std::min(wide, high) / std::max(wide, high), 0.75) << pw << " x " << ph;
+                    // The resized photo covers the picture with the source's shape.
+                    EXPECT_GE(size->resizeWidth, pw);
+                    EXPECT_GE(size->resizeHeight, ph);
+                    EXPECT_TRUE(size->resizeWidth == pw || size->resizeHeight == ph);
+                    // The frame was fitted to the result, and the picture lies inside it.
+                    const FrameLayout& layout = size->layout;
+                    EXPECT_TRUE(layout.fittedToCanvas);
+                    EXPECT_EQ(layout.canvasWidth, size->outerWidth);
+                    EXPECT_EQ(layout.canvasHeight, size->outerHeight);
+                    EXPECT_GE(layout.pictureX, 0);
+                    EXPECT_GE(layout.pictureY, 0);
+                    EXPECT_LE(layout.pictureX + pw, layout.canvasWidth);
+                    EXPECT_LE(layout.pictureY + ph, layout.canvasHeight);
+                }
+                EXPECT_GT(fitted, 150);  // only the smallest lengths may fail
+            }
+        }
+    }
+}
+
+TEST(ComputeFramedPictureSize, LengthGoesAcrossWhenTheFrameIsDeeperThanThePictureIsWide) {
+    // A 4 : 3 picture 224 wide would need 168 + 44 = 212 across, but the deep frame's 8 + 36
+    // make the result longer across than the 240 width: the height takes the length instead.
+    const auto size = ComputeFramedPictureSize(DeepBottomSkin(), {240, 0, 400, 380, false, 0});
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->outerHeight, 240);
+    EXPECT_LT(size->outerWidth, 240);
+    EXPECT_EQ(size->pictureHeight, 196);            // 240 - 44
+    EXPECT_EQ(size->pictureWidth, 206);             // 196 x 400 / 380, rounded
+    EXPECT_EQ(size->outerWidth, 206 + 16);
+}
+
+TEST(ComputeFramedPictureSize, SquareFrameIsTheLengthBothWaysWithThePictureInside) {
+    const struct {
+        int width, height;
+        bool crop;
+        int cropRatio;
+        int pictureWidth, pictureHeight;
+    } cases[] = {
+        {3000, 2000, false, 0, 600, 400},  // the area is 600 x 600; the picture keeps 3 : 2
+        {2000, 3000, false, 0, 400, 600},
+        {3000, 2000, true, 0, 600, 450},   // cut to 4 : 3 inside the square
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        FramedPictureRequest request{640, 0, c.width, c.height, c.crop, c.cropRatio};
+        request.squareFrame = true;
+        const auto size = ComputeFramedPictureSize(FortySkin(), request);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->outerWidth, 640);
+        EXPECT_EQ(size->outerHeight, 640);
+        EXPECT_EQ(size->pictureWidth, c.pictureWidth);
+        EXPECT_EQ(size->pictureHeight, c.pictureHeight);
+        EXPECT_EQ(size->layout.pictureArea, (PieceRect{20, 20, 600, 600}));
+        EXPECT_EQ(size->layout.pictureX, 20 + (600 - c.pictureWidth) / 2);
+        EXPECT_EQ(size->layout.pictureY, 20 + (600 - c.pictureHeight) / 2);
+    }
 }
 
 TEST(LayoutFrameAround, CanvasIsThePictureOrItsSquarePlusTheScaledFrame) {
