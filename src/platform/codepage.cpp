@@ -48,6 +48,28 @@ char32_t DecodeUtf8At(std::string_view text, std::size_t& pos) {
     return code;
 }
 
+enum class Utf8Check { Complete, CutOff, Bad };
+
+// Checks the character at text[pos] with the same rules as DecodeUtf8At; on Complete, pos
+// moves past it.
+Utf8Check CheckUtf8At(std::string_view text, std::size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    int length = 1;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead < 0x80) length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    else return Utf8Check::Bad;
+    for (int i = 1; i < length; ++i, low = 0x80, high = 0xBF) {
+        if (pos + i >= text.size()) return Utf8Check::CutOff;
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if (next < low || next > high) return Utf8Check::Bad;
+    }
+    pos += static_cast<std::size_t>(length);
+    return Utf8Check::Complete;
+}
+
 void AppendUtf8(char32_t code, std::string& out) {
     if (code > 0x10FFFF || IsSurrogate(code)) code = kReplacement;
     if (code < 0x80) {
@@ -185,6 +207,24 @@ std::string AnsiToUtf8(std::string_view ansi, UiLanguage language) {
         },
         [&out] { AppendUtf8(kReplacement, out); });
     return out;
+}
+
+bool AnsiCanHold(std::string_view utf8, UiLanguage language) {
+    return AnsiToUtf8(Utf8ToAnsi(utf8, language), language) == utf8;
+}
+
+void Utf8Validator::Add(std::string_view piece) {
+    if (!valid_) return;
+    const std::string text = pending_ + std::string(piece);
+    pending_.clear();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        switch (CheckUtf8At(text, pos)) {
+            case Utf8Check::Complete: break;
+            case Utf8Check::CutOff: pending_ = text.substr(start); return;
+            case Utf8Check::Bad: valid_ = false; return;
+        }
+    }
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, CurrentUiLanguage()); }

@@ -27,6 +27,23 @@ std::string AnsiToUtf8(std::string_view ansi, UiLanguage language);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 
+/// True when the language's code page holds every character of the UTF-8 text, so that
+/// converting it there and back gives the same text.
+bool AnsiCanHold(std::string_view utf8, UiLanguage language);
+
+/// Tells whether bytes that arrive piece by piece are well-formed UTF-8 (no overlong forms,
+/// surrogates or values past U+10FFFF); a character may be split between two pieces.
+class Utf8Validator {
+public:
+    void Add(std::string_view piece);
+    /// True when every byte so far is well-formed; a character cut off at the end counts.
+    bool IsValid() const { return valid_; }
+
+private:
+    std::string pending_;  // the start of a character that the next piece completes
+    bool valid_ = true;
+};
+
 /// Bytes of the ANSI character that starts at ansi[pos] (pos < size): 2 for a CP949 lead
 /// byte (0x81..0xFE) with a byte after it, else 1.
 std::size_t AnsiCharLength(std::string_view ansi, std::size_t pos, UiLanguage language);

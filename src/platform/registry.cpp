@@ -91,17 +91,63 @@ bool IsDamageCode(int code) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-enum class OpenOutcome { Ok, Damaged, Failed };
+bool IsBusyCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+enum class OpenOutcome { Ok, Damaged, Busy, Foreign, Failed };
+
+OpenOutcome OutcomeOf(int code) {
+    if (IsDamageCode(code)) return OpenOutcome::Damaged;
+    return IsBusyCode(code) ? OpenOutcome::Busy : OpenOutcome::Failed;
+}
+
+enum class Schema { Empty, Ours, Foreign };
+
+// The tables of the file and their columns, compared with the ones kSchema makes.
+int InspectSchema(sqlite3* db, Schema& schema) {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> kOurs = {
+        {"reg_keys", {"id", "parent", "name", "folded"}},
+        {"reg_values", {"key_id", "name", "folded", "type", "data"}}};
+    std::vector<std::string> tables;
+    {
+        Statement list(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' ORDER BY name");
+        int rc = SQLITE_OK;
+        while ((rc = list.Step()) == SQLITE_ROW) tables.push_back(list.Text(0));
+        if (rc != SQLITE_DONE) return sqlite3_extended_errcode(db);
+    }
+    if (tables.empty()) {
+        schema = Schema::Empty;
+        return SQLITE_OK;
+    }
+    schema = Schema::Foreign;
+    if (tables.size() != kOurs.size()) return SQLITE_OK;
+    for (std::size_t i = 0; i < kOurs.size(); ++i) {
+        if (tables[i] != kOurs[i].first) return SQLITE_OK;
+        Statement columns(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+        columns.Bind(1, kOurs[i].first);
+        std::vector<std::string> names;
+        int rc = SQLITE_OK;
+        while ((rc = columns.Step()) == SQLITE_ROW) names.push_back(columns.Text(0));
+        if (rc != SQLITE_DONE) return sqlite3_extended_errcode(db);
+        if (names != kOurs[i].second) return SQLITE_OK;
+    }
+    schema = Schema::Ours;
+    return SQLITE_OK;
+}
 
 // Opens and checks the file; on Ok *out holds the connection with the schema in place.
-OpenOutcome TryOpen(const std::string& name, int flags, sqlite3** out) {
+// Only a file without tables is written to (the schema is created in it).
+OpenOutcome TryOpen(const std::string& name, int flags, int busyTimeoutMs, sqlite3** out) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return OpenOutcome::Failed;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // A rollback journal with FULL sync: a save cut off at any point rolls back on next open.
     rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
@@ -115,21 +161,55 @@ OpenOutcome TryOpen(const std::string& name, int flags, sqlite3** out) {
         }
     }
     if (rc == SQLITE_OK && check != "ok") rc = SQLITE_CORRUPT;
-    if (rc == SQLITE_OK) {
+    Schema schema = Schema::Empty;
+    if (rc == SQLITE_OK) rc = InspectSchema(db, schema);
+    if (rc == SQLITE_OK && schema == Schema::Empty) {
         rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-            rc = sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
-                     ? rc : (rc == SQLITE_OK ? SQLITE_ERROR : rc);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
-    if (rc != SQLITE_OK) {
+    if (rc != SQLITE_OK || schema == Schema::Foreign) {
         sqlite3_close(db);
-        return IsDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+        return rc != SQLITE_OK ? OutcomeOf(rc) : OpenOutcome::Foreign;
     }
     *out = db;
     return OpenOutcome::Ok;
 }
+
+// The format with each "%s" replaced by the next argument.
+std::string Fill(std::string_view format, std::initializer_list<std::string> arguments) {
+    std::string text;
+    auto argument = arguments.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.substr(i, 2) == "%s" && argument != arguments.end()) {
+            text += *argument++;
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
+constexpr UiText kTextStoreDamaged{
+    "The settings file \"%s\" was damaged. It was moved to \"%s\" and the default settings are used.",
+    "설정 파일 \"%s\" 이(가) 손상되어 \"%s\" (으)로 옮겼습니다. 기본 설정을 사용합니다."};
+constexpr UiText kTextStoreUnopenable{
+    "The settings file \"%s\" cannot be opened. Settings will not be kept after this run.",
+    "설정 파일 \"%s\" 을(를) 열 수 없습니다. 이번에 바꾼 설정은 저장되지 않습니다."};
+constexpr UiText kTextStoreBusy{
+    "The settings file \"%s\" is locked by another program. Settings will not be kept after this run.",
+    "설정 파일 \"%s\" 을(를) 다른 프로그램이 잠그고 있습니다. 이번에 바꾼 설정은 저장되지 않습니다."};
+constexpr UiText kTextStoreForeign{
+    "The file \"%s\" is not a kelvaMIRON settings file and was left as it is. Settings will not be kept "
+    "after this run.",
+    "\"%s\" 파일은 kelvaMIRON 설정 파일이 아니어서 그대로 두었습니다. 이번에 바꾼 설정은 저장되지 않습니다."};
+constexpr UiText kTextReadOnly{"the file is read-only", "읽기 전용 파일입니다"};
+constexpr UiText kTextLocked{"another program kept it locked", "다른 프로그램이 계속 잠그고 있습니다"};
+constexpr UiText kTextDiskFull{"the disk is full", "디스크가 가득 찼습니다"};
 
 std::filesystem::path DamagedName(const std::filesystem::path& file) {
     const std::time_t now = std::time(nullptr);
@@ -162,6 +242,15 @@ struct Registry::Db {
     ~Db() { sqlite3_close(handle); }
 };
 
+int DefaultBusyTimeoutMs() {
+    if (const char* named = std::getenv("KELVAMIRON_REGISTRY_TIMEOUT_MS"); named && *named) {
+        char* end = nullptr;
+        const long value = std::strtol(named, &end, 10);
+        if (*end == '\0' && value > 0 && value <= 24L * 3600 * 1000) return static_cast<int>(value);
+    }
+    return kBusyTimeoutMs;
+}
+
 std::filesystem::path DefaultRegistryFile() {
     if (const char* named = std::getenv("KELVAMIRON_REGISTRY"); named && *named) return named;
     std::filesystem::path base;
@@ -178,23 +267,26 @@ std::string FoldName(std::string_view name) {
     return folded;
 }
 
-Registry::OpenResult Registry::Open(const std::filesystem::path& file) {
+Registry::OpenResult Registry::Open(const std::filesystem::path& file, int busyTimeoutMs) {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const UiLanguage language = CurrentUiLanguage();
     OpenResult result;
     sqlite3* handle = nullptr;
-    OpenOutcome outcome = TryOpen(file.string(), flags, &handle);
+    OpenOutcome outcome = TryOpen(file.string(), flags, busyTimeoutMs, &handle);
     if (outcome == OpenOutcome::Damaged) {
         const std::filesystem::path aside = MoveAside(file);
-        result.problem = "The settings file \"" + file.string() + "\" was damaged. It was moved to \"" +
-                         aside.string() + "\" and the default settings are used.";
-        outcome = TryOpen(file.string(), flags, &handle);
+        result.problem = Fill(kTextStoreDamaged.In(language), {file.string(), aside.string()});
+        outcome = TryOpen(file.string(), flags, busyTimeoutMs, &handle);
     }
     if (outcome != OpenOutcome::Ok) {
-        if (result.problem.empty())
-            result.problem = "The settings file \"" + file.string() +
-                             "\" cannot be opened. Settings will not be kept after this run.";
+        if (result.problem.empty()) {
+            const UiText& text = outcome == OpenOutcome::Busy      ? kTextStoreBusy
+                                 : outcome == OpenOutcome::Foreign ? kTextStoreForeign
+                                                                   : kTextStoreUnopenable;
+            result.problem = Fill(text.In(language), {file.string()});
+        }
         result.registry = OpenInMemory();
         return result;
     }
@@ -206,7 +298,7 @@ Registry::OpenResult Registry::Open(const std::filesystem::path& file) {
 
 std::unique_ptr<Registry> Registry::OpenInMemory() {
     sqlite3* handle = nullptr;
-    TryOpen(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, &handle);
+    TryOpen(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, kBusyTimeoutMs, &handle);
     auto db = std::make_unique<Db>();
     db->handle = handle;
     return std::unique_ptr<Registry>(new Registry(std::move(db), {}));
@@ -239,9 +331,9 @@ bool Registry::CreateKey(std::string_view keyPath) {
         Statement insert(db_->handle,
                          "INSERT INTO reg_keys(parent, name, folded) VALUES(?1, ?2, ?3) "
                          "ON CONFLICT(parent, folded) DO NOTHING");
-        if (insert.Bind(1, id).Bind(2, part).Bind(3, FoldName(part)).Step() != SQLITE_DONE) return false;
+        if (insert.Bind(1, id).Bind(2, part).Bind(3, FoldName(part)).Step() != SQLITE_DONE) return Fail();
         Statement find(db_->handle, "SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
-        if (find.Bind(1, id).Bind(2, FoldName(part)).Step() != SQLITE_ROW) return false;
+        if (find.Bind(1, id).Bind(2, FoldName(part)).Step() != SQLITE_ROW) return Fail();
         id = find.Int(0);
     }
     return transaction.Commit();
@@ -260,9 +352,9 @@ bool Registry::DeleteKey(std::string_view keyPath) {
     const std::string values = std::string(kTree) + "DELETE FROM reg_values WHERE key_id IN tree";
     const std::string keys = std::string(kTree) + "DELETE FROM reg_keys WHERE id IN tree";
     Statement deleteValues(db_->handle, values.c_str());
-    if (deleteValues.Bind(1, *id).Step() != SQLITE_DONE) return false;
+    if (deleteValues.Bind(1, *id).Step() != SQLITE_DONE) return Fail();
     Statement deleteKeys(db_->handle, keys.c_str());
-    if (deleteKeys.Bind(1, *id).Step() != SQLITE_DONE) return false;
+    if (deleteKeys.Bind(1, *id).Step() != SQLITE_DONE) return Fail();
     return transaction.Commit();
 }
 
@@ -286,7 +378,8 @@ bool Registry::SetValue(std::string_view keyPath, std::string_view name, std::ui
                      "INSERT INTO reg_values(key_id, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                      "ON CONFLICT(key_id, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     upsert.Bind(1, *id).Bind(2, name).Bind(3, FoldName(name)).Bind(4, static_cast<std::int64_t>(type)).Bind(5, data);
-    return upsert.Step() == SQLITE_DONE && transaction.Commit();
+    if (upsert.Step() != SQLITE_DONE) return Fail();
+    return transaction.Commit();
 }
 
 std::optional<RegistryValue> Registry::QueryValue(std::string_view keyPath, std::string_view name) {
@@ -302,7 +395,7 @@ bool Registry::DeleteValue(std::string_view keyPath, std::string_view name) {
     const auto id = FindKey(keyPath);
     if (!transaction.IsActive() || !id) return false;
     Statement remove(db_->handle, "DELETE FROM reg_values WHERE key_id = ?1 AND folded = ?2");
-    if (remove.Bind(1, *id).Bind(2, FoldName(name)).Step() != SQLITE_DONE) return false;
+    if (remove.Bind(1, *id).Bind(2, FoldName(name)).Step() != SQLITE_DONE) return Fail();
     return sqlite3_changes(db_->handle) > 0 && transaction.Commit();
 }
 
@@ -342,12 +435,26 @@ std::optional<std::uint32_t> Registry::QueryDword(std::string_view keyPath, std:
     return static_cast<std::uint32_t>(d[0] | d[1] << 8 | d[2] << 16) | static_cast<std::uint32_t>(d[3]) << 24;
 }
 
-bool Registry::Begin() {
+bool Registry::Begin(Transaction::Mode mode) {
     if (!db_->handle) return false;
     if (depth_ == 0) {
-        // IMMEDIATE takes the write lock now, so two writers wait for each other (busy
-        // timeout) instead of failing when a read lock would have to be upgraded.
-        if (!Exec(db_->handle, "BEGIN IMMEDIATE")) return false;
+        lastErrorCode_ = 0;
+        lastErrorText_.clear();
+        if (mode == Transaction::Mode::Write) {
+            // IMMEDIATE takes the write lock now, so two writers wait for each other (busy
+            // timeout) instead of both reading the old state or failing on a lock upgrade.
+            if (!Exec(db_->handle, "BEGIN IMMEDIATE")) return Fail();
+        } else {
+            if (!Exec(db_->handle, "BEGIN")) return Fail();
+            // The first read takes the shared lock; a store that cannot be read says so here.
+            Statement probe(db_->handle, "SELECT 1 FROM reg_keys LIMIT 1");
+            const int rc = probe.Step();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                Fail();
+                Exec(db_->handle, "ROLLBACK");
+                return false;
+            }
+        }
         innerFailed_ = false;
     }
     ++depth_;
@@ -361,12 +468,32 @@ bool Registry::Finish(bool commit) {
         if (!commit) innerFailed_ = true;
         return commit;
     }
-    if (commit && !innerFailed_ && Exec(db_->handle, "COMMIT")) return true;
+    if (commit && !innerFailed_) {
+        if (Exec(db_->handle, "COMMIT")) return true;
+        Fail();
+    }
     Exec(db_->handle, "ROLLBACK");
     return false;
 }
 
-Transaction::Transaction(Registry& registry) : registry_(&registry) { active_ = registry_->Begin(); }
+bool Registry::Fail() {
+    if (db_->handle) {
+        lastErrorCode_ = sqlite3_extended_errcode(db_->handle);
+        lastErrorText_ = sqlite3_errmsg(db_->handle);
+    }
+    return false;
+}
+
+std::string Registry::LastProblem(UiLanguage language) const {
+    if (lastErrorCode_ == 0) return {};
+    const int primary = lastErrorCode_ & 0xff;
+    if (primary == SQLITE_READONLY) return std::string(kTextReadOnly.In(language));
+    if (IsBusyCode(primary)) return std::string(kTextLocked.In(language));
+    if (primary == SQLITE_FULL) return std::string(kTextDiskFull.In(language));
+    return lastErrorText_;
+}
+
+Transaction::Transaction(Registry& registry, Mode mode) : registry_(&registry) { active_ = registry_->Begin(mode); }
 
 Transaction::~Transaction() {
     if (active_ && !done_) registry_->Finish(false);

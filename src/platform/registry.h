@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui_language.h"
+
 namespace km::platform {
 
 inline constexpr std::uint32_t kRegSz = 1;      // UTF-16LE text, stored without a NUL
@@ -30,6 +32,10 @@ struct RegistryValue {
 /// followed by "kelvaMIRON/registry.sqlite3".
 std::filesystem::path DefaultRegistryFile();
 
+/// How long a change waits for another program holding the store, in milliseconds:
+/// KELVAMIRON_REGISTRY_TIMEOUT_MS when it is a positive number, else 10 seconds.
+int DefaultBusyTimeoutMs();
+
 /// ASCII lower case of a key or value name: the form names are compared in.
 std::string FoldName(std::string_view name);
 
@@ -37,16 +43,19 @@ class Registry;
 
 /// All-or-nothing group of changes. Commit() makes them durable; a Transaction destroyed
 /// without Commit() (or a process killed before it) leaves the store as it was. Nested
-/// transactions join the outermost one.
+/// transactions join the outermost one. A write transaction takes the store's write lock at
+/// once, so what it reads cannot change under it before it writes; a read transaction sees
+/// one consistent state and fails early when the store cannot be read.
 class Transaction {
 public:
-    explicit Transaction(Registry& registry);
+    enum class Mode { Write, Read };
+    explicit Transaction(Registry& registry, Mode mode = Mode::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     /// True when the changes are stored (for a nested one: handed to the outer one).
     bool Commit();
-    /// False when the store could not start the transaction (locked too long, read-only).
+    /// False when the store could not start the transaction (locked too long).
     bool IsActive() const { return active_; }
 
 private:
@@ -59,15 +68,17 @@ class Registry {
 public:
     struct OpenResult {
         std::unique_ptr<Registry> registry;  // never null: falls back to an empty store
-        /// Set once, when the file was damaged (moved aside) or could not be opened at all;
-        /// the front end shows it. Empty otherwise.
+        /// Set once, when the file was damaged (moved aside) or could not be used at all; the
+        /// front end shows it, in the current UI language. Empty otherwise.
         std::string problem;
     };
 
     /// Opens or creates the store file (its folder too). A file that is not a SQLite
     /// database or fails the integrity check is renamed "<file>.damaged-<timestamp>" and a
-    /// fresh store is started; a file that cannot be opened at all gives an in-memory store.
-    static OpenResult Open(const std::filesystem::path& file);
+    /// fresh store is started. A file that cannot be opened (a folder, locked past the
+    /// timeout) or is another program's database (left untouched) gives an in-memory store.
+    /// Opening an existing store only reads it, so a read-only or busy store can be read.
+    static OpenResult Open(const std::filesystem::path& file, int busyTimeoutMs = DefaultBusyTimeoutMs());
     /// A store that lives in memory only (for callers that must not touch a file).
     static std::unique_ptr<Registry> OpenInMemory();
 
@@ -108,18 +119,27 @@ public:
     /// The file behind the store (empty for an in-memory store).
     const std::filesystem::path& File() const { return file_; }
 
+    /// Why the last refused change or read transaction failed, for the user: the file is
+    /// read-only, another program kept it locked past the timeout, or SQLite's own words.
+    /// Empty when nothing has failed.
+    std::string LastProblem(UiLanguage language) const;
+
 private:
     friend class Transaction;
     struct Db;
     Registry(std::unique_ptr<Db> db, std::filesystem::path file);
     std::optional<std::int64_t> FindKey(std::string_view keyPath);
-    bool Begin();
+    bool Begin(Transaction::Mode mode);
     bool Finish(bool commit);
+    // Notes the connection's current error for LastProblem(); returns false.
+    bool Fail();
 
     std::unique_ptr<Db> db_;
     std::filesystem::path file_;
     int depth_ = 0;
     bool innerFailed_ = false;
+    int lastErrorCode_ = 0;
+    std::string lastErrorText_;
 };
 
 /// UTF-16LE bytes of UTF-8 text, without a NUL.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace km::platform {
 namespace {
@@ -145,6 +146,55 @@ TEST(AnsiPrefixLength, NeverEndsInsideADoubleByteCharacter) {
     EXPECT_EQ(AnsiCharLength(korean, 1, UiLanguage::Korean), 2u);
     EXPECT_EQ(AnsiCharLength(korean, 5, UiLanguage::Korean), 1u);  // the trail, seen alone
     EXPECT_EQ(AnsiCharLength(korean, 1, UiLanguage::English), 1u);
+}
+
+TEST(AnsiCanHold, OnlyWhenTheTextComesBackUnchanged) {
+    const struct {
+        std::string_view utf8;
+        bool english;
+        bool korean;
+    } cases[] = {
+        {"", true, true},
+        {"plain ?", true, true},
+        {"caf\xC3\xA9", true, false},                  // é: CP1252 only
+        {"\xEA\xB0\x80", false, true},                  // 가: CP949 only
+        {"\xE2\x82\xAC", true, true},                   // the euro sign is in both
+        {"\xF0\x9F\x98\x80", false, false},             // outside both
+        {"\xC2\x81", false, false},                      // a byte CP1252 leaves undefined
+        {"a\xFF", false, false},                          // not UTF-8 at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.utf8)));
+        EXPECT_EQ(AnsiCanHold(c.utf8, UiLanguage::English), c.english);
+        EXPECT_EQ(AnsiCanHold(c.utf8, UiLanguage::Korean), c.korean);
+    }
+}
+
+TEST(Utf8Validator, AcceptsCharactersSplitBetweenPiecesAndRejectsBadOnes) {
+    const struct {
+        std::vector<std::string> pieces;
+        bool valid;
+    } cases[] = {
+        {{}, true},
+        {{"abc", "", "def"}, true},
+        {{"\xEA", "\xB0\x80"}, true},                 // 가 split after its lead byte
+        {{"\xF0\x9F", "\x98", "\x80z"}, true},         // four bytes over three pieces
+        {{"ok \xEA\xB0"}, true},                       // cut off at the very end
+        {{"\xB0\xA1"}, false},                         // CP949 가
+        {{"caf\xE9\"/>"}, false},                       // CP1252 é
+        {{"caf\xE9"}, true},                            // at the end it may still be a cut-off 3-byte lead
+        {{"caf\xE9", "\xA9", "!"}, false},              // ... but not once ASCII follows
+        {{"\xFF", "\xEA\xB0\x80"}, false},              // once bad, stays bad
+        {{"\xEA", "A"}, false},                         // a lead byte followed by ASCII
+        {{"\xC0\xAF"}, false},                         // overlong
+        {{"\xED\xA0\x80"}, false},                     // a surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.pieces));
+        Utf8Validator validator;
+        for (const std::string& piece : c.pieces) validator.Add(piece);
+        EXPECT_EQ(validator.IsValid(), c.valid);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
+#include <iterator>
 
 #include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
+#include "support/without_privileges.h"
 
 namespace km::platform {
 namespace {
@@ -257,6 +260,106 @@ TEST_F(RegistryFile, AnUnopenableFileGivesAWorkingStoreInMemory) {
     EXPECT_TRUE(std::filesystem::is_directory(file_));  // left as it was
 }
 
+std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs SQL on the file through a connection of its own, as another program would.
+void RunSql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(RegistryFile, AnotherProgramsDatabaseIsReportedAndLeftAsItWas) {
+    const char* const schemas[] = {
+        "CREATE TABLE photos(path TEXT, rating INTEGER); INSERT INTO photos VALUES('a.jpg', 5);",
+        "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY, label TEXT);",
+        "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL);"
+        "CREATE TABLE reg_values(key_id INTEGER, name TEXT, folded TEXT, type INTEGER, data BLOB);"
+        "CREATE TABLE extra(x);",
+    };
+    for (const char* schema : schemas) {
+        SCOPED_TRACE(schema);
+        std::filesystem::remove(file_);
+        RunSql(file_, schema);
+        const std::string before = FileBytes(file_);
+        auto result = Registry::Open(file_);
+        EXPECT_NE(result.problem.find(file_.string()), std::string::npos) << result.problem;
+        ASSERT_NE(result.registry, nullptr);
+        EXPECT_TRUE(result.registry->File().empty());  // settings go to memory, not into that file
+        EXPECT_TRUE(result.registry->CreateKey("K"));
+        result.registry.reset();
+        EXPECT_EQ(FileBytes(file_), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);  // nothing moved aside
+    }
+}
+
+TEST_F(RegistryFile, AReadOnlyStoreIsReadButRefusesChangesAndSaysWhy) {
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store->CreateKey("K"));
+        ASSERT_TRUE(store->SetString("K", "v", "kept"));
+    }
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    const auto child = km::testing::RunWithoutPrivileges([&](std::string& text) {
+        auto result = Registry::Open(file_);
+        Registry& store = *result.registry;
+        text = "problem: " + result.problem + "; value: " + store.QueryString("K", "v").value_or("(none)");
+        if (!result.problem.empty() || store.QueryString("K", "v") != "kept") return 1;
+        if (store.SetString("K", "v", "changed") || store.CreateKey("K\\new")) return 2;
+        text = store.LastProblem(UiLanguage::English) + " / " + store.LastProblem(UiLanguage::Korean);
+        return text == "the file is read-only / 읽기 전용 파일입니다" ? 0 : 3;
+    });
+    if (!child) GTEST_SKIP() << "no unprivileged child process";
+    EXPECT_EQ(child->status, 0) << child->text;
+    EXPECT_EQ(OpenStore()->QueryString("K", "v"), "kept");
+}
+
+TEST_F(RegistryFile, AStoreLockedPastTheTimeoutCanBeReadButRefusesChanges) {
+    auto holder = OpenStore();
+    ASSERT_TRUE(holder->CreateKey("K"));
+    ASSERT_TRUE(holder->SetString("K", "v", "old"));
+    {
+        Transaction writing(*holder);  // another program in the middle of a save
+        ASSERT_TRUE(writing.IsActive());
+        auto result = Registry::Open(file_, 50);
+        EXPECT_EQ(result.problem, "");
+        Registry& store = *result.registry;
+        {
+            Transaction reading(store, Transaction::Mode::Read);
+            EXPECT_TRUE(reading.IsActive());
+            EXPECT_EQ(store.QueryString("K", "v"), "old");
+        }
+        EXPECT_FALSE(store.SetString("K", "v", "new"));
+        EXPECT_EQ(store.LastProblem(UiLanguage::English), "another program kept it locked");
+        Transaction mine(store);
+        EXPECT_FALSE(mine.IsActive());
+        EXPECT_EQ(store.LastProblem(UiLanguage::English), "another program kept it locked");
+    }
+    // A program holding the exclusive lock keeps readers out as well.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    auto store = Registry::Open(file_, 50).registry;
+    ASSERT_FALSE(store->File().empty());
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        Transaction reading(*store, Transaction::Mode::Read);
+        EXPECT_FALSE(reading.IsActive());
+        EXPECT_EQ(store->LastProblem(UiLanguage::English), "another program kept it locked");
+        auto late = Registry::Open(file_, 50);
+        EXPECT_NE(late.problem.find("locked"), std::string::npos) << late.problem;
+        EXPECT_TRUE(late.registry->File().empty());
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->SetString("K", "v", "new"));
+    EXPECT_EQ(store->LastProblem(UiLanguage::English), "");
+}
+
 TEST(RegistryPaths, DefaultFileFollowsTheEnvironment) {
     km::testing::ScopedEnvironmentVariable named("KELVAMIRON_REGISTRY", "/tmp/x/store.db");
     km::testing::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", "/cfg");
@@ -266,6 +369,13 @@ TEST(RegistryPaths, DefaultFileFollowsTheEnvironment) {
     EXPECT_EQ(DefaultRegistryFile(), "/cfg/kelvaMIRON/registry.sqlite3");
     xdg.Set(nullptr);
     EXPECT_EQ(DefaultRegistryFile(), "/home/someone/.config/kelvaMIRON/registry.sqlite3");
+
+    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "250");
+    EXPECT_EQ(DefaultBusyTimeoutMs(), 250);
+    for (const char* ignored : {"", "0", "-5", "12ms", "x"}) {
+        timeout.Set(ignored);
+        EXPECT_EQ(DefaultBusyTimeoutMs(), 10000) << ignored;
+    }
 }
 
 TEST(RegistryText, Utf16LeBytesRoundTripAndStopAtNul) {
