@@ -1,16 +1,20 @@
 #include "cli/settings_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
 #include "cli/cli_texts.h"
 #include "cli/convert_command.h"
 #include "cli/option_fields.h"
+#include "cli/skins_command.h"
+#include "engine/text_format.h"
 #include "platform/paths.h"
 #include "platform/ui_language.h"
 #include "settings/config_export.h"
 #include "settings/preset_commands.h"
 #include "settings/settings_store.h"
+#include "skins/skin_folder.h"
 
 namespace km::cli {
 
@@ -47,6 +51,11 @@ void ReportStoredValuesOutOfRange(platform::Registry& store, std::ostream& err) 
     }
 }
 
+int StoreFailed(platform::Registry& store, const platform::UiText& message, std::ostream& err) {
+    err << "kelvamiron-cli: " << settings::StoreFailureMessage(message, store, platform::CurrentUiLanguage()) << '\n';
+    return kExitFileFailed;
+}
+
 int Show(platform::Registry& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int slot = 0;
     if (args.size() == 3 && args[1] == "--preset") {
@@ -56,37 +65,70 @@ int Show(platform::Registry& store, const std::vector<std::string>& args, std::o
     } else if (args.size() != 1) {
         return Usage(err, "settings show takes only --preset N");
     }
+    platform::Transaction reading(store, platform::Transaction::Mode::Read);
+    if (!reading.IsActive()) return StoreFailed(store, settings::kSettingsNotRead, err);
     engine::ConversionOptions options;
     LoadSlot(store, slot, options, err);
     for (const auto& [name, value] : OptionFieldValues(options)) out << name << '=' << value << '\n';
     return kExitOk;
 }
 
+// The definition file of the catalogue's skin that name picks, as convert --set finds it.
+std::optional<std::string> FindFrameSkin(const std::string& name, std::ostream& err) {
+    const std::filesystem::path skinFolder = skins::SkinFolder();
+    const skins::SkinCatalogue catalogue = LoadOrRebuildCatalogue(skinFolder, err, false);
+    const int index = skins::FindSkinIndex(catalogue, skins::ResolveSkinName(name, skinFolder));
+    // The catalogue's own spelling: the store looks the file up again by that name.
+    if (index > 0) return catalogue.skins[static_cast<std::size_t>(index)].definitionPath.string();
+    err << "kelvamiron-cli: option field 'frameFile': " << engine::FormatText(kTextNoSuchSkin(), name.c_str())
+        << '\n';
+    return std::nullopt;
+}
+
 int Set(platform::Registry& store, const std::vector<std::string>& args, std::ostream& err) {
     if (args.size() < 2) return Usage(err, "settings set needs FIELD=VALUE");
+    // Every assignment is checked, and a skin found, before the store is locked.
+    engine::ConversionOptions given;
+    engine::ResetOptions(given);
+    std::optional<std::string> frameFile;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (const auto problem = SetOptionField(given, args[i])) return Usage(err, *problem);
+        if (args[i].starts_with("frameFile=")) frameFile = given.frameFile;
+    }
+    if (frameFile && !frameFile->empty() && !(frameFile = FindFrameSkin(*frameFile, err))) return kExitUsage;
+    // Read, change and write in one write transaction: a second command waits for this one
+    // instead of writing back the values it read before this one stored its change.
+    platform::Transaction transaction(store);
+    if (!transaction.IsActive()) return StoreFailed(store, settings::kSettingsNotSaved, err);
     engine::ConversionOptions options;
     LoadSlot(store, 0, options, err);
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = 1; i < args.size(); ++i)
         if (const auto problem = SetOptionField(options, args[i])) return Usage(err, *problem);
-    }
-    return settings::SaveSettingsSet(store, 0, options) ? kExitOk : kExitFileFailed;
+    if (frameFile) options.frameFile = *frameFile;
+    if (!settings::SaveSettingsSet(store, 0, options) || !transaction.Commit())
+        return StoreFailed(store, settings::kSettingsNotSaved, err);
+    return kExitOk;
 }
 
 int SavePreset(platform::Registry& store, const std::vector<std::string>& args, std::ostream& err) {
     const auto slot = args.size() >= 2 ? ParseSlot(args[1]) : std::nullopt;
-    const bool titled = args.size() == 4 && args[2] == "--title";
+    const bool titled = args.size() == 4 && args[2] == "--title" && !args[3].empty();
     if (!slot || (args.size() != 2 && !titled)) return Usage(err, "settings save-preset N [--title T]");
+    platform::Transaction transaction(store);
+    if (!transaction.IsActive()) return StoreFailed(store, settings::kSettingsNotSaved, err);
     engine::ConversionOptions options;
     LoadSlot(store, 0, options, err);
-    if (!settings::SavePresetSlot(store, *slot - 1, options)) return kExitFileFailed;
-    if (titled && !settings::WritePresetTitle(store, *slot, args[3])) return kExitFileFailed;
-    return kExitOk;
+    const bool saved = settings::SavePresetSlot(store, *slot - 1, options) &&
+                       (!titled || settings::WritePresetTitle(store, *slot, args[3])) && transaction.Commit();
+    return saved ? kExitOk : StoreFailed(store, settings::kSettingsNotSaved, err);
 }
 
 int LoadPreset(platform::Registry& store, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
     const auto slot = args.size() == 2 ? ParseSlot(args[1]) : std::nullopt;
-    if (!slot) return Usage(out, "settings load-preset N");
+    if (!slot) return Usage(err, "settings load-preset N");
+    platform::Transaction transaction(store);
+    if (!transaction.IsActive()) return StoreFailed(store, settings::kSettingsNotSaved, err);
     const std::vector<std::string> names = settings::PresetSlotNames(store);
     engine::ConversionOptions options;
     LoadSlot(store, 0, options, err);
@@ -94,8 +136,17 @@ int LoadPreset(platform::Registry& store, const std::vector<std::string>& args, 
     const auto warning = settings::LoadPresetSlot(store, *slot - 1, names[*slot - 1], options,
                                                   platform::ProgramFolder(), platform::CurrentUiLanguage(), &replaced);
     ReportReplacedValues(err, replaced, SlotLabel(*slot));
+    if (!settings::SaveSettingsSet(store, 0, options) || !transaction.Commit())
+        return StoreFailed(store, settings::kSettingsNotSaved, err);
     if (warning) out << *warning << '\n';  // an empty slot loads the defaults, as the page does
-    return settings::SaveSettingsSet(store, 0, options) ? kExitOk : kExitFileFailed;
+    return kExitOk;
+}
+
+int Reset(platform::Registry& store, std::ostream& err) {
+    engine::ConversionOptions options;
+    engine::ResetOptions(options);
+    return settings::SaveSettingsSet(store, 0, options) ? kExitOk
+                                                         : StoreFailed(store, settings::kSettingsNotSaved, err);
 }
 
 }  // namespace
@@ -113,7 +164,10 @@ std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engi
     if (source.settingsFile) {
         // An exported configuration is read into a store of its own; the user's stays untouched.
         std::unique_ptr<platform::Registry> scratch = platform::Registry::OpenInMemory();
-        settings::ImportConfiguration(*scratch, *source.settingsFile, platform::CurrentUiLanguage(), nullptr);
+        const settings::ConfigResult imported =
+            settings::ImportConfiguration(*scratch, *source.settingsFile, platform::CurrentUiLanguage(), nullptr);
+        if (!imported.ok) return "--settings: " + imported.message;
+        if (!imported.message.empty()) err << "kelvamiron-cli: " << imported.message << '\n';
         std::vector<engine::ReplacedValue> replaced;
         if (!settings::LoadSettingsSet(*scratch, source.preset.value_or(0), options, &replaced)) {
             return "--settings: '" + *source.settingsFile + "' holds no settings";
@@ -131,29 +185,36 @@ std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engi
 
 int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return Usage(err, "settings needs a command");
-    std::unique_ptr<platform::Registry> store = OpenUserStore(err);
-    const platform::UiLanguage language = platform::CurrentUiLanguage();
     const std::string& command = args[0];
-    if (command == "show") return Show(*store, args, out, err);
-    if (command == "set") return Set(*store, args, err);
-    if (command == "save-preset") return SavePreset(*store, args, err);
-    if (command == "load-preset") return LoadPreset(*store, args, out, err);
-    if (command == "reset" && args.size() == 1) {
-        engine::ConversionOptions options;
-        engine::ResetOptions(options);
-        return settings::SaveSettingsSet(*store, 0, options) ? kExitOk : kExitFileFailed;
-    }
+    static constexpr std::string_view kCommands[] = {"show", "set", "save-preset", "load-preset", "reset", "export",
+                                                     "import"};
+    if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
+        return Usage(err, "unknown settings command '" + command + "'");
+    platform::Registry::OpenResult opened = platform::Registry::Open(platform::DefaultRegistryFile());
+    if (!opened.problem.empty()) err << "kelvamiron-cli: " << opened.problem << '\n';
+    // A store kept in memory only would make every command here look done while nothing is kept.
+    if (opened.registry->File().empty()) return kExitFileFailed;
+    platform::Registry& store = *opened.registry;
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    if (command == "show") return Show(store, args, out, err);
+    if (command == "set") return Set(store, args, err);
+    if (command == "save-preset") return SavePreset(store, args, err);
+    if (command == "load-preset") return LoadPreset(store, args, out, err);
+    if (command == "reset" && args.size() == 1) return Reset(store, err);
     if (command == "export" && args.size() == 2) {
         const settings::ExportTarget target = settings::ChooseExportTarget(args[1]);
-        out << settings::ExportConfiguration(*store, target.path, language, nullptr).In(language) << '\n';
-        return kExitOk;
+        const settings::ConfigResult result = settings::ExportConfiguration(store, target.path, language, nullptr);
+        (result.ok ? out : err << "kelvamiron-cli: ") << result.message << '\n';
+        return result.ok ? kExitOk : kExitFileFailed;
     }
     if (command == "import" && args.size() == 2) {
-        settings::ImportConfiguration(*store, args[1], language, nullptr);
-        ReportStoredValuesOutOfRange(*store, err);
+        const settings::ConfigResult result = settings::ImportConfiguration(store, args[1], language, nullptr);
+        if (!result.message.empty()) err << "kelvamiron-cli: " << result.message << '\n';
+        if (!result.ok) return kExitFileFailed;
+        ReportStoredValuesOutOfRange(store, err);
         return kExitOk;
     }
-    return Usage(err, "unknown settings command '" + command + "'");
+    return Usage(err, "settings " + command + ": wrong arguments");
 }
 
 }  // namespace km::cli

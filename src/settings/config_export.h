@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/registry.h"
@@ -49,6 +51,34 @@ inline constexpr platform::UiText kImportQuestion{
 /// The filter of both file dialogs, '|'-separated as the dialogs take it.
 inline constexpr std::string_view kKeyFileFilter = "Key File (*.reg)|*.reg||";
 
+inline constexpr platform::UiText kExportNotCreated{
+    "The configuration file \"%s\" could not be created: %s.",
+    "설정 파일 \"%s\" 을(를) 만들 수 없습니다: %s."};
+inline constexpr platform::UiText kExportNotWritten{
+    "The configuration file \"%s\" could not be written completely: %s.",
+    "설정 파일 \"%s\" 을(를) 끝까지 쓰지 못했습니다: %s."};
+inline constexpr platform::UiText kImportNotRead{
+    "The configuration file \"%s\" could not be read: %s.",
+    "설정 파일 \"%s\" 을(를) 읽을 수 없습니다: %s."};
+inline constexpr platform::UiText kImportFoundNothing{
+    "The file \"%s\" holds no kelvaMIRON settings.",
+    "\"%s\" 파일에는 kelvaMIRON 설정이 없습니다."};
+inline constexpr platform::UiText kImportLinesRefused{
+    "Some lines of the configuration file were not imported (%d in all): line %s.",
+    "설정 파일의 일부 줄을 가져오지 않았습니다 (모두 %d줄): %s번째 줄."};
+
+/// What an export or an import did, for the front end to show.
+struct ConfigResult {
+    bool ok = false;
+    /// The text to show in the language asked for; empty when an import has nothing to say.
+    std::string message;
+    /// Import: the lines of the file that were not taken (see ReadKeyFile), 1-based; only
+    /// the first kListedRefusedLines are listed.
+    int refusedLineCount = 0;
+    std::vector<int> refusedLines;
+};
+inline constexpr std::size_t kListedRefusedLines = 10;
+
 /// &, " and < as "&amp;", "&quot;", "&lt;"; nothing else changes.
 std::string EscapeXmlText(std::string_view text);
 /// The value attribute's UTF-8 text: UTF-16 text (to its first NUL) for the text types,
@@ -66,14 +96,25 @@ struct ExportTarget {
 };
 ExportTarget ChooseExportTarget(std::string_view chosenPath);
 
+/// True when every name and text of the file can be written in the language's ANSI code
+/// page; otherwise the file is written in UTF-8, as its declaration says, so nothing is lost.
+bool KeyFileFitsAnsiCodePage(const ExportedKey& contents, std::string_view keyPath, platform::UiLanguage language);
+
+struct KeyFileWriting {
+    bool stopped = false;    // stopRequested ended the export early
+    bool created = true;     // false: the file could not be created, nothing was written
+    std::error_code error;   // why the file could not be created or written completely
+};
+
 /// Writes the key file of `contents` (the key at keyPath, its own name unused) to path,
-/// deleting the file first. stopRequested, when given, is asked at keys 0, 50, 100, … (after
-/// the key's own line); a true answer ends the export at once, leaving open key elements
-/// (the path's too) unclosed but still ending the root element at the depth reached. Returns false when stopped. A file that cannot be created
-/// is not reported: nothing is written.
-bool WriteKeyFile(const std::string& path, const ExportedKey& contents, std::string_view keyPath,
-                  platform::UiLanguage language,
-                  const std::function<bool()>& stopRequested = nullptr);
+/// deleting the file first: in the ANSI code page when KeyFileFitsAnsiCodePage, else in
+/// UTF-8. stopRequested, when given, is asked at keys 0, 50, 100, … (after the key's own
+/// line); a true answer ends the export at once, leaving open key elements (the path's too)
+/// unclosed but still ending the root element at the depth reached. A file that could not
+/// be written completely is removed again.
+KeyFileWriting WriteKeyFile(const std::string& path, const ExportedKey& contents, std::string_view keyPath,
+                            platform::UiLanguage language,
+                            const std::function<bool()>& stopRequested = nullptr);
 
 /// One value the import stores: already filtered to the store's own keys and without the
 /// values the importing computer keeps. Names and text in UTF-8.
@@ -87,35 +128,46 @@ struct ImportedValue {
 
 /// True for the values an import skips: last folders, page, window, preset, banners.
 bool IsMachineLocalValue(std::string_view valueName);
-/// True for "1.0" and "preset1" … "preset30", the only keys an import writes.
+/// The store's own spelling of "1.0" or "preset1" … "preset30" (compared without regard to
+/// case), the only keys an import writes; nothing for any other name.
+std::optional<std::string> StoreKeyName(std::string_view keyName);
 bool IsStoreKeyName(std::string_view keyName);
 /// Bytes of "xx xx xx" hex text: characters 3b and 3b+1 give byte b while 3b is inside
 /// the text; a character that is not 0-9 or a-f (or lies past the end) counts as 0.
 std::vector<std::uint8_t> DecodeHexPairs(std::string_view text);
 
+struct KeyFileReading {
+    std::error_code error;  // set when the file could not be read; nothing was handed on then
+    int refusedLineCount = 0;
+    std::vector<int> refusedLines;  // 1-based, the first kListedRefusedLines of them
+};
+
 /// Reads the key file line by line (a line longer than 6095 bytes is taken in pieces of
-/// that size) and hands each value to store in file order. Lines of other forms, values
-/// outside the store's keys and machine-local values are left out. Returns false only
-/// when the path is not a plain file or cannot be opened.
-bool ReadKeyFile(const std::string& path, platform::UiLanguage language,
-                 const std::function<void(const ImportedValue&)>& store);
+/// that size) and hands each value to store in file order. A file that is well-formed UTF-8
+/// is read as UTF-8, any other in the language's ANSI code page (older files). Machine-local
+/// values are left out; refused (counted and listed) are value lines under a key outside
+/// the store's keys and lines of no form of the file (a long line's rest included). A path
+/// that is not a plain file is not read.
+KeyFileReading ReadKeyFile(const std::string& path, platform::UiLanguage language,
+                           const std::function<void(const ImportedValue&)>& store);
 
 /// The key at keyPath with everything below it, as the export writes it.
 ExportedKey ReadKeyForExport(platform::Registry& registry, std::string_view keyPath);
 
-/// The export after the file dialog: saveCurrent (the caller's SaveAppSettings, so the file
-/// has the current state) runs after the old file is deleted, then kStoreParentKey is
-/// written to path. Returns the message to show, which is kExportFinished even when the
-/// file could not be created.
-platform::UiText ExportConfiguration(platform::Registry& registry, const std::string& path,
-                                     platform::UiLanguage language,
-                                     const std::function<void()>& saveCurrent,
-                                     const std::function<bool()>& stopRequested = nullptr);
+/// The export after the file dialog: the old file is deleted, saveCurrent (the caller's
+/// SaveAppSettings, so the file has the current state; false when the store refused it)
+/// runs, then kStoreParentKey is read in one read transaction and written to path. ok with
+/// kExportFinished (also when stopRequested ended it), or the reason it failed.
+ConfigResult ExportConfiguration(platform::Registry& registry, const std::string& path,
+                                 platform::UiLanguage language, const std::function<bool()>& saveCurrent,
+                                 const std::function<bool()>& stopRequested = nullptr);
 
 /// The import after the question and the file dialog: every value of the file that
-/// belongs to the store is written under kStoreParentKey (nothing is deleted), then reload
-/// (the caller's LoadAppSettings) runs, also when the file could not be read. No message.
-void ImportConfiguration(platform::Registry& registry, const std::string& path,
-                         platform::UiLanguage language, const std::function<void()>& reload);
+/// belongs to the store is written under kStoreParentKey in one transaction (nothing is
+/// deleted), then reload (the caller's LoadAppSettings) runs, whatever happened. Fails when
+/// the file cannot be read, holds no settings or the store refused the values (then none is
+/// kept); refused lines are counted and named in the message of a successful import.
+ConfigResult ImportConfiguration(platform::Registry& registry, const std::string& path,
+                                 platform::UiLanguage language, const std::function<void()>& reload);
 
 }  // namespace km::settings

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/text_format.h"
 #include "platform/paths.h"
 
 namespace km::settings {
@@ -217,6 +218,13 @@ void ReadOutputValues(Registry& registry, const std::string& key, ConversionOpti
 }
 
 }  // namespace
+
+std::string StoreFailureMessage(const platform::UiText& message, const Registry& registry,
+                                platform::UiLanguage language) {
+    std::string reason = registry.LastProblem(language);
+    if (reason.empty()) reason = kUnknownReason.In(language);
+    return engine::FormatText(message.In(language), registry.File().string().c_str(), reason.c_str());
+}
 
 std::optional<std::string> SlotKey(int slot) {
     if (slot < 0 || slot > kPresetSlotCount) return std::nullopt;

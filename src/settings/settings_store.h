@@ -20,6 +20,17 @@ namespace km::settings {
 inline constexpr std::string_view kBaseKey = "Software\\tarsel\\kelvaMIRON\\1.0";
 inline constexpr int kPresetSlotCount = 30;
 
+inline constexpr platform::UiText kSettingsNotSaved{"The settings could not be saved in \"%s\": %s.",
+                                                    "설정을 \"%s\" 에 저장할 수 없습니다: %s."};
+inline constexpr platform::UiText kSettingsNotRead{"The settings could not be read from \"%s\": %s.",
+                                                   "\"%s\" 에서 설정을 읽을 수 없습니다: %s."};
+inline constexpr platform::UiText kUnknownReason{"the reason is unknown", "원인을 알 수 없습니다"};
+
+/// message (kSettingsNotSaved or kSettingsNotRead) filled with the store's file and the
+/// reason the store gave for its last refusal.
+std::string StoreFailureMessage(const platform::UiText& message, const platform::Registry& registry,
+                                platform::UiLanguage language);
+
 /// The key of slot N: the base key for 0, "…\\kelvaMIRON\\presetN" for 1..30; nothing else.
 std::optional<std::string> SlotKey(int slot);
 

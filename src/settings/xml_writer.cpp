@@ -1,6 +1,7 @@
 #include "settings/xml_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/codepage.h"
 
@@ -56,34 +57,42 @@ std::size_t XmlWriter::EndElement(std::string_view name) {
     return written;
 }
 
+std::size_t XmlWriter::Put(std::string_view bytes) {
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    if (written != bytes.size() && !error_) error_ = std::error_code(errno, std::generic_category());
+    return written;
+}
+
 std::size_t XmlWriter::WriteText(std::string_view utf8) {
     if (openFailed_) return 0;
     std::size_t written = 0;
     if (file_ == nullptr) {
+        errno = 0;
         file_ = path_.empty() ? nullptr : std::fopen(path_.c_str(), "wb");
         if (file_ == nullptr) {
             openFailed_ = true;
+            error_ = std::error_code(errno != 0 ? errno : ENOENT, std::generic_category());
             return 0;
         }
     }
     if (!declarationWritten_) {
         declarationWritten_ = true;
-        const std::string declaration =
-            Indent(depth_) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(kLineEnd);
-        written += std::fwrite(declaration.data(), 1, declaration.size(), file_);
+        written += Put(Indent(depth_) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + std::string(kLineEnd));
     }
-    const std::string ansi = platform::Utf8ToAnsi(utf8, language_);
-    written += std::fwrite(ansi.data(), 1, ansi.size(), file_);
+    written += Put(bytes_ == XmlTextBytes::Utf8 ? std::string(utf8) : platform::Utf8ToAnsi(utf8, language_));
     return written;
 }
 
-void XmlWriter::Close() {
-    if (file_ != nullptr) std::fclose(file_);
+std::error_code XmlWriter::Close() {
+    if (file_ != nullptr && std::fclose(file_) != 0 && !error_) error_ = std::error_code(errno, std::generic_category());
     file_ = nullptr;
+    const std::error_code error = error_;
+    error_.clear();
     openFailed_ = false;
     declarationWritten_ = false;
     depth_ = 0;
     path_.clear();
+    return error;
 }
 
 }  // namespace km::settings

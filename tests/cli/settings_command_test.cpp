@@ -1,16 +1,23 @@
 #include "cli/settings_command.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "cli/convert_command.h"
+#include "platform/registry.h"
 #include "support/pictures.h"
+#include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
+#include "support/without_privileges.h"
 
 namespace km::cli {
 namespace {
@@ -30,6 +37,17 @@ int Settings(const std::vector<std::string>& args, std::string* out = nullptr, s
     if (out) *out = o.str();
     if (err) *err = e.str();
     return status;
+}
+
+// The value `settings show` prints for the field, or "(absent)".
+std::string Shown(const std::string& field, const std::vector<std::string>& show = {"show"}) {
+    std::string out;
+    Settings(show, &out);
+    const std::string start = "\n" + field + "=";
+    const std::size_t at = ("\n" + out).find(start);
+    if (at == std::string::npos) return "(absent)";
+    const std::size_t from = at + start.size() - 1;
+    return out.substr(from, out.find('\n', from) - from);
 }
 
 // The hex pairs the configuration file writes for a number group of byteCount bytes.
@@ -144,6 +162,189 @@ TEST(SettingsCommand, ValuesOutOfRangeInAConfigurationTakeTheirDefaults) {
     EXPECT_NE(shown.find("\nresizeLength=640\n"), std::string::npos);
     EXPECT_NE(shown.find("\nnamingScheme=0\n"), std::string::npos);
     EXPECT_NE(err.find("namingScheme: 99"), std::string::npos);  // the store still holds it until saved
+}
+
+// Each command reads slot 0 and writes it back whole: two at once must not undo each other.
+TEST(SettingsCommand, TwoSetCommandsAtOnceKeepBothChanges) {
+    ASSERT_EQ(Settings({"reset"}), kExitOk);
+    constexpr int kRounds = 24;
+    int lostRounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string length = std::to_string(100 + round), quality = std::to_string(50 + round);
+        std::atomic<int> waiting{2};
+        const auto set = [&](std::string assignment, int* status) {
+            for (--waiting; waiting > 0;) std::this_thread::yield();  // start together
+            *status = Settings({"set", assignment});
+        };
+        int first = -1, second = -1;
+        std::thread a(set, "resizeLength=" + length, &first), b(set, "jpegQuality=" + quality, &second);
+        a.join();
+        b.join();
+        ASSERT_EQ(first, kExitOk);
+        ASSERT_EQ(second, kExitOk);
+        lostRounds += Shown("resizeLength") != length || Shown("jpegQuality") != quality;
+    }
+    EXPECT_EQ(lostRounds, 0) << "of " << kRounds;
+}
+
+TEST(SettingsCommand, FrameFileIsStoredAsTheSkinConvertWouldUse) {
+    km::testing::TempFolder home;
+    km::testing::ScopedEnvironmentVariable programFolder("KELVAMIRON_HOME", home.Path().c_str());
+    std::filesystem::create_directories(home / "skin");
+    for (const char* file : {"basic_black.ini", "basic_black.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(KM_SOURCE_DIR) / "resources" / "skin" / file,
+                                   home / "skin" / file);
+    const std::string stored = (home / "skin" / "basic_black.ini").string();
+    ASSERT_EQ(Settings({"reset"}), kExitOk);
+    const struct {
+        std::string given;
+        int status;
+        std::string shown;
+    } cases[] = {
+        {"basic_black", kExitOk, stored},
+        {"BASIC_BLACK.INI", kExitOk, stored},  // names match without regard to case, as in convert
+        {"", kExitOk, ""},
+        {stored, kExitOk, stored},
+        {"no_such_skin", kExitUsage, stored},  // refused: the stored value stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string err;
+        EXPECT_EQ(Settings({"set", "frameFile=" + c.given}, nullptr, &err), c.status);
+        EXPECT_EQ(Shown("frameFile"), c.shown);
+        if (c.status != kExitOk) {
+            EXPECT_NE(err.find("'frameFile'"), std::string::npos) << err;
+        }
+    }
+}
+
+TEST(SettingsCommand, ExportAndImportSayWhatWentWrong) {
+    km::testing::TempFolder folder;
+    ASSERT_EQ(Settings({"reset"}), kExitOk);
+    const std::string missingFolder = (folder / "missing" / "cfg.reg").string();
+    const std::string missingFile = (folder / "missing.reg").string();
+    const std::string partly = folder.Write("partly.reg", "<k name=\"1.0\">\n<v name=\"FileNamePrefix\" value=\"x_\"/>\n"
+                                                          "FileNamePostfix=_y\n").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"export", missingFolder}, kExitFileFailed,
+         "kelvamiron-cli: The configuration file \"" + missingFolder + "\" could not be created: the folder does not exist.\n"},
+        {{"import", missingFile}, kExitFileFailed,
+         "kelvamiron-cli: The configuration file \"" + missingFile + "\" could not be read: the file does not exist.\n"},
+        {{"import", partly}, kExitOk,
+         "kelvamiron-cli: Some lines of the configuration file were not imported (1 in all): line 3.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::string out, err;
+        EXPECT_EQ(Settings(c.args, &out, &err), c.status);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    EXPECT_EQ(Shown("fileNamePrefix"), "x_");
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+std::vector<Outcome> RunEach(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<Outcome> outcomes;
+    for (const auto& command : commands) {
+        std::string err;
+        const int status = Settings(command, nullptr, &err);
+        outcomes.push_back({status, err});
+    }
+    return outcomes;
+}
+
+// A store that cannot be used: every command that must change it fails with exit status 1
+// and says why, naming the file; commands that only read it work when it can be read.
+TEST(SettingsCommand, AStoreThatCannotBeWrittenIsReportedByEveryCommand) {
+    km::testing::TempFolder folder;
+    const std::filesystem::path good = folder / "good.sqlite3";
+    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", good.c_str());
+    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
+    ASSERT_EQ(Settings({"set", "resizeLength=777"}), kExitOk);
+    const std::string configuration = (folder / "cfg.reg").string();
+    ASSERT_EQ(Settings({"export", configuration}), kExitOk);
+    const std::vector<std::vector<std::string>> changing = {
+        {"set", "resizeLength=800"}, {"save-preset", "2", "--title", "T"}, {"load-preset", "2"}, {"reset"},
+        {"import", configuration}};
+    const std::vector<std::vector<std::string>> reading = {{"show"}, {"export", (folder / "out.reg").string()}};
+    std::vector<std::vector<std::string>> all = changing;
+    all.insert(all.end(), reading.begin(), reading.end());
+
+    const auto expectFailures = [](const std::vector<Outcome>& outcomes, const std::string& file,
+                                   const std::string& reason) {
+        for (const Outcome& o : outcomes) {
+            EXPECT_EQ(o.status, kExitFileFailed) << o.err;
+            EXPECT_NE(o.err.find("\"" + file + "\""), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find(reason), std::string::npos) << o.err;
+        }
+    };
+    {
+        SCOPED_TRACE("a folder where the file should be");
+        const std::filesystem::path store = folder / "folder.sqlite3";
+        std::filesystem::create_directories(store);
+        storeFile.Set(store.c_str());
+        expectFailures(RunEach(all), store.string(), "cannot be opened");
+    }
+    {
+        SCOPED_TRACE("another program's database");
+        const std::filesystem::path store = folder / "foreign.sqlite3";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos(path TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string before = FileBytes(store);
+        storeFile.Set(store.c_str());
+        expectFailures(RunEach(all), store.string(), "not a kelvaMIRON settings file");
+        EXPECT_EQ(FileBytes(store), before);
+    }
+    {
+        SCOPED_TRACE("locked by another program");
+        storeFile.Set(good.c_str());
+        auto other = platform::Registry::Open(good).registry;
+        platform::Transaction saving(*other);
+        ASSERT_TRUE(saving.IsActive());
+        expectFailures(RunEach(changing), good.string(), "locked");
+        for (const Outcome& o : RunEach(reading)) EXPECT_EQ(o.status, kExitOk) << o.err;
+    }
+    {
+        SCOPED_TRACE("read-only");
+        std::filesystem::permissions(good, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);  // the child writes out.reg
+        const auto child = km::testing::RunWithoutPrivileges([&](std::string& text) {
+            int wrong = 0;
+            for (const Outcome& o : RunEach(changing)) {
+                const bool ok = o.status == kExitFileFailed && o.err.find("read-only") != std::string::npos &&
+                                o.err.find(good.string()) != std::string::npos;
+                wrong += !ok;
+                text += std::to_string(o.status) + ": " + o.err;
+            }
+            for (const Outcome& o : RunEach(reading)) {
+                wrong += o.status != kExitOk;
+                text += std::to_string(o.status) + ": " + o.err;
+            }
+            return wrong;
+        });
+        if (!child) GTEST_SKIP() << "no unprivileged child process";
+        EXPECT_EQ(child->status, 0) << child->text;
+    }
+    storeFile.Set(good.c_str());
+    EXPECT_EQ(Shown("resizeLength"), "777");  // nothing was changed by the refused commands
 }
 
 }  // namespace

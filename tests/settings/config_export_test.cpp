@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +13,9 @@
 #include <sstream>
 
 #include "platform/registry.h"
+#include "settings/settings_store.h"
 #include "settings/xml_writer.h"
+#include "support/child_process.h"
 
 namespace km::settings {
 namespace {
@@ -100,29 +106,76 @@ constexpr std::string_view kSampleFile =
 TEST_F(ConfigFileTest, KeyFileMatchesHandWrittenBytes) {
     const std::string path = PathOf("out.reg");
     WriteAll(path, "old content that must go");
-    ASSERT_TRUE(WriteKeyFile(path, SampleStore(), kExportedKeyPath, UiLanguage::English));
-    EXPECT_EQ(ReadAll(path), kSampleFile);
+    const KeyFileWriting written = WriteKeyFile(path, SampleStore(), kExportedKeyPath, UiLanguage::English);
+    EXPECT_FALSE(written.error);
+    EXPECT_FALSE(written.stopped);
+    EXPECT_EQ(ReadAll(path), kSampleFile);  // ASCII only: the ANSI form, byte for byte
 }
 
-TEST_F(ConfigFileTest, TextIsWrittenInTheAnsiCodePageOfTheLanguage) {
+// The code page when it holds every text (what older versions and other computers read),
+// otherwise the whole file in UTF-8, which its declaration names: no text is lost.
+TEST_F(ConfigFileTest, TextIsWrittenInTheAnsiCodePageUnlessItWouldBeLost) {
     struct Case {
         UiLanguage language;
         std::string_view title;
-        std::string_view bytes;
+        std::string_view path;  // a second text in the same file
+        std::string_view titleBytes;
+        std::string_view pathBytes;
     };
-    const Case cases[] = {{UiLanguage::English, "caf\xC3\xA9", "caf\xE9"},
-                          {UiLanguage::Korean, "\xEA\xB0\x80", "\xB0\xA1"},
-                          {UiLanguage::English, "\xEA\xB0\x80", "?"}};
+    const Case cases[] = {
+        {UiLanguage::English, "caf\xC3\xA9", "/d\xC3\xA9j\xC3\xA0", "caf\xE9", "/d\xE9j\xE0"},
+        {UiLanguage::Korean, "\xEA\xB0\x80", "/", "\xB0\xA1", "/"},
+        {UiLanguage::English, "\xEA\xB0\x80 \xEA\xB0\x80", "/d\xC3\xA9j\xC3\xA0", "\xEA\xB0\x80 \xEA\xB0\x80",
+         "/d\xC3\xA9j\xC3\xA0"},
+        {UiLanguage::Korean, "\xEA\xB0\x80", "/d\xC3\xA9j\xC3\xA0", "\xEA\xB0\x80", "/d\xC3\xA9j\xC3\xA0"},
+        {UiLanguage::English, "\xE2\x82\xAC \xF0\x9F\x98\x80", "/", "\xE2\x82\xAC \xF0\x9F\x98\x80", "/"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         const std::string path = PathOf("title.reg");
-        ExportedKey store{"kelvaMIRON", {}, {{"preset3", {Sz("Title", c.title)}, {}}}};
-        WriteKeyFile(path, store, kExportedKeyPath, c.language);
-        const std::string line = "       <v name=\"Title\" value=\"" + std::string(c.bytes) + "\"/>\r\n";
-        EXPECT_NE(ReadAll(path).find(line), std::string::npos) << c.title;
+        ExportedKey store{"kelvaMIRON", {}, {{"preset3", {Sz("OutputPath", c.path), Sz("Title", c.title)}, {}}}};
+        EXPECT_FALSE(WriteKeyFile(path, store, kExportedKeyPath, c.language).error);
+        const std::string text = ReadAll(path);
+        EXPECT_NE(text.find("<v name=\"Title\" value=\"" + std::string(c.titleBytes) + "\"/>\r\n"), std::string::npos);
+        EXPECT_NE(text.find("<v name=\"OutputPath\" value=\"" + std::string(c.pathBytes) + "\"/>\r\n"),
+                  std::string::npos);
+        EXPECT_TRUE(text.starts_with(" <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
         const auto back = ReadAllValues(path, c.language);
-        ASSERT_EQ(back.size(), 1u);
-        EXPECT_EQ(back[0].text, c.bytes == "?" ? "?" : std::string(c.title));
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].text, c.path);
+        EXPECT_EQ(back[1].text, c.title);
     }
+}
+
+// Files written before exports could be UTF-8 must import as they always did.
+TEST_F(ConfigFileTest, ImportTellsAnsiFilesFromUtf8Files) {
+    struct Case {
+        std::string_view bytes;
+        UiLanguage language;
+        std::string_view title;
+    };
+    const Case cases[] = {
+        {"caf\xE9", UiLanguage::English, "caf\xC3\xA9"},                        // CP1252
+        {"\xC7\xD1\xB1\xDB \xB0\xA1", UiLanguage::Korean, "\xED\x95\x9C\xEA\xB8\x80 \xEA\xB0\x80"},  // CP949 한글 가
+        {"\xED\x95\x9C\xEA\xB8\x80", UiLanguage::Korean, "\xED\x95\x9C\xEA\xB8\x80"},  // UTF-8 under either UI
+        {"\xED\x95\x9C\xEA\xB8\x80", UiLanguage::English, "\xED\x95\x9C\xEA\xB8\x80"},
+        {"caf\xC3\xA9", UiLanguage::Korean, "caf\xC3\xA9"},
+        {"plain", UiLanguage::Korean, "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        const std::string path = PathOf("old.reg");
+        WriteAll(path, "<k name=\"preset1\">\r\n<v name=\"Title\" value=\"" + std::string(c.bytes) + "\"/>\r\n");
+        const auto values = ReadAllValues(path, c.language);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].text, c.title);
+    }
+    // A UTF-8 file cut inside its last character is still read as UTF-8.
+    const std::string path = PathOf("cut.reg");
+    WriteAll(path, "<k name=\"preset1\">\r\n<v name=\"Title\" value=\"\xEA\xB0\x80\"/>\r\n<v name=\"X\" value=\"\xEA\xB0");
+    const auto values = ReadAllValues(path, UiLanguage::English);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].text, "\xEA\xB0\x80");
 }
 
 TEST(ExportedValueText, FollowsTheValueType) {
@@ -166,6 +219,7 @@ TEST_F(ConfigFileTest, WriterThatCannotCreateItsFileWritesNothing) {
     writer.SetTargetPath(PathOf("no/such/folder/x.reg"));
     EXPECT_EQ(writer.StartElement(XmlElement("registry")), 0u);
     EXPECT_EQ(writer.WriteText("abc"), 0u);
+    EXPECT_EQ(writer.Close(), std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(PathOf("no")));
 }
 
@@ -193,7 +247,7 @@ TEST_F(ConfigFileTest, StopBeforeAKeyLeavesOpenKeysButEndsTheRoot) {
     int asked = 0;
     const std::string path = PathOf("stopped.reg");
     // Asked at keys 0 and 50: the second answer stops before key 49's values are written.
-    EXPECT_FALSE(WriteKeyFile(path, store, kExportedKeyPath, UiLanguage::English, [&] { return ++asked == 2; }));
+    EXPECT_TRUE(WriteKeyFile(path, store, kExportedKeyPath, UiLanguage::English, [&] { return ++asked == 2; }).stopped);
     EXPECT_EQ(asked, 2);
     const std::string text = ReadAll(path);
     EXPECT_NE(text.find("<k name=\"k49\">\r\n"), std::string::npos);
@@ -238,10 +292,18 @@ TEST(DecodeHexPairs, TakesTwoDigitsEveryThirdCharacter) {
     for (const Case& c : cases) EXPECT_EQ(DecodeHexPairs(c.text), c.bytes) << c.text;
 }
 
-TEST(IsStoreKeyName, AcceptsOnlySlotZeroAndThePresets) {
-    for (const std::string_view name : {"1.0", "preset1", "preset9", "preset10", "preset30"})
-        EXPECT_TRUE(IsStoreKeyName(name)) << name;
-    for (const std::string_view name : {"", "preset", "preset0", "preset31", "preset01", "preset1x", "PRESET1",
+TEST(IsStoreKeyName, AcceptsOnlySlotZeroAndThePresetsInAnyCase) {
+    const struct {
+        std::string_view name;
+        std::string_view stored;
+    } accepted[] = {{"1.0", "1.0"},           {"preset1", "preset1"},   {"preset9", "preset9"},
+                    {"preset10", "preset10"}, {"preset30", "preset30"}, {"PRESET1", "preset1"},
+                    {"Preset5", "preset5"},   {"pReSeT30", "preset30"}};
+    for (const auto& c : accepted) {
+        EXPECT_TRUE(IsStoreKeyName(c.name)) << c.name;
+        EXPECT_EQ(StoreKeyName(c.name), std::string(c.stored)) << c.name;
+    }
+    for (const std::string_view name : {"", "preset", "preset0", "preset31", "preset01", "preset1x", "PRESET31",
                                         "1.0\\x", "..\\Evil", "HKEY_CURRENT_USER", "kelvaMIRON", "preset-1"})
         EXPECT_FALSE(IsStoreKeyName(name)) << name;
 }
@@ -308,10 +370,11 @@ TEST_F(ConfigFileTest, ExportReadsTheRegistryAfterSavingTheCurrentState) {
     registry->SetString("Software\\tarsel\\Other", "NotMine", "x");
     const std::string path = PathOf("exact.reg");
     WriteAll(path, "stale");
-    ExportConfiguration(*registry, path, UiLanguage::English, [&] {
+    const ConfigResult result = ExportConfiguration(*registry, path, UiLanguage::English, [&] {
         EXPECT_FALSE(fs::exists(path));  // the old file goes first
-        registry->SetString(std::string(kStoreParentKey) + "\\1.0", "FileNamePrefix", "saved_");
+        return registry->SetString(std::string(kStoreParentKey) + "\\1.0", "FileNamePrefix", "saved_");
     });
+    EXPECT_TRUE(result.ok) << result.message;
     std::string expected =
         " <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n <registry>\r\n  <k name=\"HKEY_CURRENT_USER\">\r\n"
         "   <k name=\"Software\">\r\n    <k name=\"tarsel\">\r\n     <k name=\"kelvaMIRON\">\r\n"
@@ -336,9 +399,10 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     FillStore(*source);
     const std::string path = PathOf("settings.reg");
     int saved = 0;
-    const auto message = ExportConfiguration(*source, path, UiLanguage::English, [&] { ++saved; });
+    const ConfigResult exported = ExportConfiguration(*source, path, UiLanguage::Korean, [&] { return ++saved; });
     EXPECT_EQ(saved, 1);
-    EXPECT_EQ(message.english, kExportFinished.english);
+    EXPECT_TRUE(exported.ok);
+    EXPECT_EQ(exported.message, kExportFinished.korean);
 
     platform::Registry::OpenResult other = platform::Registry::Open(folder_ / "other.sqlite3");
     platform::Registry& target = *other.registry;
@@ -347,8 +411,11 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     target.SetString(slot0, "LastOpenedFolder", "/elsewhere");
     target.SetString(slot0, "KeptOnlyHere", "k");
     int reloaded = 0;
-    ImportConfiguration(target, path, UiLanguage::English, [&] { ++reloaded; });
+    const ConfigResult imported = ImportConfiguration(target, path, UiLanguage::English, [&] { ++reloaded; });
     EXPECT_EQ(reloaded, 1);
+    EXPECT_TRUE(imported.ok);
+    EXPECT_EQ(imported.message, "");  // every line taken: nothing to say
+    EXPECT_EQ(imported.refusedLineCount, 0);
 
     const std::string preset = std::string(kStoreParentKey) + "\\preset4";
     EXPECT_EQ(target.QueryString(preset, "Title"), "Say \"cheese\" <now> & then");
@@ -360,13 +427,144 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     EXPECT_EQ(target.SubKeys(kStoreParentKey), (std::vector<std::string>{"1.0", "preset4"}));
 }
 
-TEST_F(ConfigFileTest, UnreadableImportFileStillReloads) {
+// A failure the result reports: it names the file and ends with the reason in each language.
+struct FailureCase {
+    std::string path;
+    std::string_view english;
+    std::string_view korean;
+};
+
+void ExpectFailures(const std::vector<FailureCase>& cases,
+                    const std::function<ConfigResult(const std::string& path, UiLanguage)>& run) {
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const UiLanguage language : {UiLanguage::English, UiLanguage::Korean}) {
+            const ConfigResult result = run(c.path, language);
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.message.find("\"" + c.path + "\""), std::string::npos) << result.message;
+            EXPECT_TRUE(result.message.ends_with(language == UiLanguage::English ? c.english : c.korean))
+                << result.message;
+        }
+    }
+}
+
+TEST_F(ConfigFileTest, UnreadableImportFileFailsWithItsReasonAndStillReloads) {
     auto registry = OpenRegistry();
+    ASSERT_EQ(mkfifo(PathOf("pipe.reg").c_str(), 0600), 0);
+    WriteAll(PathOf("empty.reg"), "");
+    WriteAll(PathOf("local.reg"), "<k name=\"1.0\">\r\n<v name=\"wndPos\" value=\"1\"/>\r\n");
     int reloaded = 0;
-    for (const std::string& path : {PathOf("missing.reg"), folder_.string(), std::string("/dev/zero")})
-        ImportConfiguration(*registry, path, UiLanguage::English, [&] { ++reloaded; });
-    EXPECT_EQ(reloaded, 3);
+    ExpectFailures({
+        {PathOf("missing.reg"), "could not be read: the file does not exist.", "읽을 수 없습니다: 파일이 없습니다."},
+        {folder_.string(), "could not be read: it is a folder.", "읽을 수 없습니다: 폴더입니다."},
+        {"/dev/zero", "could not be read: it is not a plain file.", "읽을 수 없습니다: 일반 파일이 아닙니다."},
+        {PathOf("pipe.reg"), "could not be read: it is not a plain file.", "읽을 수 없습니다: 일반 파일이 아닙니다."},
+        {PathOf("empty.reg"), "holds no kelvaMIRON settings.", "kelvaMIRON 설정이 없습니다."},
+        {PathOf("local.reg"), "holds no kelvaMIRON settings.", "kelvaMIRON 설정이 없습니다."},
+    }, [&](const std::string& path, UiLanguage language) {
+        return ImportConfiguration(*registry, path, language, [&] { ++reloaded; });
+    });
+    EXPECT_EQ(reloaded, 12);
     EXPECT_TRUE(Dump(*registry).empty());
+}
+
+TEST_F(ConfigFileTest, ImportIntoAStoreThatRefusesItKeepsNothingAndSaysWhy) {
+    const std::string path = PathOf("in.reg");
+    WriteAll(path, "<k name=\"preset2\">\r\n<v name=\"Title\" value=\"T\"/>\r\n<v name=\"X\" value=\"1\"/>\r\n");
+    auto holder = OpenRegistry();
+    platform::Transaction saving(*holder);  // another program in the middle of a save
+    ASSERT_TRUE(saving.IsActive());
+    auto registry = std::move(platform::Registry::Open(folder_ / "registry.sqlite3", 50).registry);
+    const ConfigResult result = ImportConfiguration(*registry, path, UiLanguage::English, nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "The settings could not be saved in \"" + (folder_ / "registry.sqlite3").string() +
+                                  "\": another program kept it locked.");
+    saving.Commit();
+    EXPECT_FALSE(registry->KeyExists(std::string(kStoreParentKey) + "\\preset2"));
+}
+
+TEST_F(ConfigFileTest, ExportFailuresAreReturnedWithTheirReason) {
+    auto registry = OpenRegistry();
+    FillStore(*registry);
+    ASSERT_EQ(mkfifo(PathOf("pipe.reg").c_str(), 0600), 0);
+    fs::create_directories(PathOf("folder.reg"));
+    ExpectFailures({
+        {PathOf("no/such/folder/x.reg"), "could not be created: the folder does not exist.", "만들 수 없습니다: 폴더가 없습니다."},
+        {PathOf("folder.reg"), "could not be created: it is a folder.", "만들 수 없습니다: 폴더입니다."},
+        {PathOf("pipe.reg"), "could not be created: it is not a plain file.", "만들 수 없습니다: 일반 파일이 아닙니다."},
+    }, [&](const std::string& path, UiLanguage language) {
+        return ExportConfiguration(*registry, path, language, [] { return true; });
+    });
+    EXPECT_TRUE(fs::is_directory(PathOf("folder.reg")));  // what was there is left alone
+    EXPECT_TRUE(fs::is_fifo(PathOf("pipe.reg")));
+    EXPECT_FALSE(fs::exists(PathOf("no")));
+
+    // The current state cannot be saved: no file that would look current.
+    const ConfigResult unsaved = ExportConfiguration(*registry, PathOf("x.reg"), UiLanguage::English, [] { return false; });
+    EXPECT_FALSE(unsaved.ok);
+    EXPECT_TRUE(unsaved.message.starts_with("The settings could not be saved in ")) << unsaved.message;
+    EXPECT_FALSE(fs::exists(PathOf("x.reg")));
+}
+
+TEST_F(ConfigFileTest, ExportCutShortByAFullDiskLeavesNoFile) {
+    auto registry = OpenRegistry();
+    FillStore(*registry);
+    const std::string path = PathOf("full.reg");
+    const auto failure = km::testing::RunInChildProcess([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail instead of killing
+        const rlimit limit{300, 300};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";
+        const ConfigResult result = ExportConfiguration(*registry, path, UiLanguage::English, nullptr);
+        if (result.ok || !result.message.starts_with("The configuration file \"" + path + "\" could not be written completely: "))
+            return result.message;
+        return fs::exists(path) ? "a cut-off file was left" : "";
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "");
+}
+
+TEST_F(ConfigFileTest, KeyNamesOfAnyCaseLandInTheStoresOwnKeys) {
+    const std::string path = PathOf("case.reg");
+    WriteAll(path, "  <k name=\"Preset5\">\r\n   <v name=\"Title\" value=\"five\"/>\r\n  </k>\r\n"
+                   "  <k name=\"PRESET12\">\r\n   <v name=\"OutputInfo3\" value=\"31\" type=\"REG_BINARY\"/>\r\n");
+    auto registry = OpenRegistry();
+    const ConfigResult result = ImportConfiguration(*registry, path, UiLanguage::English, nullptr);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(ReadPresetTitle(*registry, 5), "five");
+    EXPECT_EQ(registry->QueryValue(*SlotKey(12), "OutputInfo3")->data, Bytes("1"));
+    EXPECT_EQ(registry->SubKeys(kStoreParentKey), (std::vector<std::string>{"preset12", "preset5"}));
+}
+
+TEST_F(ConfigFileTest, RefusedLinesAreCountedAndNamed) {
+    std::string file =
+        " <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"                    // 1
+        " <registry>\r\n"                                                     // 2
+        "  <k name=\"HKEY_CURRENT_USER\">\r\n"                                // 3
+        "  <v name=\"Stray\" value=\"1\"/>\r\n"                               // 4: outside the store
+        "   <k name=\"1.0\">\r\n"                                             // 5
+        "    <v name=\"FileNamePrefix\" value=\"p_\"/>\r\n"                   // 6
+        "    <v name=\"LastPage\" value=\"3\"/>\r\n"                          // 7: kept on purpose
+        "\r\n"                                                                // 8: blank
+        "    FileNamePostfix = _s\r\n"                                        // 9: no form
+        "    <x name=\"A\"/>\r\n"                                               // 10: no form
+        "   </k>\r\n"                                                         // 11
+        "   <k name=\"preset31\">\r\n"                                        // 12
+        "    <v name=\"Title\" value=\"no slot\"/>\r\n";                         // 13: outside the store
+    file += "   <k name=\"preset2\">\r\n    <v name=\"Long\" value=\"" + std::string(7000, 'a') + "\"/>\r\n";  // 14, 15: rest
+    for (int i = 0; i < 12; ++i) file += "junk\r\n";  // 16 ... 27
+    const std::string path = PathOf("refused.reg");
+    WriteAll(path, file);
+    auto registry = OpenRegistry();
+    const ConfigResult result = ImportConfiguration(*registry, path, UiLanguage::English, nullptr);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.refusedLineCount, 4 + 1 + 12);
+    EXPECT_EQ(result.refusedLines, (std::vector<int>{4, 9, 10, 13, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(result.message,
+              "Some lines of the configuration file were not imported (17 in all): line 4, 9, 10, 13, 15, 16, 17, 18, "
+              "19, 20, ....");
+    EXPECT_EQ(registry->QueryString(*SlotKey(0), "FileNamePrefix"), "p_");
+    EXPECT_EQ(ImportConfiguration(*registry, path, UiLanguage::Korean, nullptr).message,
+              "설정 파일의 일부 줄을 가져오지 않았습니다 (모두 17줄): 4, 9, 10, 13, 15, 16, 17, 18, 19, 20, ...번째 줄.");
 }
 
 // Hostile files: whatever they hold, nothing lands outside "1.0" and the preset keys.
