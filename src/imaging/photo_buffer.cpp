@@ -1,13 +1,29 @@
 #include "imaging/photo_buffer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace km::imaging {
+
+namespace {
+
+// Sizes come from files and options: a picture too large to address is an allocation that
+// cannot succeed, never an overflowing stride.
+int CheckedStride(int width, int height) {
+    const std::int64_t stride = (std::int64_t{width} * 24 + 31) / 32 * 4;
+    if (stride > INT_MAX || stride * height > PTRDIFF_MAX) throw std::bad_alloc();
+    return static_cast<int>(stride);
+}
+
+}  // namespace
 
 PhotoBuffer::PhotoBuffer(int width, int height)
     : width_(width > 0 && height > 0 ? width : 0),
       height_(width > 0 && height > 0 ? height : 0),
-      stride_(StrideFor(width_)),
+      stride_(CheckedStride(width_, height_)),
       bytes_(static_cast<std::size_t>(stride_) * height_) {}
 
 std::span<std::uint8_t> PhotoBuffer::Row(int y) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "engine/image_io.h"
@@ -284,6 +285,21 @@ TEST(PipelineOrientation, EveryStoredOrientationComesOutUpright) {
     const imaging::PhotoBuffer asStored = render("orientation_5.jpg");
     EXPECT_EQ(asStored.Width(), upright.Height());  // stored on its side
     EXPECT_FALSE(converter.autoRotateActive);
+}
+
+}  // namespace
+}  // namespace km::engine
+
+namespace km::engine {
+namespace {
+
+// Options that slipped past every check still end in a result, never a crash: a length no
+// memory can hold is the out-of-memory result of this file.
+TEST_F(PipelineTest, ALengthNoMemoryCanHoldIsOutOfMemory) {
+    const auto source = WritePicture(folder / "in.png", 9, 6, 2);
+    options.resizeLength = INT_MAX;
+    EXPECT_EQ(Convert(source, folder / "out.jpg"), ConvertResult::OutOfMemory);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.jpg"));
 }
 
 }  // namespace
