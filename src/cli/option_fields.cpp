@@ -1,5 +1,6 @@
 #include "cli/option_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <ostream>
@@ -138,6 +139,22 @@ void AppendItems(std::string& out, const OptionField& field, platform::UiLanguag
     }
 }
 
+// "marks.8.markKind", "markEnabled.x": a field that exists, of a mark that does not.
+bool IsFieldOfNoMark(std::string_view name) {
+    std::string pattern;
+    if (name.starts_with("marks.")) {
+        const std::size_t dot = name.find('.', 6);
+        if (dot == std::string_view::npos) return false;
+        pattern = "marks.N" + std::string(name.substr(dot));
+    } else {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos) return false;
+        pattern = std::string(name.substr(0, dot)) + ".N";
+    }
+    const auto names = OptionFieldNames();
+    return std::find(names.begin(), names.end(), pattern) != names.end();
+}
+
 }  // namespace
 
 std::optional<std::string> SetOptionField(ConversionOptions& options, std::string_view assignment) {
@@ -148,6 +165,7 @@ std::optional<std::string> SetOptionField(ConversionOptions& options, std::strin
     const std::string name(assignment.substr(0, equals));
     const std::string_view value = assignment.substr(equals + 1);
     const auto ref = engine::FindOptionField(name);
+    if (!ref && IsFieldOfNoMark(name)) return FieldProblem(name, "no such mark");
     if (!ref) return "unknown option field " + Quoted(name) + " (convert --list-fields lists them)";
     switch (engine::KindOf(*ref->field)) {
         case FieldKind::Number: return SetNumberField(options, *ref, name, value);

@@ -107,6 +107,20 @@ TEST(SetOptionField, MarkFields) {
     EXPECT_TRUE(SetOptionField(options, "marks.1.markFont=" + std::string(128, 'a')).has_value());
 }
 
+TEST(SetOptionField, AFieldOfAMarkThatDoesNotExistIsToldApart) {
+    engine::ConversionOptions options;
+    for (const char* noMark : {"marks.8.markKind=0", "marks.x.markColor=0", "markEnabled.8=1", "imageMarkHeight.4=1"}) {
+        const auto error = SetOptionField(options, noMark);
+        ASSERT_TRUE(error.has_value()) << noMark;
+        EXPECT_NE(error->find("no such mark"), std::string::npos) << *error;
+    }
+    for (const char* unknown : {"marks.1.bogus=1", "bogus.1=1", "marks.1=1"}) {
+        const auto error = SetOptionField(options, unknown);
+        ASSERT_TRUE(error.has_value()) << unknown;
+        EXPECT_NE(error->find("unknown option field"), std::string::npos) << *error;
+    }
+}
+
 TEST(SetOptionField, MarkPositionsTakeANameOrANumber) {
     engine::ConversionOptions options;
     for (int i = 0; i < 9; ++i) {
