@@ -107,9 +107,7 @@ imaging::PhotoBuffer FramePicture(imaging::PhotoBuffer picture,
                                   const skins::FramedPictureSize& size, skins::FrameSkin& skin,
                                   skins::FrameBitmapCache& cache) {
     imaging::CropToWidthOrHeight(picture, 0, size.pictureWidth, size.pictureHeight);
-    const skins::FrameLayout layout =
-        skins::LayoutFrameAround(skin, picture.Width(), picture.Height(), false);
-    return skins::ComposeFramedPicture(picture, skin, layout, cache);
+    return skins::ComposeFramedPicture(picture, skin, size.layout, cache);
 }
 
 }  // namespace
