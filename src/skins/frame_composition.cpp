@@ -551,9 +551,13 @@ constexpr int kMinPictureShare = 10;
 int PictureWidth(const Framing& f) { return f.onWidth ? f.area.along : f.area.across; }
 int PictureHeight(const Framing& f) { return f.onWidth ? f.area.across : f.area.along; }
 
+bool LeavesRoom(int pictureWidth, int pictureHeight, int length) {
+    return pictureWidth > 0 && pictureHeight > 0 &&
+           std::int64_t{std::max(pictureWidth, pictureHeight)} * kMinPictureShare >= length;
+}
+
 bool LeavesRoom(const Framing& f, int length) {
-    return f.area.along > 0 && f.area.across > 0 &&
-           std::int64_t{std::max(f.area.along, f.area.across)} * kMinPictureShare >= length;
+    return LeavesRoom(f.area.along, f.area.across, length);
 }
 
 // A landscape source must not become a portrait picture, nor the other way round.
@@ -561,6 +565,17 @@ bool KeepsOrientation(int pictureWidth, int pictureHeight, int sourceWidth, int 
     if (sourceWidth > sourceHeight) return pictureWidth >= pictureHeight;
     if (sourceWidth < sourceHeight) return pictureWidth <= pictureHeight;
     return true;
+}
+
+// A picture must show at least this share of the photo; the rest is cut to fill it. A print
+// cut to a ratio was asked to be cut, so its window need only hold half of that ratio's shape.
+constexpr double kMinShownShare = 0.75;
+constexpr double kMinWindowShare = 0.5;
+
+// How much of a shapeWidth x shapeHeight picture shows when it is cut to fill pw x ph.
+double ShownShare(std::int64_t pw, std::int64_t ph, std::int64_t shapeWidth, std::int64_t shapeHeight) {
+    const double wide = static_cast<double>(pw * shapeHeight), high = static_cast<double>(ph * shapeWidth);
+    return std::min(wide, high) / std::max(wide, high);
 }
 
 // Keeps the best framing offered: the largest picture among those whose shape is the source's
@@ -574,11 +589,11 @@ public:
 
     void Offer(const Framing& f) {
         const std::int64_t pw = PictureWidth(f), ph = PictureHeight(f);
-        const double wide = static_cast<double>(pw * h_), high = static_cast<double>(ph * w_);
-        const double shown = std::min(wide, high) / std::max(wide, high);
-        if (shown < 0.75) return;
+        const double shown = ShownShare(pw, ph, w_, h_);
+        if (shown < kMinShownShare) return;
         // How far the picture's shorter side is from the source's shape, in pixels.
-        const bool exact = std::abs(wide - high) / static_cast<double>(std::max(w_, h_)) <= 0.5;
+        const bool exact =
+            std::abs(static_cast<double>(pw * h_ - ph * w_)) / static_cast<double>(std::max(w_, h_)) <= 0.5;
         const std::int64_t area = pw * ph;
         const bool better =
             !best_ || (exact && !bestExact_) ||
@@ -641,6 +656,13 @@ std::optional<Framing> FrameAtRatio(const FramePieces& p, const FramedPictureReq
                                                     : l * ratio.longPart / ratio.shortPart);
     const Framing f{onWidth, across, FramedAreas(p, onWidth, r.length).At(across)};
     if (across <= 0 || !LeavesRoom(f, r.length)) return std::nullopt;
+    // The print takes the ratio; the window the frame leaves in it must still be near that
+    // ratio and, unless the print is square, the same way round as the photo.
+    const int pw = PictureWidth(f), ph = PictureHeight(f);
+    const bool square = ratio.longPart == ratio.shortPart;
+    if (!square && !KeepsOrientation(pw, ph, r.sourceWidth, r.sourceHeight)) return std::nullopt;
+    const int outerWidth = onWidth ? r.length : across, outerHeight = onWidth ? across : r.length;
+    if (ShownShare(pw, ph, outerWidth, outerHeight) < kMinWindowShare) return std::nullopt;
     return f;
 }
 
@@ -700,6 +722,7 @@ std::optional<FramedPictureSize> ComputeFramedPictureSize(const FrameSkin& skin,
             size.pictureWidth =
                 std::max(1, RoundedRatio(std::int64_t{areaHeight} * shapeWidth, shapeHeight));
         }
+        if (!LeavesRoom(size.pictureWidth, size.pictureHeight, length)) return std::nullopt;
     }
 
     // Cover the picture with the source's shape; the side that sticks out is cut.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/box_resample.h"
+#include "imaging/crop.h"
 #include "platform/graphics/draw_scaled.h"
 #include "platform/graphics/image_decode.h"
 #include "platform/graphics/image_encode.h"
@@ -617,52 +618,71 @@ FrameSkin DeepBottomSkin() {
     return skin;
 }
 
+// How much of a shapeWidth x shapeHeight picture shows when it is cut to fill width x height.
+double ShownShare(int width, int height, int shapeWidth, int shapeHeight) {
+    const double wide = 1.0 * width * shapeHeight, high = 1.0 * height * shapeWidth;
+    return std::min(wide, high) / std::max(wide, high);
+}
+
 // Small lengths shrink the frame, and the frame's thickness changes with the outer size it is
 // fitted to: whatever the skin, length and shape, the result is exactly L on the side the axis
-// names, the picture keeps the source's way round and nearly its shape, or nothing fits.
+// names, the picture keeps the source's way round and nearly its shape (or the print's ratio
+// when cropping to one), or nothing fits.
 TEST(ComputeFramedPictureSize, ShrunkFramesKeepTheLengthAndThePicturesShape) {
     const struct { const char* what; FrameSkin skin; } skins[] = {
         {"forty", FortySkin()}, {"deep bottom", DeepBottomSkin()}};
     const struct { int width, height; } sources[] = {{400, 300}, {300, 400}, {1000, 300}, {401, 400}};
+    const struct { bool crop; int ratio; int minFitted; } crops[] = {
+        {false, 0, 150}, {true, 3, 100}, {true, 12, 50}};  // none, 4 x 6, 1 x 2
     for (const auto& s : skins) {
         for (const auto& source : sources) {
-            for (const int axis : {0, 1}) {
-                int fitted = 0;
-                for (int length = 20; length <= 240; ++length) {
-                    SCOPED_TRACE(std::string(s.what) + " " + std::to_string(source.width) + " x " +
-                                 std::to_string(source.height) + " axis " + std::to_string(axis) +
-                                 " length " + std::to_string(length));
-                    const auto size =
-                        ComputeFramedPictureSize(s.skin, {length, axis, source.width, source.height, false, 0});
-                    if (!size) continue;
-                    ++fitted;
-                    const int longer = std::max(size->outerWidth, size->outerHeight);
-                    const int shorter = std::min(size->outerWidth, size->outerHeight);
-                    EXPECT_EQ(axis == 0 ? longer : shorter, length);
-                    const int pw = size->pictureWidth, ph = size->pictureHeight;
-                    ASSERT_GT(pw, 0);
-                    ASSERT_GT(ph, 0);
-                    // Never turned the other way round (a tiny one may come out square).
-                    EXPECT_FALSE(source.width > source.height ? pw < ph : pw > ph) << pw << " x " << ph;
-                    EXPECT_GE(std::max(pw, ph) * 10, length);
-                    // At least three quarters of the photo shows; the rest is cut to fill.
-                    const double wide = 1.0 * pw * source.height, high = 1.0 * ph * source.width;
-                    EXPECT_GE(std::min(wide, high) / std::max(wide, high), 0.75) << pw << " x " << ph;
-                    // The resized photo covers the picture with the source's shape.
-                    EXPECT_GE(size->resizeWidth, pw);
-                    EXPECT_GE(size->resizeHeight, ph);
-                    EXPECT_TRUE(size->resizeWidth == pw || size->resizeHeight == ph);
-                    // The frame was fitted to the result, and the picture lies inside it.
-                    const FrameLayout& layout = size->layout;
-                    EXPECT_TRUE(layout.fittedToCanvas);
-                    EXPECT_EQ(layout.canvasWidth, size->outerWidth);
-                    EXPECT_EQ(layout.canvasHeight, size->outerHeight);
-                    EXPECT_GE(layout.pictureX, 0);
-                    EXPECT_GE(layout.pictureY, 0);
-                    EXPECT_LE(layout.pictureX + pw, layout.canvasWidth);
-                    EXPECT_LE(layout.pictureY + ph, layout.canvasHeight);
+            for (const auto& crop : crops) {
+                for (const int axis : {0, 1}) {
+                    int fitted = 0;
+                    for (int length = 20; length <= 240; ++length) {
+                        SCOPED_TRACE(std::string(s.what) + " " + std::to_string(source.width) + " x " +
+                                     std::to_string(source.height) + " crop " + std::to_string(crop.crop) +
+                                     "/" + std::to_string(crop.ratio) + " axis " + std::to_string(axis) +
+                                     " length " + std::to_string(length));
+                        const auto size = ComputeFramedPictureSize(
+                            s.skin, {length, axis, source.width, source.height, crop.crop, crop.ratio});
+                        if (!size) continue;
+                        ++fitted;
+                        const int longer = std::max(size->outerWidth, size->outerHeight);
+                        const int shorter = std::min(size->outerWidth, size->outerHeight);
+                        EXPECT_EQ(axis == 0 ? longer : shorter, length);
+                        const int pw = size->pictureWidth, ph = size->pictureHeight;
+                        ASSERT_GT(pw, 0);
+                        ASSERT_GT(ph, 0);
+                        // Never turned the other way round (a tiny one may come out square).
+                        EXPECT_FALSE(source.width > source.height ? pw < ph : pw > ph) << pw << " x " << ph;
+                        EXPECT_GE(std::max(pw, ph) * 10, length);
+                        if (crop.crop) {
+                            const imaging::CropRatio& r = imaging::kCropRatios[crop.ratio];
+                            EXPECT_EQ(axis == 0 ? shorter : longer,
+                                      axis == 0 ? length * r.shortPart / r.longPart
+                                                : length * r.longPart / r.shortPart);
+                            EXPECT_GE(ShownShare(pw, ph, size->outerWidth, size->outerHeight), 0.5);
+                        } else {
+                            // At least three quarters of the photo shows; the rest is cut to fill.
+                            EXPECT_GE(ShownShare(pw, ph, source.width, source.height), 0.75) << pw << " x " << ph;
+                        }
+                        // The resized photo covers the picture with the source's shape.
+                        EXPECT_GE(size->resizeWidth, pw);
+                        EXPECT_GE(size->resizeHeight, ph);
+                        EXPECT_TRUE(size->resizeWidth == pw || size->resizeHeight == ph);
+                        // The frame was fitted to the result, and the picture lies inside it.
+                        const FrameLayout& layout = size->layout;
+                        EXPECT_TRUE(layout.fittedToCanvas);
+                        EXPECT_EQ(layout.canvasWidth, size->outerWidth);
+                        EXPECT_EQ(layout.canvasHeight, size->outerHeight);
+                        EXPECT_GE(layout.pictureX, 0);
+                        EXPECT_GE(layout.pictureY, 0);
+                        EXPECT_LE(layout.pictureX + pw, layout.canvasWidth);
+                        EXPECT_LE(layout.pictureY + ph, layout.canvasHeight);
+                    }
+                    EXPECT_GT(fitted, crop.minFitted);  // only the smallest lengths may fail
                 }
-                EXPECT_GT(fitted, 150);  // only the smallest lengths may fail
             }
         }
     }
