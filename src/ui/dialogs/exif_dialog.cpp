@@ -83,6 +83,10 @@ void ExifDialog::Show(int index) {
         rows_->setItem(at, 0, new QTableWidgetItem(ToQString(row.label)));
         rows_->setItem(at, 1, new QTableWidgetItem(ToQString(row.value)));
     }
+    // Labels such as "Exposure Time" are wider than the column in some fonts: never cut them.
+    rows_->resizeColumnToContents(0);
+    if (rows_->columnWidth(0) < kItemWidthPx) rows_->setColumnWidth(0, kItemWidthPx);
+    rows_->setMinimumWidth(rows_->columnWidth(0) + kInformationWidthPx + 24);
     // The copy keeps every photo shown since the window opened, in order.
     text_ += metadata::ExifRowsAsText(rows);
     previous_->setEnabled(index_ > 0);
