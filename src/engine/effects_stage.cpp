@@ -19,26 +19,27 @@ double BrightnessOffset(int brightness) { return std::clamp(brightness / 30.0 * 
 int ContrastAmount(int contrast) { return std::clamp(static_cast<int>(contrast / 30.0 * 127), -127, 127); }
 
 bool ApplyEffects(const ConversionOptions& options, imaging::PhotoBuffer& photo,
-                  const std::function<bool()>& stageDone) {
+                  const std::function<bool()>& stageDone, const platform::CancelToken& cancel) {
     constexpr double kClipPercent = 0.5;
+    // An operation that stopped for cancel ends the effects at once.
     const auto stage = [&](bool wanted, auto&& operation) {
         if (!wanted) return true;
-        operation();
-        return stageDone();
+        return operation() && stageDone();
     };
     const double sharpen = SharpenAmount(options);
-    return stage(sharpen > 0, [&] { imaging::UnsharpMask(photo, 1, 0, sharpen); }) &&
+    return stage(sharpen > 0, [&] { return imaging::UnsharpMask(photo, 1, 0, sharpen, cancel); }) &&
            // Blur comes before emboss so that an embossed result is not smoothed away.
-           stage(options.blurEnabled != 0, [&] { imaging::Blur(photo, options.blurLevel); }) &&
-           stage(options.embossEnabled != 0, [&] { (void)imaging::CImgFilters().Emboss(photo, 0); }) &&
-           stage(options.autoLevel != 0, [&] { imaging::AutoLevel(photo, kClipPercent); }) &&
-           stage(options.autoContrast != 0, [&] { imaging::AutoContrast(photo, kClipPercent); }) &&
-           stage(options.negative != 0, [&] { imaging::Negate(photo); }) &&
-           stage(options.grayscale != 0, [&] { imaging::Greyscale(photo); }) &&
+           stage(options.blurEnabled != 0, [&] { return imaging::Blur(photo, options.blurLevel, cancel); }) &&
+           // Index 0 always names a filter, so false can only mean cancel.
+           stage(options.embossEnabled != 0, [&] { return imaging::CImgFilters().Emboss(photo, 0, cancel); }) &&
+           stage(options.autoLevel != 0, [&] { return imaging::AutoLevel(photo, kClipPercent, cancel); }) &&
+           stage(options.autoContrast != 0, [&] { return imaging::AutoContrast(photo, kClipPercent, cancel); }) &&
+           stage(options.negative != 0, [&] { return imaging::Negate(photo, cancel); }) &&
+           stage(options.grayscale != 0, [&] { return imaging::Greyscale(photo, cancel); }) &&
            stage(options.brightnessEnabled && options.brightness != 0,
-                 [&] { imaging::Brighten(photo, BrightnessOffset(options.brightness)); }) &&
+                 [&] { return imaging::Brighten(photo, BrightnessOffset(options.brightness), cancel); }) &&
            stage(options.contrastEnabled && options.contrast != 0,
-                 [&] { imaging::Contrast(photo, ContrastAmount(options.contrast)); });
+                 [&] { return imaging::Contrast(photo, ContrastAmount(options.contrast), cancel); });
 }
 
 }  // namespace km::engine

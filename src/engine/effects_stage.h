@@ -4,14 +4,16 @@
 
 #include "engine/conversion_options.h"
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 
 namespace km::engine {
 
 /// Sharpening, blur, emboss, auto level, auto contrast, negative, greyscale, brightness and
 /// contrast, each when its option asks for it. stageDone runs after every stage that ran and
-/// returns false to stop (cancel); the result is false when a stage stopped the run.
+/// returns false to stop (cancel); the stages themselves ask cancel between rows. The result is
+/// false when either stopped the run (the picture is then partly done).
 bool ApplyEffects(const ConversionOptions& options, imaging::PhotoBuffer& photo,
-                  const std::function<bool()>& stageDone);
+                  const std::function<bool()>& stageDone, const platform::CancelToken& cancel = {});
 
 /// The unsharp-mask amount of the options, or 0 when no sharpening runs.
 double SharpenAmount(const ConversionOptions& options);

@@ -239,9 +239,10 @@ imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
 }
 
 void Converter::Turn(imaging::PhotoBuffer& photo) const {
-    const auto mirrorOrFlip = [&photo](int code) {
-        if (code == 1) imaging::MirrorHorizontal(photo);
-        if (code == 2) imaging::FlipVertical(photo);
+    const platform::CancelToken cancel = PassCancel();  // the caller checks for cancel afterwards
+    const auto mirrorOrFlip = [&photo, &cancel](int code) {
+        if (code == 1) imaging::MirrorHorizontal(photo, cancel);
+        if (code == 2) imaging::FlipVertical(photo, cancel);
     };
     if (autoRotateActive) mirrorOrFlip(autoRotateCode % 90);
     // The chosen mirror or flip acts on the picture as shown after the automatic turn; done
@@ -251,7 +252,7 @@ void Converter::Turn(imaging::PhotoBuffer& photo) const {
         mirrorOrFlip(oddAutoTurn ? 3 - options_.rotation : options_.rotation);
     }
     const int angle = TurnAngle();
-    if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle);
+    if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle, cancel);
 }
 
 namespace {
@@ -355,14 +356,16 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     const bool finished = ApplyEffects(options_, photo, [&] {
         progress.Step();
         return !Cancelled();
-    });
+    }, PassCancel());
     if (!finished) {
         ReleaseWork();
         return ConvertResult::Cancelled;
     }
 
-    if (options_.cropEnabled && !(options_.keepResizeValue && options_.frameIndex >= 1)) {
-        imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea);
+    if (options_.cropEnabled && !(options_.keepResizeValue && options_.frameIndex >= 1) &&
+        !imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea, PassCancel())) {
+        ReleaseWork();
+        return ConvertResult::Cancelled;
     }
 
     photoSize = {photo.Width(), photo.Height()};

@@ -28,9 +28,12 @@ int BottomCut(CropArea area, int excess) {
     }
 }
 
-PhotoBuffer CopyPart(const PhotoBuffer& photo, int x, int y, int width, int height) {
+// Empty when cancelled.
+PhotoBuffer CopyPart(const PhotoBuffer& photo, int x, int y, int width, int height,
+                     const platform::CancelToken& cancel) {
     PhotoBuffer part(width, height);
     for (int row = 0; row < height; ++row) {
+        if (cancel.Requested()) return {};
         const std::uint8_t* from = photo.RowData(y + row) + x * 3;
         std::copy(from, from + width * 3, part.RowData(row));
     }
@@ -39,35 +42,40 @@ PhotoBuffer CopyPart(const PhotoBuffer& photo, int x, int y, int width, int heig
 
 }  // namespace
 
-void CropToWidthOrHeight(PhotoBuffer& photo, int area, int newWidth, int newHeight) {
+bool CropToWidthOrHeight(PhotoBuffer& photo, int area, int newWidth, int newHeight,
+                         const platform::CancelToken& cancel) {
     const auto where = area >= 0 && area <= 4 ? static_cast<CropArea>(area) : CropArea::BothSides;
     const int width = photo.Width(), height = photo.Height();
+    PhotoBuffer part;
     if (newWidth > 0 && newWidth < width) {
-        photo = CopyPart(photo, LeftCut(where, width - newWidth), 0, newWidth, height);
+        part = CopyPart(photo, LeftCut(where, width - newWidth), 0, newWidth, height, cancel);
     } else if (newHeight > 0 && newHeight < height) {
-        photo = CopyPart(photo, 0, BottomCut(where, height - newHeight), width, newHeight);
+        part = CopyPart(photo, 0, BottomCut(where, height - newHeight), width, newHeight, cancel);
+    } else {
+        return true;
     }
+    if (part.IsEmpty()) return false;
+    photo = std::move(part);
+    return true;
 }
 
-void CropToRatio(PhotoBuffer& photo, int cropRatio, int cropArea) {
-    if (cropRatio < 0 || cropRatio >= static_cast<int>(kCropRatios.size()) || photo.IsEmpty()) return;
+bool CropToRatio(PhotoBuffer& photo, int cropRatio, int cropArea, const platform::CancelToken& cancel) {
+    if (cropRatio < 0 || cropRatio >= static_cast<int>(kCropRatios.size()) || photo.IsEmpty()) return true;
     const int p = kCropRatios[cropRatio].longPart, q = kCropRatios[cropRatio].shortPart;
-    if (p <= 0 || q <= 0) return;  // the source's own ratio: nothing to cut
+    if (p <= 0 || q <= 0) return true;  // the source's own ratio: nothing to cut
     const int width = photo.Width(), height = photo.Height();
     const int longSide = std::max(width, height), shortSide = std::min(width, height);
     const int t = static_cast<int>(std::int64_t{longSide} * q / p);
     if (t > shortSide) {
         const int newLong = static_cast<int>(std::int64_t{shortSide} * p / q);
-        if (width > height)
-            CropToWidthOrHeight(photo, cropArea, newLong, height);
-        else
-            CropToWidthOrHeight(photo, cropArea, width, newLong);
-    } else if (t < shortSide) {
-        if (width >= height)
-            CropToWidthOrHeight(photo, cropArea, width, t);
-        else
-            CropToWidthOrHeight(photo, cropArea, t, height);
+        if (width > height) return CropToWidthOrHeight(photo, cropArea, newLong, height, cancel);
+        return CropToWidthOrHeight(photo, cropArea, width, newLong, cancel);
     }
+    if (t < shortSide) {
+        if (width >= height) return CropToWidthOrHeight(photo, cropArea, width, t, cancel);
+        return CropToWidthOrHeight(photo, cropArea, t, height, cancel);
+    }
+    return true;
 }
 
 }  // namespace km::imaging

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 
 namespace km::imaging {
 
@@ -39,10 +40,13 @@ enum class CropArea : int { BothSides = 0, LeftUp = 1, RightDown = 2, LeftDown =
 
 /// Cuts the width to newWidth when it is smaller; otherwise the height to newHeight when
 /// 0 < newHeight < height. The parts removed follow area (0..4; others count as both sides).
-void CropToWidthOrHeight(PhotoBuffer& photo, int area, int newWidth, int newHeight);
+/// cancel is asked between rows; false, picture unchanged, when it stopped the cut.
+bool CropToWidthOrHeight(PhotoBuffer& photo, int area, int newWidth, int newHeight,
+                         const platform::CancelToken& cancel = {});
 
 /// Cuts the long or the short side so the picture takes the ratio of row cropRatio of
-/// kCropRatios; rows without a ratio and unknown rows leave it unchanged.
-void CropToRatio(PhotoBuffer& photo, int cropRatio, int cropArea);
+/// kCropRatios; rows without a ratio and unknown rows leave it unchanged. False, picture
+/// unchanged, when cancel stopped the cut.
+bool CropToRatio(PhotoBuffer& photo, int cropRatio, int cropArea, const platform::CancelToken& cancel = {});
 
 }  // namespace km::imaging

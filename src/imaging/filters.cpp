@@ -366,8 +366,10 @@ void LiftRow(std::uint8_t* row, int count) {
     for (; j < count; ++j) row[j] = static_cast<std::uint8_t>(std::min(row[j] + 128, 255));
 }
 
-// `lift` applies the emboss lift to each finished row while it is still in the cache.
-void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& photo, bool lift) {
+// `lift` applies the emboss lift to each finished row while it is still in the cache. False
+// when cancel stopped it (the rows below are then filtered, the rest not).
+bool Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& photo, bool lift,
+              const platform::CancelToken& cancel) {
     const int width = photo.Width(), height = photo.Height();
     const int rw = spec.width / 2, rh = spec.height / 2;
     const Taps taps = NonZeroTaps(spec.weights, spec.width, spec.height);
@@ -383,6 +385,7 @@ void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& phot
     OriginalRows original(photo, rh);
     RowContext ctx{{}, columnMap.data(), width, rw};
     for (int y = 0; y < height; ++y) {
+        if (cancel.Requested()) return false;
         original.Save(y);
         for (int k = 0; k < spec.height; ++k) ctx.rows[k] = original.Row(Reflect(y - rh + k, height));
         std::uint8_t* out = photo.RowData(y);
@@ -397,6 +400,7 @@ void Convolve(const FilterSpec& spec, const ImgFilter& filter, PhotoBuffer& phot
         }
         if (lift) LiftRow(out, rowBytes);
     }
+    return true;
 }
 
 }  // namespace
@@ -432,22 +436,23 @@ std::optional<FilterIndex> CImgFilters::FindFilter(std::string_view name) const 
     return std::nullopt;
 }
 
-bool CImgFilters::Apply(int group, int index, PhotoBuffer& photo, bool embossLift) const {
+bool CImgFilters::Apply(int group, int index, PhotoBuffer& photo, bool embossLift,
+                        const platform::CancelToken& cancel) const {
     const ImgFilter* filter = Filter(group, index);
     if (!filter) return false;
     if ((filter->kind != 0 && filter->kind != 4) || photo.IsEmpty()) return true;
     // The whole-number weights behind the registered doubles drive the fast sums.
-    Convolve(kGroups[group].filters[index], *filter, photo, embossLift);
-    return true;
+    return Convolve(kGroups[group].filters[index], *filter, photo, embossLift, cancel);
 }
 
-bool CImgFilters::ApplyFilter(int group, int index, PhotoBuffer& photo) const {
-    return Apply(group, index, photo, false);
+bool CImgFilters::ApplyFilter(int group, int index, PhotoBuffer& photo,
+                              const platform::CancelToken& cancel) const {
+    return Apply(group, index, photo, false, cancel);
 }
 
-bool CImgFilters::Emboss(PhotoBuffer& photo, int index) const {
+bool CImgFilters::Emboss(PhotoBuffer& photo, int index, const platform::CancelToken& cancel) const {
     // A zero or negative response becomes 128, a positive one 128 + r, limited to 255.
-    return Apply(kEmbossingFilters, index, photo, true);
+    return Apply(kEmbossingFilters, index, photo, true, cancel);
 }
 
 
@@ -476,11 +481,15 @@ void SmoothedRow(RowOf rowOf, int y, int width, int height, std::int16_t* sums, 
     std::copy_n(row + 3 * std::max(width - 2, 0), 3, out + 3 * (width - 1));
 }
 
-PhotoBuffer SmoothForUnsharp(const PhotoBuffer& in) {
+// Empty when cancelled.
+PhotoBuffer SmoothForUnsharp(const PhotoBuffer& in, const platform::CancelToken& cancel) {
     PhotoBuffer out(in.Width(), in.Height());
     std::vector<std::int16_t> sums(3 * static_cast<std::size_t>(in.Width()));
     const auto rowOf = [&](int r) { return in.RowData(r); };
-    for (int y = 0; y < in.Height(); ++y) SmoothedRow(rowOf, y, in.Width(), in.Height(), sums.data(), out.RowData(y));
+    for (int y = 0; y < in.Height(); ++y) {
+        if (cancel.Requested()) return {};
+        SmoothedRow(rowOf, y, in.Width(), in.Height(), sums.data(), out.RowData(y));
+    }
     return out;
 }
 
@@ -519,7 +528,7 @@ private:
 
 // One pass with the reference taken before it, the pipeline's case: each row is smoothed and
 // combined as it goes, the input rows it still needs kept in a ring of two.
-void UnsharpOnePass(PhotoBuffer& photo, const UnsharpCombiner& combiner) {
+bool UnsharpOnePass(PhotoBuffer& photo, const UnsharpCombiner& combiner, const platform::CancelToken& cancel) {
     const int width = photo.Width(), height = photo.Height();
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     std::vector<std::int16_t> sums(rowBytes);
@@ -527,35 +536,39 @@ void UnsharpOnePass(PhotoBuffer& photo, const UnsharpCombiner& combiner) {
     OriginalRows original(photo, 1);
     const auto rowOf = [&](int r) { return original.Row(r); };
     for (int y = 0; y < height; ++y) {
+        if (cancel.Requested()) return false;
         original.Save(y);
         SmoothedRow(rowOf, y, width, height, sums.data(), smoothed.data());
         combiner.Combine(original.Row(y), smoothed.data(), rowBytes, photo.RowData(y));
     }
+    return true;
 }
 
 }  // namespace
 
-void UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amount) {
+bool UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amount,
+                 const platform::CancelToken& cancel) {
     // The formula divides by 1 - amount: at 1 or above, or not a number, it means nothing.
-    if (photo.IsEmpty() || passes < 1 || referencePass < 0 || referencePass >= passes) return;
-    if (!std::isfinite(amount) || amount >= 1.0) return;
-    if (amount == 0.0 && referencePass == 0) return;  // R unchanged, times 1
+    if (photo.IsEmpty() || passes < 1 || referencePass < 0 || referencePass >= passes) return true;
+    if (!std::isfinite(amount) || amount >= 1.0) return true;
+    if (amount == 0.0 && referencePass == 0) return true;  // R unchanged, times 1
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(photo.Width());
     const UnsharpCombiner combiner(amount, rowBytes * photo.Height());
-    if (passes == 1) {
-        UnsharpOnePass(photo, combiner);
-        return;
-    }
+    if (passes == 1) return UnsharpOnePass(photo, combiner, cancel);
     PhotoBuffer smoothed, reference;
     for (int pass = 0; pass < passes; ++pass) {
-        PhotoBuffer next = SmoothForUnsharp(pass == 0 ? photo : smoothed);
+        PhotoBuffer next = SmoothForUnsharp(pass == 0 ? photo : smoothed, cancel);
+        if (next.IsEmpty()) return false;
         // The picture entering pass 0 is the photo itself, which stays untouched until the end.
         if (pass == referencePass && pass > 0) reference = std::move(smoothed);
         smoothed = std::move(next);
     }
     if (referencePass > 0) photo = std::move(reference);
-    for (int y = 0; y < photo.Height(); ++y)
+    for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         combiner.Combine(photo.RowData(y), smoothed.RowData(y), rowBytes, photo.RowData(y));
+    }
+    return true;
 }
 
 namespace {
@@ -566,18 +579,17 @@ constexpr FilterSpec kBlurGaussian5x5{0, 5, 5, 159, "Gaussian 5x5", kBlur[4].wei
 
 }  // namespace
 
-void Blur(PhotoBuffer& photo, int level) {
+bool Blur(PhotoBuffer& photo, int level, const platform::CancelToken& cancel) {
     static const ImgFilter gaussian3x3 = Register(kBlur[3]);
     static const ImgFilter gaussian5x5 = Register(kBlurGaussian5x5);
-    if (photo.IsEmpty()) return;
+    if (photo.IsEmpty()) return true;
     switch (level) {
-    case 1: Convolve(kBlur[3], gaussian3x3, photo, false); break;
-    case 2: Convolve(kBlurGaussian5x5, gaussian5x5, photo, false); break;
+    case 1: return Convolve(kBlur[3], gaussian3x3, photo, false, cancel);
+    case 2: return Convolve(kBlurGaussian5x5, gaussian5x5, photo, false, cancel);
     case 3:
-        Convolve(kBlurGaussian5x5, gaussian5x5, photo, false);
-        Convolve(kBlurGaussian5x5, gaussian5x5, photo, false);
-        break;
-    default: break;
+        return Convolve(kBlurGaussian5x5, gaussian5x5, photo, false, cancel) &&
+               Convolve(kBlurGaussian5x5, gaussian5x5, photo, false, cancel);
+    default: return true;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 
 namespace km::imaging {
 
@@ -59,13 +60,16 @@ public:
 
     /// Convolves the picture with the filter, borders by reflection. False when (group, index)
     /// names no filter; a structuring element (kind -1) is valid but leaves the picture as it is.
-    [[nodiscard]] bool ApplyFilter(int group, int index, PhotoBuffer& photo) const;
+    /// cancel is asked between rows; false too when it stopped the filter (picture part done).
+    [[nodiscard]] bool ApplyFilter(int group, int index, PhotoBuffer& photo,
+                                   const platform::CancelToken& cancel = {}) const;
     /// The embossing filter at index, then every byte v becomes 255 when v >= 128, else v + 128.
-    /// False (picture untouched) when index names no embossing filter.
-    [[nodiscard]] bool Emboss(PhotoBuffer& photo, int index) const;
+    /// False (picture untouched) when index names no embossing filter; false when cancelled.
+    [[nodiscard]] bool Emboss(PhotoBuffer& photo, int index, const platform::CancelToken& cancel = {}) const;
 
 private:
-    bool Apply(int group, int index, PhotoBuffer& photo, bool embossLift) const;
+    bool Apply(int group, int index, PhotoBuffer& photo, bool embossLift,
+               const platform::CancelToken& cancel) const;
     std::vector<ImgFilterGroup> groups_;
 };
 
@@ -73,11 +77,13 @@ private:
 /// copied from one step inside), keeps the picture entering pass `referencePass` as R, and sets
 /// every byte to (R - amount * A) / (1 - amount), truncated and limited to 0..255, A being the
 /// last smoothing. Leaves the picture unchanged when passes < 1, referencePass is outside
-/// 0..passes-1, or amount is not below 1.
-void UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amount);
+/// 0..passes-1, or amount is not below 1. cancel is asked between rows; false when it stopped
+/// the sharpening (the picture then partly done).
+bool UnsharpMask(PhotoBuffer& photo, int passes, int referencePass, double amount,
+                 const platform::CancelToken& cancel = {});
 
 /// Level 1: "Gaussian 3x3" once; level 2: "Gaussian 5x5" once; level 3: "Gaussian 5x5" twice.
-/// Any other level leaves the picture unchanged.
-void Blur(PhotoBuffer& photo, int level);
+/// Any other level leaves the picture unchanged. False when cancel stopped it.
+bool Blur(PhotoBuffer& photo, int level, const platform::CancelToken& cancel = {});
 
 }  // namespace km::imaging

@@ -27,11 +27,13 @@ TurnMap MapForQuarters(const PhotoBuffer& photo, int quarters) {
     }
 }
 
-// Tiles keep both the rows read and the rows written in cache on big pictures.
-void CopyTurned(const TurnMap& map, PhotoBuffer& out) {
+// Tiles keep both the rows read and the rows written in cache on big pictures. False when
+// cancelled.
+bool CopyTurned(const TurnMap& map, PhotoBuffer& out, const platform::CancelToken& cancel) {
     constexpr int kTile = 32;
     const int width = out.Width(), height = out.Height();
     for (int y0 = 0; y0 < height; y0 += kTile) {
+        if (cancel.Requested()) return false;
         for (int x0 = 0; x0 < width; x0 += kTile) {
             const int y1 = std::min(height, y0 + kTile), x1 = std::min(width, x0 + kTile);
             for (int y = y0; y < y1; ++y) {
@@ -41,29 +43,35 @@ void CopyTurned(const TurnMap& map, PhotoBuffer& out) {
             }
         }
     }
+    return true;
 }
 
 }  // namespace
 
-void MirrorHorizontal(PhotoBuffer& photo) {
+bool MirrorHorizontal(PhotoBuffer& photo, const platform::CancelToken& cancel) {
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* left = photo.RowData(y);
         std::uint8_t* right = left + (photo.Width() - 1) * 3;
         for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
     }
+    return true;
 }
 
-void FlipVertical(PhotoBuffer& photo) {
-    for (int top = photo.Height() - 1, bottom = 0; bottom < top; --top, ++bottom)
+bool FlipVertical(PhotoBuffer& photo, const platform::CancelToken& cancel) {
+    for (int top = photo.Height() - 1, bottom = 0; bottom < top; --top, ++bottom) {
+        if (cancel.Requested()) return false;
         std::swap_ranges(photo.RowData(bottom), photo.RowData(bottom) + photo.Stride(), photo.RowData(top));
+    }
+    return true;
 }
 
-PhotoBuffer TurnQuarter(const PhotoBuffer& photo, int angleDegrees) {
+PhotoBuffer TurnQuarter(const PhotoBuffer& photo, int angleDegrees, const platform::CancelToken& cancel) {
     const int quarters = (angleDegrees / 90 % 4 + 4) % 4;
     if (quarters == 0 || photo.IsEmpty()) return photo;
     PhotoBuffer out = quarters == 2 ? PhotoBuffer(photo.Width(), photo.Height())
                                     : PhotoBuffer(photo.Height(), photo.Width());
-    CopyTurned(MapForQuarters(photo, quarters), out);
+    if (!CopyTurned(MapForQuarters(photo, quarters), out, cancel)) return {};
     return out;
 }
 

@@ -2,17 +2,21 @@
 // mirror and flip keep it and work in place.
 #pragma once
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 
 namespace km::imaging {
 
-/// Left and right exchanged, in place.
-void MirrorHorizontal(PhotoBuffer& photo);
+// Each asks cancel between rows and stops there when it is set.
 
-/// Top and bottom exchanged, in place.
-void FlipVertical(PhotoBuffer& photo);
+/// Left and right exchanged, in place. False when cancelled (the picture then partly done).
+bool MirrorHorizontal(PhotoBuffer& photo, const platform::CancelToken& cancel = {});
+
+/// Top and bottom exchanged, in place. False when cancelled (the picture then partly done).
+bool FlipVertical(PhotoBuffer& photo, const platform::CancelToken& cancel = {});
 
 /// Turned clockwise by (angleDegrees / 90) mod 4 quarters (-90 is three quarters, a
 /// counter-clockwise turn); an odd count swaps width and height; 0 quarters gives a copy.
-PhotoBuffer TurnQuarter(const PhotoBuffer& photo, int angleDegrees);
+/// Empty when cancelled.
+PhotoBuffer TurnQuarter(const PhotoBuffer& photo, int angleDegrees, const platform::CancelToken& cancel = {});
 
 }  // namespace km::imaging

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace km::imaging {
 namespace {
@@ -17,7 +18,9 @@ ToneCurve IdentityCurve() {
 
 // Per-channel counts. Neighbouring pixels of a photo often share a value, so even and odd
 // pixels count into separate tables: the increments then do not wait on each other.
-std::array<Histogram, 3> ChannelHistograms(const PhotoBuffer& photo) {
+// Nothing when cancelled.
+std::optional<std::array<Histogram, 3>> ChannelHistograms(const PhotoBuffer& photo,
+                                                          const platform::CancelToken& cancel) {
     std::vector<std::uint32_t> counts(2 * 3 * 256, 0);
     std::uint32_t* even = counts.data();
     std::uint32_t* odd = counts.data() + 3 * 256;
@@ -30,6 +33,7 @@ std::array<Histogram, 3> ChannelHistograms(const PhotoBuffer& photo) {
     // 32-bit counters: flush to the 64-bit totals long before one could overflow.
     const std::int64_t rowsPerFlush = std::max<std::int64_t>(1, (std::int64_t{1} << 30) / photo.Width());
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return std::nullopt;
         const std::uint8_t* p = photo.RowData(y);
         const std::uint8_t* end = p + photo.Width() * 3;
         for (; p + 6 <= end; p += 6) {
@@ -93,8 +97,10 @@ ToneCurve LevelCurve(LevelRange range) {
     return curve;
 }
 
-void ApplyChannelCurves(PhotoBuffer& photo, const std::array<ToneCurve, 3>& curves) {
+bool ApplyChannelCurves(PhotoBuffer& photo, const std::array<ToneCurve, 3>& curves,
+                        const platform::CancelToken& cancel) {
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* p = photo.RowData(y);
         for (int x = 0; x < photo.Width(); ++x, p += 3) {
             p[0] = curves[0][p[0]];
@@ -102,13 +108,15 @@ void ApplyChannelCurves(PhotoBuffer& photo, const std::array<ToneCurve, 3>& curv
             p[2] = curves[2][p[2]];
         }
     }
+    return true;
 }
 
 }  // namespace
 
-void ApplyToneCurve(PhotoBuffer& photo, const ToneCurve& curve) {
+bool ApplyToneCurve(PhotoBuffer& photo, const ToneCurve& curve, const platform::CancelToken& cancel) {
     const std::size_t rowBytes = static_cast<std::size_t>(photo.Width()) * 3;
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* p = photo.RowData(y);
         std::size_t i = 0;
         for (; i + 4 <= rowBytes; i += 4) {
@@ -117,12 +125,14 @@ void ApplyToneCurve(PhotoBuffer& photo, const ToneCurve& curve) {
         }
         for (; i < rowBytes; ++i) p[i] = curve[p[i]];
     }
+    return true;
 }
 
-void Negate(PhotoBuffer& photo) {
+bool Negate(PhotoBuffer& photo, const platform::CancelToken& cancel) {
     // 255 - v is v with every bit flipped: eight bytes per step.
     const std::size_t rowBytes = static_cast<std::size_t>(photo.Width()) * 3;
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* p = photo.RowData(y);
         std::size_t i = 0;
         for (; i + 8 <= rowBytes; i += 8) {
@@ -133,66 +143,73 @@ void Negate(PhotoBuffer& photo) {
         }
         for (; i < rowBytes; ++i) p[i] = static_cast<std::uint8_t>(255 - p[i]);
     }
+    return true;
 }
 
-void Greyscale(PhotoBuffer& photo) {
+bool Greyscale(PhotoBuffer& photo, const platform::CancelToken& cancel) {
     // Each product is the same double as 0.299 * red etc. computed inline, and the sum is
     // taken in the same order, so the tables change the speed, not a single result.
     std::array<double, 256> red{}, green{}, blue{};
     for (int v = 0; v < 256; ++v) red[v] = 0.299 * v, green[v] = 0.587 * v, blue[v] = 0.114 * v;
     for (int y = 0; y < photo.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* p = photo.RowData(y);
         for (int x = 0; x < photo.Width(); ++x, p += 3) {
             const auto grey = static_cast<std::uint8_t>(static_cast<int>(red[p[2]] + green[p[1]] + blue[p[0]]));
             p[0] = p[1] = p[2] = grey;
         }
     }
+    return true;
 }
 
-void AutoLevel(PhotoBuffer& photo, double clipPercent) {
-    if (photo.IsEmpty()) return;
-    const std::array<Histogram, 3> histograms = ChannelHistograms(photo);
+bool AutoLevel(PhotoBuffer& photo, double clipPercent, const platform::CancelToken& cancel) {
+    if (photo.IsEmpty()) return true;
+    const auto counted = ChannelHistograms(photo, cancel);
+    if (!counted) return false;
+    const std::array<Histogram, 3>& histograms = *counted;
     const std::uint64_t total = static_cast<std::uint64_t>(photo.Width()) * photo.Height();
     std::array<LevelRange, 3> ranges;
     for (int c = 0; c < 3; ++c) {
         ranges[c] = FindLevelRange(histograms[c], total, clipPercent);
         // A nearly flat channel would be stretched into noise: leave the whole picture alone.
-        if (ranges[c].Gap() > 250) return;
+        if (ranges[c].Gap() > 250) return true;
     }
-    if (std::all_of(ranges.begin(), ranges.end(), [](LevelRange r) { return r.Gap() <= 0; })) return;
-    ApplyChannelCurves(photo, {LevelCurve(ranges[0]), LevelCurve(ranges[1]), LevelCurve(ranges[2])});
+    if (std::all_of(ranges.begin(), ranges.end(), [](LevelRange r) { return r.Gap() <= 0; })) return true;
+    return ApplyChannelCurves(photo, {LevelCurve(ranges[0]), LevelCurve(ranges[1]), LevelCurve(ranges[2])}, cancel);
 }
 
-void AutoContrast(PhotoBuffer& photo, double clipPercent) {
-    if (photo.IsEmpty()) return;
-    const std::array<Histogram, 3> histograms = ChannelHistograms(photo);
+bool AutoContrast(PhotoBuffer& photo, double clipPercent, const platform::CancelToken& cancel) {
+    if (photo.IsEmpty()) return true;
+    const auto counted = ChannelHistograms(photo, cancel);
+    if (!counted) return false;
+    const std::array<Histogram, 3>& histograms = *counted;
     Histogram all{};
     for (int v = 0; v < 256; ++v) all[v] = histograms[0][v] + histograms[1][v] + histograms[2][v];
     const std::uint64_t total = static_cast<std::uint64_t>(photo.Width()) * photo.Height() * 3;
     const LevelRange range = FindLevelRange(all, total, clipPercent);
-    if (range.Gap() > 250 || range.Gap() <= 0) return;
-    ApplyToneCurve(photo, LevelCurve(range));
+    if (range.Gap() > 250 || range.Gap() <= 0) return true;
+    return ApplyToneCurve(photo, LevelCurve(range), cancel);
 }
 
-void Brighten(PhotoBuffer& photo, double offset) {
-    if (offset == 0.0 || std::isnan(offset)) return;
+bool Brighten(PhotoBuffer& photo, double offset, const platform::CancelToken& cancel) {
+    if (offset == 0.0 || std::isnan(offset)) return true;
     ToneCurve curve{};
     for (int c = 0; c < 256; ++c) {
         const double value = c + offset * 255.0;
         curve[c] = value <= 0.0 ? 0 : value >= 255.0 ? 255 : static_cast<std::uint8_t>(value);
     }
-    ApplyToneCurve(photo, curve);
+    return ApplyToneCurve(photo, curve, cancel);
 }
 
-void Contrast(PhotoBuffer& photo, int amount) {
-    if (amount == 0) return;
+bool Contrast(PhotoBuffer& photo, int amount, const platform::CancelToken& cancel) {
+    if (amount == 0) return true;
     ToneCurve curve{};
     for (int c = 0; c < 256; ++c) {
         // 64-bit so that no int amount can overflow; the division truncates toward zero.
         const std::int64_t value = c + std::int64_t{amount} * (c - 128) / 128;
         curve[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
     }
-    ApplyToneCurve(photo, curve);
+    return ApplyToneCurve(photo, curve, cancel);
 }
 
 }  // namespace km::imaging

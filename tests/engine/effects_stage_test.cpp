@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "imaging/tone.h"
 #include "support/pictures.h"
 
@@ -65,6 +67,14 @@ TEST(EffectsStage, EachEnabledStageRunsOnceAndCounts) {
         EXPECT_TRUE(ApplyEffects(options, photo, [&] { return ++stages, true; }));
         EXPECT_EQ(stages, c.stages);
         EXPECT_EQ(photo == before, c.stages == 0);
+        // With Cancel pressed the first stage stops before its first row.
+        std::atomic<int> cancel{1};
+        imaging::PhotoBuffer cancelled = before;
+        stages = 0;
+        EXPECT_EQ(ApplyEffects(options, cancelled, [&] { return ++stages, true; }, platform::CancelToken(&cancel)),
+                  c.stages == 0);
+        EXPECT_EQ(stages, 0);
+        EXPECT_EQ(cancelled, before);
     }
 }
 

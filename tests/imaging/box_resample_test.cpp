@@ -7,20 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "support/random_pictures.h"
+
 namespace km::imaging {
 namespace {
 
 PhotoBuffer Grey(const std::vector<int>& row) {
     PhotoBuffer photo(static_cast<int>(row.size()), 1);
     for (std::size_t x = 0; x < row.size(); ++x) std::fill_n(photo.RowData(0) + x * 3, 3, std::uint8_t(row[x]));
-    return photo;
-}
-
-PhotoBuffer Random(int width, int height, std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    PhotoBuffer photo(width, height);
-    for (int y = 0; y < height; ++y)
-        for (std::uint8_t& v : photo.Row(y)) v = std::uint8_t(byte(rng));
     return photo;
 }
 
@@ -49,7 +43,7 @@ TEST(BoxResample, RowsWorkedOutByHand) {
         {{7, 9, 11, 200, 3}, {7, 9, 11, 200, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source.size() << " -> " << c.expected.size());
+        SCOPED_TRACE(::testing::Message() << c.source.size() << " -> " << c.expected.size());
         const PhotoBuffer out = BoxResample(Grey(c.source), static_cast<int>(c.expected.size()), 1);
         EXPECT_EQ(out, Grey(c.expected));
     }
@@ -62,8 +56,8 @@ TEST(BoxResample, StaysJustBelowTheExactAreaMean) {
         {7, 5, 7, 5}, {37, 23, 5, 7}, {5, 7, 37, 23}, {31, 9, 7, 40}, {1, 1, 3, 5}, {13, 11, 1, 1}, {64, 48, 16, 12}};
     std::mt19937 rng(5);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h);
-        const PhotoBuffer src = Random(c.sw, c.sh, rng);
+        SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h);
+        const PhotoBuffer src = km::testing::RandomPhoto(c.sw, c.sh, rng);
         const PhotoBuffer out = BoxResample(src, c.w, c.h);
         ASSERT_EQ(out.Width(), c.w);
         ASSERT_EQ(out.Height(), c.h);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/draw_scaled.h"
+#include "support/random_pictures.h"
 
 namespace km::imaging {
 namespace {
@@ -27,14 +28,6 @@ Bitmap RandomBitmap(int width, int height, std::mt19937& rng) {
             p[0] = std::uint8_t(byte(rng)), p[1] = std::uint8_t(byte(rng)), p[2] = std::uint8_t(byte(rng)), p[3] = 255;
         }
     return bitmap;
-}
-
-PhotoBuffer RandomPhoto(int width, int height, std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    PhotoBuffer photo(width, height);
-    for (int y = 0; y < height; ++y)
-        for (std::uint8_t& v : photo.Row(y)) v = std::uint8_t(byte(rng));
-    return photo;
 }
 
 // Pixel (x, shown row r) of a picture whose rows are stored bottom-up.
@@ -80,7 +73,7 @@ TEST(ComputeTargetSize, LengthGoesToTheChosenSideAndTheOtherKeepsTheRatio) {
         {ResizeRule{true, 0, 0}, 4000, 3000, true, {0, 0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " axis " << c.rule.axis << " length " << c.rule.length);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " axis " << c.rule.axis << " length " << c.rule.length);
         EXPECT_EQ(ComputeTargetSize(c.rule, c.w, c.h, c.landscape), c.expected);
     }
 }
@@ -91,7 +84,7 @@ TEST(ResizePassCount, SeveralPassesOnlyForBigReductionsInBothAxes) {
         {4000, 3000, 2000, 1500, true, 1}, {4000, 3000, 1999, 1000, true, 2}, {3000, 4000, 1000, 2000, true, 1},
         {640, 480, 1280, 960, true, 1}, {4001, 3000, 1000, 100, true, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         EXPECT_EQ(ResizePassCount(c.W, c.H, c.w, c.h, c.multi), c.passes);
     }
 }
@@ -102,7 +95,7 @@ TEST(ResizeSource, CallsAfterPassOncePerPassAndStopsWhenAsked) {
     const struct { int w, h; bool multi; int calls; } cases[] = {
         {100, 75, true, 2}, {90, 67, true, 3}, {90, 67, false, 1}, {500, 200, true, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         int calls = 0;
         const PhotoBuffer out = ResizeSource(source, c.w, c.h, 2, c.multi, [&] { return ++calls > 0; });
         EXPECT_EQ(calls, c.calls);
@@ -122,7 +115,7 @@ TEST(ResizeSource, ACancelledResizeStopsAndGivesNothing) {
         {100, 75, false, 1}, {500, 200, false, 1}, {400, 300, false, 1}, {100, 75, true, 2}, {90, 67, true, 3}};
     for (const auto& c : cases)
         for (int algorithm = 0; algorithm < 4; ++algorithm) {
-            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " algorithm " << algorithm << " passes " << c.passes);
+            SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " algorithm " << algorithm << " passes " << c.passes);
             std::atomic<int> flag{0};
             const platform::CancelToken token(&flag);
             // A flag that stays clear gives exactly what no token gives.
@@ -165,7 +158,7 @@ TEST(ResizeSource, EnlargingAlwaysDrawsTheInnerSourceWithBicubicAndNoRepair) {
     const struct { int w, h; } sizes[] = {{13, 9}, {9, 4}, {6, 6}};
     for (const auto& s : sizes)
         for (int algorithm = 0; algorithm < 4; ++algorithm) {
-            SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " algorithm " << algorithm);
+            SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h << " algorithm " << algorithm);
             PhotoBuffer expected(s.w, s.h);
             expected.Fill(255, 255, 255);
             platform::DrawScaled(source.View(), {1, 1, 4, 3}, expected.View(), {-1, -1, s.w + 2.0f, s.h + 2.0f},
@@ -178,7 +171,7 @@ TEST(ResizeSource, NearestNeighbourReductionsTakeThePixelUnderEachCentre) {
     std::mt19937 rng(3);
     const struct { int W, H, w, h; } cases[] = {{40, 30, 20, 15}, {28, 21, 20, 15}, {31, 30, 20, 15}, {97, 64, 20, 15}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         const Bitmap source = RandomBitmap(c.W, c.H, rng);
         const PhotoBuffer out = ResizeSource(source, c.w, c.h, 0, false);
         // The outer two rows and columns are repaired, so only the inside is compared.
@@ -227,7 +220,7 @@ TEST(ResizeSource, ReductionsKeepEveryEdgeInPlace) {
         {400, 300, 90, 67, true},    {401, 299, 57, 43, true},    {999, 700, 133, 93, true}};
     for (const auto& c : cases)
         for (int algorithm = 1; algorithm < 4; ++algorithm) {
-            SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h << " algorithm "
+            SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h << " algorithm "
                                             << algorithm << (c.multi ? " multi-pass" : ""));
             // Both bands cross the picture's middle. The upper edge lands in the repaired border,
             // about the middle of row 1: an area mean reads true at the half level only there.
@@ -262,7 +255,7 @@ TEST(ResizeSource, TransparentSourcesLandOnWhiteInEveryPass) {
     const struct { int w, h; bool multi; int passes; } cases[] = {
         {30, 22, false, 1}, {50, 37, true, 2}, {24, 18, true, 3}, {240, 180, false, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " passes " << c.passes);
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " passes " << c.passes);
         ASSERT_EQ(ResizePassCount(120, 90, c.w, c.h, c.multi), c.passes);
         const PhotoBuffer out = ResizeSource(source, c.w, c.h, 2, c.multi);
         // Corners and border (repaired) are white; the square's middle is red over white.
@@ -325,9 +318,9 @@ TEST(RepairBorder, OuterTwoRowsAndColumnsBecomeAreaMeans) {
         {37, 29, 10, 7}, {23, 23, 7, 5}, {64, 48, 16, 12}, {7, 5, 7, 5}, {9, 4, 2, 3}, {100, 3, 9, 1}, {41, 13, 5, 13}};
     std::mt19937 rng(7);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         const Bitmap bitmap = RandomBitmap(c.W, c.H, rng);
-        const PhotoBuffer photo = RandomPhoto(c.W, c.H, rng);
+        const PhotoBuffer photo = km::testing::RandomPhoto(c.W, c.H, rng);
         PhotoBuffer fromBitmap(c.w, c.h), fromPhoto(c.w, c.h);
         fromBitmap.Fill(7, 7, 7);
         fromPhoto.Fill(7, 7, 7);
@@ -336,7 +329,7 @@ TEST(RepairBorder, OuterTwoRowsAndColumnsBecomeAreaMeans) {
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
                 for (int ch = 0; ch < 3; ++ch) {
-                    SCOPED_TRACE(testing::Message() << x << "," << y << " channel " << ch);
+                    SCOPED_TRACE(::testing::Message() << x << "," << y << " channel " << ch);
                     if (x >= 2 && x < c.w - 2 && y >= 2 && y < c.h - 2) {
                         ASSERT_EQ(fromBitmap.RowData(y)[x * 3 + ch], 7);
                         ASSERT_EQ(fromPhoto.RowData(y)[x * 3 + ch], 7);
