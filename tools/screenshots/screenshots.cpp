@@ -20,6 +20,7 @@
 #include "ui/dialogs/done_dialog.h"
 #include "ui/dialogs/duplicate_dialog.h"
 #include "ui/dialogs/exif_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 #include "ui/dialogs/progress_dialog.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
@@ -98,6 +99,14 @@ int main(int argc, char** argv) {
     {
         km::ui::DoneDialog done(&window);
         Save(done, "done");
+    }
+    {
+        km::ui::HelpDialog help(km::ui::HelpTopic::Placeholders, &window);
+        Save(help, "help-placeholders");
+    }
+    {
+        km::ui::HelpDialog help(km::ui::HelpTopic::SubFolder, &window);
+        Save(help, "help-subfolder");
     }
     {
         km::ui::AboutDialog about(&window);
