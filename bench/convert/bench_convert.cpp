@@ -250,10 +250,12 @@ class StageClock : public engine::RunObserver {
 public:
     using Clock = std::chrono::steady_clock;
     explicit StageClock(Clock::time_point start) : start_(start) {}
-    void SetFileProgress(int percent) override {
+    void SetFileProgress(int, int percent) override {
         std::printf("  %7.1f ms  file progress %d%%\n", Ms(), percent);
     }
-    engine::DuplicateDecision AskDuplicate(std::string_view) override { return engine::DuplicateDecision::Yes; }
+    engine::DuplicateDecision AskDuplicate(const engine::DuplicateQuestion&) override {
+        return engine::DuplicateDecision::Yes;
+    }
 
 private:
     double Ms() const { return std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }

@@ -179,13 +179,6 @@ inline constexpr UiText kTextNamingExamplesFor{
     "examples for IMG_0042.JPG shot 2018-03-01 22:12:30, with renameFiles=1",
     "촬영일시 2018-03-01 22:12:30 인 IMG_0042.JPG 의 예, renameFiles=1 일 때"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
-inline constexpr UiText kTextSameAsSource{"'%s': the result would replace the source: skipped",
-                                          "'%s': 결과 파일이 원본과 같아 건너뜁니다"};
-inline constexpr UiText kTextCannotWrite{"'%s': the result could not be written",
-                                         "'%s': 결과 파일을 쓸 수 없습니다"};
-inline constexpr UiText kTextSummary{"converted %d, kept %d, skipped as unreadable %d, failed %d",
-                                     "변환 %d, 유지 %d, 읽을 수 없어 건너뜀 %d, 실패 %d"};
-inline constexpr UiText kTextResultsIn{"results in %s", "결과 폴더: %s"};
 inline constexpr UiText kTextCancelled{"cancelled", "취소되었습니다"};
 inline constexpr UiText kTextNextNeedsNumber{
     "--on-exists next needs renameFiles=1 and a namingScheme with a number",

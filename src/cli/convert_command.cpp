@@ -11,12 +11,11 @@
 #include "cli/option_fields.h"
 #include "cli/settings_command.h"
 #include "cli/skins_command.h"
-#include "engine/batch_run.h"
 #include "engine/engine_texts.h"
 #include "engine/file_scan.h"
-#include "engine/jpeg_file.h"
-#include "engine/output_naming.h"
+#include "engine/run.h"
 #include "engine/text_format.h"
+#include "platform/paths.h"
 #include "skins/skin_folder.h"
 
 namespace km::cli {
@@ -26,22 +25,22 @@ namespace {
 using engine::DuplicateDecision;
 using engine::FormatText;
 
-std::atomic<int>* g_cancelFlag = nullptr;
+std::atomic<engine::ConversionRun*> g_run{nullptr};
 
 extern "C" void OnInterrupt(int) {
-    if (g_cancelFlag != nullptr) g_cancelFlag->store(1);
+    if (engine::ConversionRun* run = g_run.load()) run->RequestCancel();
 }
 
 // Installs the Ctrl-C handler for the lifetime of a run.
 class InterruptGuard {
 public:
-    explicit InterruptGuard(std::atomic<int>& flag) {
-        g_cancelFlag = &flag;
+    explicit InterruptGuard(engine::ConversionRun& run) {
+        g_run = &run;
         previous_ = std::signal(SIGINT, OnInterrupt);
     }
     ~InterruptGuard() {
         std::signal(SIGINT, previous_);
-        g_cancelFlag = nullptr;
+        g_run = nullptr;
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
@@ -60,18 +59,17 @@ std::optional<OnExists> ParseOnExists(std::string_view text) {
 
 class TerminalObserver final : public engine::RunObserver {
 public:
-    TerminalObserver(Console console, OnExists onExists, bool nextAllowed)
-        : console_(console), onExists_(onExists), nextAllowed_(nextAllowed) {}
+    TerminalObserver(Console console, OnExists onExists) : console_(console), onExists_(onExists) {}
 
-    void SetFileProgress(int percent) override { filePercent_ = percent; Draw(); }
+    void SetFileProgress(int, int percent) override { filePercent_ = percent; Draw(); }
     void SetRunProgress(int percent) override { runPercent_ = percent; Draw(); }
-    void SetResultName(std::string_view name) override { name_ = name; Draw(); }
+    void SetResultName(int, std::string_view name) override { name_ = name; Draw(); }
     void ClearBar() {
         if (console_.errIsTerminal && drawn_) console_.err << "\r\033[K" << std::flush;
         drawn_ = false;
     }
 
-    DuplicateDecision AskDuplicate(std::string_view message) override {
+    DuplicateDecision AskDuplicate(const engine::DuplicateQuestion& question) override {
         switch (onExists_) {
             case OnExists::Overwrite: return DuplicateDecision::YesAll;
             case OnExists::Skip: return DuplicateDecision::NoAll;
@@ -79,11 +77,11 @@ public:
             case OnExists::Ask: break;
         }
         ClearBar();
-        console_.err << message << '\n' << engine::kTextReplaceExistingFile() << '\n';
+        const bool next = question.nextNumberAllowed;
+        console_.err << question.message << '\n' << engine::kTextReplaceExistingFile() << '\n';
         for (;;) {
-            console_.err << FormatText(kTextDuplicateChoices(),
-                                       nextAllowed_ ? std::string(kTextNextChoice()).c_str() : "",
-                                       nextAllowed_ ? ", X" : "")
+            console_.err << FormatText(kTextDuplicateChoices(), next ? std::string(kTextNextChoice()).c_str() : "",
+                                       next ? ", X" : "")
                          << std::flush;
             std::string answer;
             if (!std::getline(console_.in, answer)) return DuplicateDecision::Cancel;
@@ -91,13 +89,29 @@ public:
             if (answer == "Y") return DuplicateDecision::YesAll;
             if (answer == "n") return DuplicateDecision::No;
             if (answer == "N") return DuplicateDecision::NoAll;
-            if (answer == "x" && nextAllowed_) return DuplicateDecision::NextNumber;
-            if (answer == "X" && nextAllowed_) return DuplicateDecision::NextNumberAll;
+            if (answer == "x" && next) return DuplicateDecision::NextNumber;
+            if (answer == "X" && next) return DuplicateDecision::NextNumberAll;
             if (answer == "c" || answer == "C") return DuplicateDecision::Cancel;
         }
     }
 
+    // Every file that gave no result gets its own line with the reason, as it happens.
+    void FileFinished(const engine::FileOutcome& outcome) override {
+        if (!outcome.message.empty()) Say(outcome.message);
+    }
+    void Warning(const engine::RunWarning& warning) override { Say(warning.message); }
+    // The JPEG adapter's own messages (English only) on one line each.
+    void JpegMessage(int, std::string_view title, std::string_view text) override {
+        std::string line(text);
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        Say(std::string(title) + ": " + line);
+    }
+
 private:
+    void Say(std::string_view line) {
+        ClearBar();
+        console_.err << "kelvamiron-cli: " << line << '\n';
+    }
     void Draw() {
         if (!console_.errIsTerminal) return;
         constexpr int kWidth = 30;
@@ -109,7 +123,6 @@ private:
 
     Console console_;
     OnExists onExists_;
-    bool nextAllowed_;
     int filePercent_ = 0, runPercent_ = 0;
     std::string name_;
     bool drawn_ = false;
@@ -199,74 +212,49 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
             return kExitUsage;
         }
     }
-    const bool nextAllowed = options.renameFiles && engine::SchemeHasNumber(options.namingScheme);
     const OnExists onExists = arguments.onExists.value_or(console.inIsTerminal ? OnExists::Ask : OnExists::Skip);
-    if (onExists == OnExists::Next && !nextAllowed) {
+    if (onExists == OnExists::Next && !engine::NextNumberAllowed(options)) {
         console.err << "kelvamiron-cli: " << kTextNextNeedsNumber() << '\n';
         return kExitUsage;
     }
 
+    engine::PrepareProgramFolders(platform::ProgramFolder());
     const engine::FileList list = engine::CollectFiles(arguments.paths, arguments.recursive);
     ReportPaths(console.err, list.unreadable, kTextCannotRead);
-    if (const auto warning = engine::CheckBeforeConvert(options, static_cast<int>(list.files.size()))) {
-        console.err << "kelvamiron-cli: " << *warning << '\n';
-        if (!list.files.empty()) return kExitUsage;  // an option value stopped the run
+    // The catalogue is read (or rebuilt) only when a frame is asked for.
+    std::optional<skins::SkinCatalogue> catalogue;
+    if (!options.frameFile.empty() && !list.files.empty()) {
+        catalogue = LoadOrRebuildCatalogue(skins::SkinFolder(), console.err, console.errIsTerminal);
+    }
+    engine::ConversionRun run(options, catalogue ? &*catalogue : nullptr);
+    TerminalObserver observer(console, onExists);
+    engine::RunOutcome outcome;
+    {
+        InterruptGuard guard(run);
+        outcome = run.Convert(list.files, observer);
+    }
+    observer.ClearBar();
+    if (const auto& refused = outcome.refused) {
+        if (!refused->field.empty()) {
+            // An option value stopped the run.
+            console.err << "kelvamiron-cli: option field '" << refused->field << "': " << refused->message << '\n';
+            return kExitUsage;
+        }
+        console.err << "kelvamiron-cli: " << refused->message << '\n';
         return list.unreadable.empty() ? kExitOk : kExitFileFailed;
     }
 
-    options.stepsPerFile = engine::ComputeStepsPerFile(options) + 2;
-    engine::RunState run;
-    engine::Converter converter(options, run);
-    if (!options.frameFile.empty()) {
-        // The skin is chosen as the frame page does: by its place in the catalogue.
-        const std::filesystem::path skinFolder = skins::SkinFolder();
-        const skins::SkinCatalogue catalogue = LoadOrRebuildCatalogue(skinFolder, console.err, console.errIsTerminal);
-        const std::filesystem::path definition = skins::ResolveSkinName(options.frameFile, skinFolder);
-        options.frameIndex = skins::FindSkinIndex(catalogue, definition);
-        if (options.frameIndex <= 0) {
-            console.err << "kelvamiron-cli: option field 'frameFile': "
-                        << FormatText(kTextNoSuchSkin(), options.frameFile.c_str()) << '\n';
-            return kExitUsage;
-        }
-        options.frameFile = definition.string();
-        converter.frameSkin = catalogue.skins[options.frameIndex];
-        options.stepsPerFile = engine::ComputeStepsPerFile(options) + 2;
+    const engine::RunSummary& summary = outcome.summary;
+    const int unreadable = static_cast<int>(list.unreadable.size()) + summary.Count(engine::FileProblem::Unreadable);
+    console.out << engine::SummaryText(summary, static_cast<int>(list.unreadable.size())) << '\n';
+    if (const std::string folders = engine::ResultFoldersText(summary); !folders.empty()) {
+        console.out << folders << '\n';
     }
-    TerminalObserver observer(console, onExists, nextAllowed);
-    engine::BatchRun batch(options, converter, run, &observer);
-    // The JPEG adapter's own messages (English only) go to the error stream, one line each.
-    engine::SetJpegMessageSink([&console](std::string_view title, std::string_view text) {
-        std::string line(text);
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        console.err << "kelvamiron-cli: " << title << ": " << line << '\n';
-    });
-    {
-        InterruptGuard guard(run.cancelRequested);
-        batch.Run(list.files);
-    }
-    engine::SetJpegMessageSink({});
-    observer.ClearBar();
-
-    const engine::RunSummary& summary = batch.Summary();
-    ReportPaths(console.err, summary.unreadable, kTextCannotRead);
-    ReportPaths(console.err, summary.sameAsSource, kTextSameAsSource);
-    ReportPaths(console.err, summary.writeFailed, kTextCannotWrite);
-    const int unreadable = static_cast<int>(list.unreadable.size() + summary.unreadable.size());
-    const int failed = static_cast<int>(summary.writeFailed.size());
-    console.out << FormatText(kTextSummary(), summary.converted, summary.kept,
-                              unreadable + static_cast<int>(summary.sameAsSource.size()), failed)
-                << '\n';
-    if (summary.converted > 0) {
-        const auto folder = engine::BuildOutputPath(options, list.files.front(), list.files.front(), 0)
-                                .parent_path();
-        console.out << FormatText(kTextResultsIn(), folder.string().c_str()) << '\n';
-    }
-    if (run.runStatus == static_cast<int>(engine::ConvertResult::Cancelled)) {
+    if (summary.cancelled) {
         console.err << "kelvamiron-cli: " << kTextCancelled() << '\n';
         return kExitCancelled;
     }
-    const bool outOfMemory = run.runStatus == static_cast<int>(engine::ConvertResult::OutOfMemory);
-    return unreadable > 0 || failed > 0 || outOfMemory ? kExitFileFailed : kExitOk;
+    return unreadable > 0 || summary.Failed() > 0 ? kExitFileFailed : kExitOk;
 }
 
 }  // namespace km::cli

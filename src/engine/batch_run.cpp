@@ -1,11 +1,14 @@
 #include "engine/batch_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "engine/engine_texts.h"
 #include "engine/html_page.h"
+#include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
+#include "engine/run_texts.h"
 #include "engine/text_format.h"
 #include "platform/paths.h"
 
@@ -23,16 +26,34 @@ std::string NameAndExtension(const std::filesystem::path& path) {
     return parts.name + parts.extension;
 }
 
-bool StopsTheRun(ConvertResult r) {
-    return r == ConvertResult::Cancelled || r == ConvertResult::OutOfMemory;
+std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platform::RefusedPicture>& refused) {
+    const std::string source = outcome.source.string();
+    const std::string result = outcome.result.string();
+    switch (outcome.problem) {
+        case FileProblem::None:
+        case FileProblem::Cancelled: return {};
+        case FileProblem::Unreadable: return FormatText(kTextFileUnreadable(), source.c_str());
+        case FileProblem::SameAsSource: return FormatText(kTextFileSameAsSource(), source.c_str());
+        case FileProblem::FrameTooLarge: return FormatText(kTextFileFrameTooLarge(), source.c_str());
+        case FileProblem::NoFreeNumber: return FormatText(kTextFileNoFreeNumber(), source.c_str(), result.c_str());
+        case FileProblem::WriteFailed: return FormatText(kTextFileWriteFailed(), source.c_str(), result.c_str());
+        case FileProblem::OutOfMemory:
+            if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
+            return FormatText(kTextFilePictureTooLarge(), source.c_str(), refused->width, refused->height,
+                              static_cast<long long>((refused->bytes + (1 << 20) - 1) >> 20));
+    }
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string_view> CheckBeforeConvert(const ConversionOptions& options, int fileCount) {
-    if (fileCount < 1) return kTextAddFilesForConverting();
-    if (options.resizeEnabled && options.resizeLength < 10) return kTextResolutionTooSmall();
-    return std::nullopt;
+int RunSummary::Count(FileProblem problem) const {
+    return static_cast<int>(std::count_if(problems.begin(), problems.end(),
+                                          [problem](const FileOutcome& o) { return o.problem == problem; }));
+}
+
+int RunSummary::Failed() const {
+    return static_cast<int>(problems.size()) - Count(FileProblem::Unreadable) - Count(FileProblem::SameAsSource);
 }
 
 // On a case-sensitive file system a name differing only in case is another file, so the
@@ -45,8 +66,11 @@ bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path
 
 ConvertResult BatchRun::ConvertTo(const std::filesystem::path& source,
                                   const std::filesystem::path& result, DuplicateMode mode,
-                                  int count, int index) {
-    if (IsSameFile(source, result)) return ConvertResult::Skipped;
+                                  int count, int index, FileProblem& problem) {
+    if (IsSameFile(source, result)) {
+        problem = FileProblem::SameAsSource;
+        return ConvertResult::Skipped;
+    }
     Converter::Call call;
     call.observer = observer_;
     call.source = source;
@@ -56,26 +80,86 @@ ConvertResult BatchRun::ConvertTo(const std::filesystem::path& source,
     call.count = count;
     call.index = index;
     call.runBarPosition = &runBarPosition_;
-    return converter_.ConvertOneFile(call);
+    const ConvertResult r = converter_.ConvertOneFile(call);
+    problem = converter_.lastProblem;
+    TellWarnings(index, source);
+    return r;
 }
 
-std::filesystem::path BatchRun::NextFreePath(const std::filesystem::path& first,
-                                             const std::filesystem::path& source, int& number) const {
-    std::filesystem::path result;
-    do {
+// A name without a number, or a folder holding every number tried, ends the search.
+std::optional<std::filesystem::path> BatchRun::NextFreePath(const std::filesystem::path& first,
+                                                            const std::filesystem::path& source,
+                                                            int& number) const {
+    std::filesystem::path previous = BuildOutputPath(options_, first, source, number);
+    for (int tries = 0; tries < kMaxNumberTries; ++tries) {
         ++number;
-        result = BuildOutputPath(options_, first, source, number);
-    } while (Exists(result));
-    return result;
+        std::filesystem::path result = BuildOutputPath(options_, first, source, number);
+        if (result == previous) return std::nullopt;
+        if (!Exists(result)) return result;
+        previous = std::move(result);
+    }
+    return std::nullopt;
 }
 
 void BatchRun::ShowPlainCaption() {
     if (observer_ != nullptr) observer_->SetCaption(FormatText(kTextCaptionFormat(), kProgramVersion));
 }
 
+void BatchRun::ShowFileStart(int index, int count, const std::filesystem::path& result) {
+    if (observer_ == nullptr) return;
+    observer_->SetFileProgress(index, 0);
+    observer_->SetResultName(index, NameAndExtension(result));
+    const int percent = index * 100 / count;
+    observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index + 1, count, percent));
+    if (percent > 0 && percent < 100) {
+        observer_->SetCaption(FormatText(kTextRunCaptionFormat(), percent, kProgramVersion));
+    } else {
+        ShowPlainCaption();
+    }
+}
+
+void BatchRun::TellWarnings(int index, const std::filesystem::path& source) {
+    for (const MarkWarning& w : converter_.markWarnings) {
+        RunWarning warning{index, source, w.markIndex, {}};
+        const int number = w.markIndex / 2 + 1;  // marks alternate image, text: both kinds count from 1
+        if (w.reason == MarkWarning::Reason::EmptyText) {
+            warning.message = FormatText(kTextTextMarkEmpty(), source.string().c_str(), number);
+        } else {
+            if (std::find(imageMarksWarned_.begin(), imageMarksWarned_.end(), w.markIndex) != imageMarksWarned_.end()) {
+                continue;
+            }
+            imageMarksWarned_.push_back(w.markIndex);
+            warning.message = w.reason == MarkWarning::Reason::NoPicture
+                                  ? FormatText(kTextImageMarkNoPicture(), number)
+                                  : FormatText(kTextImageMarkUnreadable(), number, w.picture.string().c_str());
+        }
+        if (observer_ != nullptr) observer_->Warning(warning);
+    }
+}
+
+void BatchRun::Record(FileOutcome outcome) {
+    outcome.message = ProblemMessage(outcome, converter_.lastRefusedPicture);
+    if (outcome.problem == FileProblem::Cancelled) {
+        summary_.cancelled = true;
+    } else if (outcome.problem != FileProblem::None) {
+        summary_.problems.push_back(outcome);
+    } else if (CountsAsConverted(outcome.code)) {
+        ++summary_.converted;
+        const std::filesystem::path folder = outcome.result.parent_path();
+        if (!outcome.result.empty() && std::find(summary_.resultFolders.begin(), summary_.resultFolders.end(),
+                                                 folder) == summary_.resultFolders.end()) {
+            summary_.resultFolders.push_back(folder);
+        }
+    } else if (outcome.code == ConvertResult::KeptExisting || outcome.code == ConvertResult::KeptExistingNoAll) {
+        ++summary_.kept;
+    }
+    if (observer_ != nullptr) observer_->FileFinished(outcome);
+}
+
 void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
     summary_ = {};
     runBarPosition_ = 0;
+    imageMarksWarned_.clear();
     const int count = static_cast<int>(files.size());
     DuplicateMode duplicateMode = DuplicateMode::Ask;
     bool nextNumberForAll = false;
@@ -84,6 +168,10 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
         if (observer_ != nullptr) observer_->RunFinished();
         return;
     }
+    int current = 0;  // the file the JPEG adapter's messages belong to
+    const ScopedJpegMessageSink sink([this, &current](std::string_view title, std::string_view text) {
+        if (observer_ != nullptr) observer_->JpegMessage(current, title, text);
+    });
     const std::filesystem::path& first = files.front();
     HtmlPage page;
     const bool pageOpen = options_.generateHtml && page.Open(options_, first);
@@ -92,106 +180,102 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
     }
 
     int number = 0;
-    bool cancelled = false;
     for (int index = 0; index < count; ++index) {
-        const std::filesystem::path& source = files[index];
-        std::filesystem::path result = BuildOutputPath(options_, first, source, number);
-        if (nextNumberForAll && Exists(result)) {
+        current = index;
+        FileOutcome outcome{index, files[index]};
+        const std::filesystem::path& source = outcome.source;
+        std::optional<std::filesystem::path> result = BuildOutputPath(options_, first, source, number);
+        if (nextNumberForAll && Exists(*result)) {
             --number;
+            outcome.result = *result;
             result = NextFreePath(first, source, number);
         }
-        platform::CreateFolderPath(result.parent_path());
-        if (observer_ != nullptr) {
-            observer_->SetFileProgress(0);
-            observer_->SetResultName(NameAndExtension(result));
-            const int percent = index * 100 / count;
-            observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index + 1, count, percent));
-            if (percent > 0 && percent < 100) {
-                observer_->SetCaption(FormatText(kTextRunCaptionFormat(), percent, kProgramVersion));
-            } else {
-                ShowPlainCaption();
-            }
+        ConvertResult r = ConvertResult::Skipped;
+        outcome.problem = FileProblem::NoFreeNumber;
+        if (result) {
+            outcome.result = *result;
+            platform::CreateFolderPath(result->parent_path());
+            ShowFileStart(index, count, *result);
+            r = ConvertTo(source, *result, duplicateMode, count, index, outcome.problem);
         }
-
-        ConvertResult r = ConvertTo(source, result, duplicateMode, count, index);
         if (r == ConvertResult::NextNumber || r == ConvertResult::NextNumberAll) {
             result = NextFreePath(first, source, number);
             if (r == ConvertResult::NextNumberAll) {
                 duplicateMode = DuplicateMode::OverwriteAll;
                 nextNumberForAll = true;
             }
-            if (observer_ != nullptr) observer_->SetResultName(NameAndExtension(result));
-            r = ConvertTo(source, result, duplicateMode, count, index);
+            r = ConvertResult::Skipped;
+            outcome.problem = FileProblem::NoFreeNumber;
+            if (result) {
+                outcome.result = *result;
+                if (observer_ != nullptr) observer_->SetResultName(index, NameAndExtension(*result));
+                r = ConvertTo(source, *result, duplicateMode, count, index, outcome.problem);
+            }
         }
         if (r == ConvertResult::ConvertedYesAll) duplicateMode = DuplicateMode::OverwriteAll;
         if (r == ConvertResult::KeptExistingNoAll) duplicateMode = DuplicateMode::SkipAll;
-        if (StopsTheRun(r)) run_.runStatus = static_cast<int>(r);
+        if (r == ConvertResult::Cancelled) run_.runStatus = static_cast<int>(r);
+        outcome.code = r;
+        const bool converted = outcome.problem == FileProblem::None && CountsAsConverted(r);
+        Record(std::move(outcome));
+        if (converted && pageOpen) page.AddLine(summary_.converted, *result);
 
-        if (r == ConvertResult::KeptExisting || r == ConvertResult::KeptExistingNoAll) {
-            ++summary_.kept;
-        } else if (r == ConvertResult::Skipped) {
-            (IsSameFile(source, result) ? summary_.sameAsSource : summary_.unreadable).push_back(source);
-        } else if (CountsAsConverted(r) && converter_.lastSaveFailed) {
-            // A result that was never written is not listed as converted.
-            summary_.writeFailed.push_back(source);
-        } else if (CountsAsConverted(r)) {
-            ++summary_.converted;
-            if (pageOpen) page.AddLine(summary_.converted, result);
-        }
-
-        if (run_.CancelRequested()) {
-            cancelled = true;
-            break;
-        }
+        if (run_.CancelRequested()) break;
         if (observer_ != nullptr) {
-            observer_->SetFileProgress(100);
+            observer_->SetFileProgress(index, 100);
             const int overall = (index + 1) * 100 / count;
             if (overall > runBarPosition_) {
                 runBarPosition_ = overall;
                 observer_->SetRunProgress(overall);
             }
-            if (index + 1 >= count || StopsTheRun(r)) observer_->RunFinished();
         }
-        if (run_.CancelRequested()) {
-            cancelled = true;
-            break;
-        }
+        if (run_.CancelRequested()) break;
         ++number;  // every file consumes a number, whatever its result
-        if (StopsTheRun(r)) break;
+        if (r == ConvertResult::Cancelled) break;
     }
 
     ShowPlainCaption();
-    if (cancelled) {
-        if (observer_ != nullptr) observer_->RunFinished();
+    if (run_.CancelRequested() || summary_.cancelled) {
+        summary_.cancelled = true;
         run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
     }
     if (pageOpen) page.Close(summary_.converted);
+    if (observer_ != nullptr) observer_->RunFinished();
 }
 
 void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
     summary_ = {};
+    imageMarksWarned_.clear();
     if (!file) {
         run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
+        summary_.cancelled = true;
         if (observer_ != nullptr) observer_->RunFinished();
         return;
     }
+    const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+        if (observer_ != nullptr) observer_->JpegMessage(0, title, text);
+    });
     run_.runStatus = 0;
     if (observer_ != nullptr) {
-        observer_->SetFileProgress(0);
-        observer_->SetResultName(NameAndExtension(*file));
+        observer_->SetFileProgress(0, 0);
+        observer_->SetResultName(0, NameAndExtension(*file));
     }
     Converter::Call call;
     call.observer = observer_;
     call.source = *file;
     const ConvertResult r = converter_.ConvertOneFile(call);
+    TellWarnings(0, *file);
+    // Out of memory ends the preview like a cancel; its outcome below carries the message.
     if (r == ConvertResult::Cancelled || r == ConvertResult::OutOfMemory || r == ConvertResult::NotBatch) {
         run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
     } else if (r == ConvertResult::Skipped) {
         run_.runStatus = static_cast<int>(ConvertResult::Skipped);
     }
+    FileOutcome outcome{0, *file, {}, r, converter_.lastProblem};
+    Record(std::move(outcome));
     if (observer_ == nullptr) return;
     if (!run_.CancelRequested()) {
-        observer_->SetFileProgress(100);
+        observer_->SetFileProgress(0, 100);
         observer_->SetRunProgress(100);
     }
     observer_->RunFinished();

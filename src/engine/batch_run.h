@@ -1,6 +1,6 @@
-// The batch run: walks the file list in order, names each result, asks about existing
-// files through the front end, converts, and writes the HTML page. Engine code with no UI:
-// a front end runs it on a worker thread and implements RunObserver.
+// The batch run underneath the run entry point (engine/run.h): walks the file list in order,
+// names each result, asks about existing files through the front end, converts, writes the
+// HTML page and tells the observer what became of every file. Engine code with no UI.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -16,17 +16,21 @@ namespace km::engine {
 /// What a run did, for the front end's closing words.
 struct RunSummary {
     int converted = 0;  // counted as converted (and listed on the HTML page)
-    int kept = 0;       // existing results left as they were
-    std::vector<std::filesystem::path> unreadable;     // skipped: cannot be read or decoded
-    std::vector<std::filesystem::path> sameAsSource;   // skipped: the result would replace the source
-    std::vector<std::filesystem::path> writeFailed;    // converted but the result could not be written
+    int kept = 0;       // existing results left as they were by answer or Apply all
+    bool cancelled = false;
+    std::vector<FileOutcome> problems;  // files that gave no result, in list order (not the cancelled one)
+    std::vector<std::filesystem::path> resultFolders;  // folders that received results, first use first
+    /// Files whose outcome had this problem.
+    int Count(FileProblem problem) const;
+    /// Files that failed for a reason other than being unreadable or the source itself.
+    int Failed() const;
 };
-
-/// The warning that stops Convert before anything starts, or none.
-std::optional<std::string_view> CheckBeforeConvert(const ConversionOptions& options, int fileCount);
 
 /// True when result names the source file itself (same path, or the same file on disk).
 bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path& result);
+
+/// Next Number gives up after this many names, so a full folder cannot keep a run searching.
+inline constexpr int kMaxNumberTries = 100000;
 
 class BatchRun {
 public:
@@ -42,10 +46,13 @@ public:
 
 private:
     ConvertResult ConvertTo(const std::filesystem::path& source, const std::filesystem::path& result,
-                            DuplicateMode mode, int count, int index);
-    std::filesystem::path NextFreePath(const std::filesystem::path& first,
-                                       const std::filesystem::path& source, int& number) const;
+                            DuplicateMode mode, int count, int index, FileProblem& problem);
+    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& first,
+                                                      const std::filesystem::path& source, int& number) const;
     void ShowPlainCaption();
+    void ShowFileStart(int index, int count, const std::filesystem::path& result);
+    void Record(FileOutcome outcome);
+    void TellWarnings(int index, const std::filesystem::path& source);
 
     ConversionOptions& options_;
     Converter& converter_;
@@ -53,6 +60,7 @@ private:
     RunObserver* observer_;
     RunSummary summary_;
     int runBarPosition_ = 0;
+    std::vector<int> imageMarksWarned_;  // a missing mark picture is the same for every file: told once
 };
 
 }  // namespace km::engine

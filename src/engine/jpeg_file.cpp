@@ -3,7 +3,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -238,16 +237,11 @@ bool EncodePhase(Encoder* e, const EncodeJob* job) {
     return true;
 }
 
-std::mutex sinkMutex;
-MessageSink messageSink;
+// Per thread: each run hears the messages of its own worker only.
+thread_local MessageSink messageSink;
 
 void Report(std::string_view title, std::string_view text) {
-    MessageSink sink;
-    {
-        std::lock_guard lock(sinkMutex);
-        sink = messageSink;
-    }
-    if (sink) sink(title, text);
+    if (messageSink) messageSink(title, text);
 }
 
 // APP2 "ICC_PROFILE\0" chunks carry a 1-based sequence number and the chunk count; a profile
@@ -310,10 +304,13 @@ bool Encode(const std::filesystem::path& path, const EncodeJob& job, bool report
 
 }  // namespace
 
-void SetJpegMessageSink(MessageSink sink) {
-    std::lock_guard lock(sinkMutex);
+void SetJpegMessageSink(MessageSink sink) { messageSink = std::move(sink); }
+
+ScopedJpegMessageSink::ScopedJpegMessageSink(MessageSink sink) : previous_(std::move(messageSink)) {
     messageSink = std::move(sink);
 }
+
+ScopedJpegMessageSink::~ScopedJpegMessageSink() { messageSink = std::move(previous_); }
 
 namespace JpegFile {
 

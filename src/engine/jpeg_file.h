@@ -17,8 +17,21 @@ namespace km::engine {
 
 /// Receives the adapter's messages (English only); the UI shows them as message boxes.
 using MessageSink = std::function<void(std::string_view title, std::string_view text)>;
-/// Installs the sink for ReadRgb and WriteRgb messages; an empty sink (the default) keeps them silent.
+/// Installs the sink for ReadRgb and WriteRgb messages made on the calling thread; an empty
+/// sink (the default) keeps them silent. Other threads keep their own sinks.
 void SetJpegMessageSink(MessageSink sink);
+
+/// Installs a sink on the calling thread for the life of the object, then puts the previous one back.
+class ScopedJpegMessageSink {
+public:
+    explicit ScopedJpegMessageSink(MessageSink sink);
+    ~ScopedJpegMessageSink();
+    ScopedJpegMessageSink(const ScopedJpegMessageSink&) = delete;
+    ScopedJpegMessageSink& operator=(const ScopedJpegMessageSink&) = delete;
+
+private:
+    MessageSink previous_;
+};
 
 namespace JpegFile {
 /// Packed RGB, top-down, width * 3 bytes a row (grey widened, CMYK converted); null on failure

@@ -12,7 +12,7 @@
 namespace km::engine {
 
 bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, MarkResizeRequest& request,
-                    imaging::MarkRectTable& rects) {
+                    imaging::MarkRectTable& rects, std::vector<MarkWarning>* warnings) {
     bool offsetsReset = false;
     for (int k = 0; k < 4; ++k) {
         const int i = 2 * k;
@@ -20,7 +20,12 @@ bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, Ma
         if (!options.markEnabled[i]) continue;
         SignatureMark& mark = options.marks[i];
         // The mark picture keeps its alpha: no colour management, as the decoder gives it.
-        const platform::Bitmap picture = LoadSourceBitmap(platform::AnsiToUtf8(mark.SourceAnsi()), true);
+        const std::filesystem::path path = platform::AnsiToUtf8(mark.SourceAnsi());
+        const platform::Bitmap picture = path.empty() ? platform::Bitmap{} : LoadSourceBitmap(path, true);
+        if (picture.IsEmpty() && warnings != nullptr) {
+            warnings->push_back({i, path.empty() ? MarkWarning::Reason::NoPicture
+                                                 : MarkWarning::Reason::PictureUnreadable, path});
+        }
         imaging::ImageMarkSettings settings{mark.markPosition, mark.markOffsetX, mark.markOffsetY,
                                             mark.markTransparency, options.imageMarkWidth[k],
                                             options.imageMarkHeight[k]};
@@ -40,7 +45,7 @@ bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, Ma
 
 bool DrawTextMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, const metadata::PhotoInfo& info,
                    const std::filesystem::path& source, MarkResizeRequest& request,
-                   imaging::MarkRectTable& rects) {
+                   imaging::MarkRectTable& rects, std::vector<MarkWarning>* warnings) {
     bool offsetsReset = false;
     const platform::UiLanguage language = platform::CurrentUiLanguage();
     for (int k = 0; k < 4; ++k) {
@@ -50,6 +55,7 @@ bool DrawTextMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, con
         SignatureMark& mark = options.marks[i];
         const std::string text =
             metadata::ExpandMarkText(mark.SourceAnsi(), mark.markTextClass, info, source, language);
+        if (metadata::IsBlankMarkText(text) && warnings != nullptr) warnings->push_back({i, MarkWarning::Reason::EmptyText, {}});
         imaging::TextMarkSettings settings{mark.markKind,      mark.markPosition, mark.markOffsetX,
                                            mark.markOffsetY,   mark.markTransparency, mark.FontAnsi(),
                                            mark.markColor,     mark.markShadow != 0, mark.markShadowColor};

@@ -2,6 +2,8 @@
 // canvas with the corrections they make written back into the options.
 #pragma once
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/conversion_options.h"
 #include "imaging/marks.h"
@@ -17,13 +19,23 @@ struct MarkResizeRequest {
     int first = 0, second = 0;
 };
 
+/// A mark that is switched on but drew nothing, and why.
+struct MarkWarning {
+    enum class Reason { NoPicture, PictureUnreadable, EmptyText };
+    int markIndex = -1;             // index into ConversionOptions::marks
+    Reason reason = Reason::NoPicture;
+    std::filesystem::path picture;  // image marks: the picture that could not be read
+};
+
 /// Draws the enabled image marks; true when a mark's offsets were reset because it lay wholly
-/// outside the canvas (the signature page then shows the new offsets).
+/// outside the canvas (the signature page then shows the new offsets). Marks left out are
+/// added to warnings when given.
 bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas,
-                    MarkResizeRequest& request, imaging::MarkRectTable& rects);
+                    MarkResizeRequest& request, imaging::MarkRectTable& rects,
+                    std::vector<MarkWarning>* warnings = nullptr);
 /// Draws the enabled text marks with their placeholders expanded from info; same result.
 bool DrawTextMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, const metadata::PhotoInfo& info,
                    const std::filesystem::path& source, MarkResizeRequest& request,
-                   imaging::MarkRectTable& rects);
+                   imaging::MarkRectTable& rects, std::vector<MarkWarning>* warnings = nullptr);
 
 }  // namespace km::engine

@@ -11,6 +11,7 @@
 #include "engine/exif_carry_over.h"
 #include "engine/image_io.h"
 #include "engine/marks_stage.h"
+#include "engine/output_naming.h"
 #include "engine/text_format.h"
 #include "imaging/box_resample.h"
 #include "imaging/crop.h"
@@ -56,6 +57,10 @@ bool NeedsLensLookup(const ConversionOptions& options) {
     return false;
 }
 
+bool NextNumberAllowed(const ConversionOptions& options) {
+    return options.renameFiles != 0 && SchemeHasNumber(options.namingScheme);
+}
+
 int AutoRotateCodeFor(int orientation) {
     switch (orientation) {
         case 6: return 90;
@@ -78,7 +83,7 @@ void StepProgress::Step(int stages) {
     if (observer_ == nullptr || run_.CancelRequested()) return;
     done_ += static_cast<float>(stages);
     const float share = done_ / static_cast<float>(steps_);
-    observer_->SetFileProgress(std::min(static_cast<int>(share * 100), 100));
+    observer_->SetFileProgress(index_, std::min(static_cast<int>(share * 100), 100));
     if (count_ <= 0) return;
     const int overall = std::min(
         static_cast<int>((static_cast<float>(index_) / count_ + share / count_) * 100), 100);
@@ -101,6 +106,10 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
     StepProgress progress(call.observer, run_, options_.stepsPerFile, call.count, call.index,
                           call.runBarPosition);
     if (!call.rerender) lastSaveFailed = false;
+    lastProblem = FileProblem::None;
+    lastRefusedPicture.reset();
+    markWarnings.clear();
+    platform::ForgetRefusedPicture();
     // A frame enlarged for photo-print mode holds for this call only, whichever way it ends.
     const auto restoreFrame = [this] {
         if (frameEnlarged_ && frameSkin) skins::RestoreFramePieces(*frameSkin);
@@ -109,12 +118,19 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
     try {
         const ConvertResult result = Run(call, progress);
         restoreFrame();
+        if (result == ConvertResult::Cancelled && lastProblem == FileProblem::None) lastProblem = FileProblem::Cancelled;
         return result;
     } catch (const std::bad_alloc&) {
         restoreFrame();
         ReleaseWork();
-        return ConvertResult::OutOfMemory;
+        return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);
     }
+}
+
+ConvertResult Converter::Fail(FileProblem problem, ConvertResult code) {
+    lastProblem = problem;
+    if (problem == FileProblem::OutOfMemory) lastRefusedPicture = platform::LastRefusedPicture();
+    return code;
 }
 
 CarryOverOptions Converter::CarryOver() const {
@@ -150,10 +166,10 @@ std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
     }
     const platform::PathParts parts = platform::SplitPath(call.result.string());
     run_.duplicateMessage = FormatText(kTextDuplicateQuestionFormat(), parts.name.c_str(), parts.extension.c_str());
+    const DuplicateQuestion question{call.index, call.result, run_.duplicateMessage, NextNumberAllowed(options_)};
     // Without a front end to answer, the existing file is kept.
-    const DuplicateDecision decision = call.observer != nullptr
-                                           ? call.observer->AskDuplicate(run_.duplicateMessage)
-                                           : DuplicateDecision::No;
+    const DuplicateDecision decision =
+        call.observer != nullptr ? call.observer->AskDuplicate(question) : DuplicateDecision::No;
     run_.duplicateDecision = static_cast<int>(decision);
     switch (decision) {
         case DuplicateDecision::Yes: return ConvertResult::ConvertedAfterYes;
@@ -281,8 +297,8 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     ConvertResult kept = ConvertResult::Converted;
     imaging::PhotoBuffer photo;
     if (!call.rerender) {
-        if (call.observer != nullptr) call.observer->SetFileProgress(0);
-        if (!CanOpenForReading(call.source)) return ConvertResult::Skipped;
+        if (call.observer != nullptr) call.observer->SetFileProgress(call.index, 0);
+        if (!CanOpenForReading(call.source)) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
         if (call.checkExisting && CanOpenForReading(call.result)) {
             if (const auto answer = AskAboutExisting(call)) {
                 if (*answer != ConvertResult::ConvertedAfterYes &&
@@ -306,13 +322,17 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         sourceHeight = info.height;
         isLandscape = IsOddQuarterTurn(autoRotateCode) ? sourceHeight >= sourceWidth
                                                        : sourceWidth >= sourceHeight;
-        if (sourceWidth <= 0 || sourceHeight <= 0) return ConvertResult::Skipped;
+        if (sourceWidth <= 0 || sourceHeight <= 0) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
 
-        if (!PrepareFramedSize()) return ConvertResult::Skipped;  // the frame is larger than the length
+        if (!PrepareFramedSize()) return Fail(FileProblem::FrameTooLarge, ConvertResult::Skipped);
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         platform::Bitmap source = LoadSourceBitmap(
             call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{});
-        if (source.IsEmpty()) return ConvertResult::Skipped;
+        if (source.IsEmpty()) {
+            // Decoders give an empty picture when its memory was refused: name that, not the file.
+            return platform::LastRefusedPicture() ? Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory)
+                                                  : Fail(FileProblem::Unreadable, ConvertResult::Skipped);
+        }
         progress.Step();
         if (options_.resizeEnabled) progress.Step();  // target size known
         if (Cancelled()) return ConvertResult::Cancelled;
@@ -337,7 +357,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (!cachedPhoto) return ConvertResult::NotBatch;
         // The frame, its length or the preview's turn may have changed since the preview: the
         // size inside the frame is worked out again and the kept photo brought to it.
-        if (!PrepareFramedSize()) return ConvertResult::Skipped;
+        if (!PrepareFramedSize()) return Fail(FileProblem::FrameTooLarge, ConvertResult::Skipped);
         const imaging::Size target = framedSize ? TargetSize(sourceWidth, sourceHeight)
                                                 : imaging::Size{cachedPhoto->Width(), cachedPhoto->Height()};
         photo = target == imaging::Size{cachedPhoto->Width(), cachedPhoto->Height()}
@@ -374,16 +394,18 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
                                            : photoSize;
 
     const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
-    marksOffsetsReset = DrawImageMarks(options_, resultCanvas, markResizeRequest, markRects);
+    marksOffsetsReset = DrawImageMarks(options_, resultCanvas, markResizeRequest, markRects, &markWarnings);
     if (AnyTextMarkEnabled(options_)) {
         // Text marks read the photo again, with the lens library only when a text asks for the lens.
         metadata::ReadPhotoMetadata(source, false, {}, NeedsLensLookup(options_), photoInfo);
-        marksOffsetsReset |= DrawTextMarks(options_, resultCanvas, photoInfo, source, markResizeRequest, markRects);
+        marksOffsetsReset |=
+            DrawTextMarks(options_, resultCanvas, photoInfo, source, markResizeRequest, markRects, &markWarnings);
     }
 
     if (call.checkExisting) {
         lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,
                                           options_.jpegQuality);
+        if (lastSaveFailed) lastProblem = FileProblem::WriteFailed;
         if (!lastSaveFailed && options_.fileType == 0) CarryExifOver(call.source, call.result, CarryOver(), photoInfo);
         progress.Step();
         canvasSize = {resultCanvas.Width(), resultCanvas.Height()};

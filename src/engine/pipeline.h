@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/conversion_options.h"
 #include "engine/convert_result.h"
@@ -76,6 +77,11 @@ public:
     bool marksOffsetsReset = false;       // a mark lay off the canvas and was put back at its anchor
     bool previewInProgress = false; // a rendering for the preview window runs to its end
     bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
+    // Why the last call gave no result, the picture that did not fit in memory (OutOfMemory),
+    // and the marks it had to leave out; the run turns them into messages.
+    FileProblem lastProblem = FileProblem::None;
+    std::optional<platform::RefusedPicture> lastRefusedPicture;
+    std::vector<MarkWarning> markWarnings;
     metadata::PhotoInfo photoInfo;  // the current photo's metadata (and the reader's cache)
     std::optional<skins::FrameSkin> frameSkin;  // the skin of options.frameIndex (>= 1), if any
     skins::FrameBitmapCache frameBitmaps;       // decoded frame bitmaps, kept across a batch
@@ -83,6 +89,7 @@ public:
 
 private:
     ConvertResult Run(const Call& call, StepProgress& progress);
+    ConvertResult Fail(FileProblem problem, ConvertResult code);
     std::optional<ConvertResult> AskAboutExisting(const Call& call);
     bool HasFrame() const { return frameSkin.has_value() && options_.frameIndex >= 1; }
     bool KeepsLengthWithFrame() const { return HasFrame() && options_.keepResizeValue; }
@@ -110,6 +117,8 @@ private:
 bool AnyTextMarkEnabled(const ConversionOptions& options);
 /// True when an enabled custom text mark asks for the lens ("[E7]", "[E7-1]" … "[E7-3]").
 bool NeedsLensLookup(const ConversionOptions& options);
+/// True when the result name holds a running number, so Next Number can find a free name.
+bool NextNumberAllowed(const ConversionOptions& options);
 /// The automatic turn code of an Exif orientation (0: none).
 int AutoRotateCodeFor(int orientation);
 

@@ -1,7 +1,10 @@
 // How the engine talks to a front end during a run: progress controls, caption, the
-// duplicate question and the end of the run. The Qt windows and the command line implement it.
+// duplicate question, what became of each file, warnings and the JPEG adapter's messages.
+// The Qt windows and the command line implement it; they never parse its texts to learn
+// what happened, every fact comes as a value beside its text.
 #pragma once
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,24 +12,72 @@
 
 namespace km::engine {
 
-/// Called on the worker thread. Every method but AskDuplicate has a do-nothing default.
+/// Why a file was not converted (None when it was, or when its result was kept by answer).
+enum class FileProblem {
+    None,
+    Unreadable,     // cannot be opened or holds no decodable picture
+    SameAsSource,   // the result path names the source itself
+    FrameTooLarge,  // the frame leaves no room for the photo within the kept length
+    NoFreeNumber,   // Next Number found no free name (the name holds no number, or all are taken)
+    OutOfMemory,    // a picture of this file did not fit in memory
+    WriteFailed,    // converted, but the result file could not be written
+    Cancelled,      // the run was cancelled while this file was converted
+};
+
+/// What became of one file of the list. Files are told in list order.
+struct FileOutcome {
+    int index = 0;                   // place in the list, from 0
+    std::filesystem::path source;
+    std::filesystem::path result;    // the result path tried last (empty when none was built)
+    ConvertResult code = ConvertResult::Converted;
+    FileProblem problem = FileProblem::None;
+    std::string message;             // UI language; empty when converted or kept
+    bool Converted() const { return problem == FileProblem::None && CountsAsConverted(code); }
+};
+
+/// Something the user should know although the file was converted (a mark left out).
+struct RunWarning {
+    int index = 0;                 // the file it happened with
+    std::filesystem::path source;
+    int markIndex = -1;            // index into ConversionOptions::marks, or -1
+    std::string message;           // UI language
+};
+
+/// The duplicate question: the result file exists already.
+struct DuplicateQuestion {
+    int index = 0;                   // the file asked about
+    std::filesystem::path existing;  // the result path that exists
+    std::string message;             // "Already there is %s%s file on this folder." in the UI language
+    bool nextNumberAllowed = false;  // the name holds a number: Next Number may be offered
+};
+
+/// Every method is called on the thread that runs the conversion (the worker), never on
+/// the front end's own thread unless it runs the conversion there itself; a window marshals
+/// the calls to its thread (queued for the displays, blocking for AskDuplicate). Calls come
+/// one at a time. Every method but AskDuplicate has a do-nothing default.
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    virtual void SetFileProgress(int percent) {}           // progress bar of the current file
-    virtual void SetRunProgress(int percent) {}            // progress bar of the whole run
-    virtual void SetResultName(std::string_view name) {}   // label: result file name
-    virtual void SetCounterText(std::string_view text) {}  // label: "[i / n] (p%) in progress.."
-    virtual void SetCaption(std::string_view caption) {}   // main window caption
-    /// Blocks until the user answers the duplicate question with message as its text.
-    virtual DuplicateDecision AskDuplicate(std::string_view message) = 0;
-    virtual void RunFinished() {}                          // closes the progress window
+    virtual void SetFileProgress(int index, int percent) {}         // bar of file index, 0..100
+    virtual void SetRunProgress(int percent) {}                     // bar of the whole run, only rises
+    virtual void SetResultName(int index, std::string_view name) {} // result name and extension
+    virtual void SetCounterText(std::string_view text) {}           // "[i / n] (p%) in progress.."
+    virtual void SetCaption(std::string_view caption) {}            // main window caption
+    /// Blocks until the user answers. Asked for one file at a time, in list order.
+    virtual DuplicateDecision AskDuplicate(const DuplicateQuestion& question) = 0;
+    /// Once per file that the run reached, after its result is known.
+    virtual void FileFinished(const FileOutcome& outcome) {}
+    virtual void Warning(const RunWarning& warning) {}
+    /// The JPEG adapter's message box (English only, as the adapter words it).
+    virtual void JpegMessage(int index, std::string_view title, std::string_view text) {}
+    virtual void RunFinished() {}                                   // closes the progress window
 };
 
-/// State shared between the front end and the worker. The front end sets cancelRequested.
+/// State shared between the front end and the worker. The front end sets cancelRequested
+/// (any thread; a lock-free store, safe from a signal handler).
 struct RunState {
     std::atomic<int> cancelRequested{0};
-    std::atomic<int> runStatus{0};  // 0 running, 5 cancelled, 6 out of memory, 8 preview unreadable
+    std::atomic<int> runStatus{0};  // 0 running, 5 cancelled, 8 preview unreadable
     int duplicateDecision = 0;
     std::string duplicateMessage;
     bool CancelRequested() const { return cancelRequested.load(std::memory_order_relaxed) != 0; }

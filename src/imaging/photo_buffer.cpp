@@ -24,7 +24,7 @@ PhotoBuffer::PhotoBuffer(int width, int height)
     : width_(width > 0 && height > 0 ? width : 0),
       height_(width > 0 && height > 0 ? height : 0),
       stride_(CheckedStride(width_, height_)),
-      bytes_(static_cast<std::size_t>(stride_) * height_) {}
+      bytes_(platform::AllocatePicture(width_, height_, static_cast<std::size_t>(stride_) * height_)) {}
 
 std::span<std::uint8_t> PhotoBuffer::Row(int y) {
     return {RowData(y), static_cast<std::size_t>(width_) * 3};

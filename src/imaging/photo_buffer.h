@@ -9,8 +9,8 @@
 namespace km::imaging {
 
 /// 24-bit BGR picture, rows bottom-up, each row padded to a multiple of 4 bytes.
-/// Copies are deep, moves are free. Allocation failure throws std::bad_alloc; the
-/// pipeline turns that into its out-of-memory result.
+/// Copies are deep, moves are free. Allocation failure (platform::AllocatePicture) throws
+/// std::bad_alloc; the pipeline turns that into its out-of-memory result.
 class PhotoBuffer {
 public:
     PhotoBuffer() = default;

@@ -100,7 +100,7 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
       thumbTempPath_(startUp.programFolder / "~thumb.jpg"),
       store_(startUp.settingsStore),
       commandLineFiles_(startUp.commandLineFiles),
-      converter_(options_, run_) {
+      run_(options_, &catalogue_, startUp.programFolder / "skin") {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(ProgramCaption());
     setWindowIcon(QIcon(QStringLiteral(":/art/kelvamiron.png")));
@@ -186,15 +186,14 @@ QPushButton* MainWindow::AddButton(int id, const QString& text) {
 bool MainWindow::Start() {
     RemoveFile(thumbTempPath_);
     const std::filesystem::path skinFolder = programFolder_ / "skin";
-    platform::CreateFolderOneLevel(skinFolder);
-    platform::CreateFolderOneLevel(skinFolder / "thumbnail");
-    platform::CreateFolderOneLevel(skinFolder / "thumbnail" / "temp");
+    engine::PrepareProgramFolders(programFolder_);
     SetCaption(ProgramCaption());
     if (auto loaded = skins::LoadSkinCatalogue(skinFolder, platform::CurrentUiLanguage())) {
         catalogue_ = std::move(*loaded);
         catalogueUsable_ = true;
     }
     settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage());
+    if (catalogueUsable_) engine::SelectStoredSkin(options_, catalogue_, skinFolder);
     RunFillStep();
     selectedInfo_.Clear();
     sheet_->setCurrentIndex(std::clamp(app_.lastPage, 0, kPageCount - 1));
@@ -222,6 +221,7 @@ bool MainWindow::PrepareCatalogue() {
     }
     catalogue_ = std::move(*rebuilt);
     catalogueUsable_ = true;
+    engine::SelectStoredSkin(options_, catalogue_, skinFolder);
     sheet_->Page(kFramePage)->FillFrom(options_);
     return true;
 }
@@ -406,32 +406,40 @@ void MainWindow::ShowExifInfo() {
 
 void MainWindow::Convert() {
     const int count = list_->Count();
+    const std::filesystem::path skinFolder = programFolder_ / "skin";
+    // The empty list is told before the pages are read, as the checks' first refusal.
     if (count < 1) {
-        ShowWarning(this, ToQString(*engine::CheckBeforeConvert(options_, 0)));
+        ShowWarning(this, ToQString(engine::CheckRunStart(options_, 0, &catalogue_, skinFolder)->message));
         return;
     }
     RunReadStep();
-    if (const auto warning = engine::CheckBeforeConvert(options_, count)) {
-        ShowWarning(this, ToQString(*warning));
+    if (const auto problem = engine::CheckRunStart(options_, count, &catalogue_, skinFolder)) {
+        ShowWarning(this, ToQString(problem->message));
         return;
     }
-    options_.stepsPerFile += 2;
-    converter_.frameSkin.reset();
-    if (options_.frameIndex >= 1 && options_.frameIndex < static_cast<int>(catalogue_.skins.size()))
-        converter_.frameSkin = catalogue_.skins[options_.frameIndex];
     const std::vector<std::filesystem::path> files = list_->Paths();
-    const bool nextNumber = options_.renameFiles && engine::SchemeHasNumber(options_.namingScheme);
-    ProgressDialog progress(this, ProgressDialog::Mode::Convert, run_, nextNumber,
-                            [this, files](engine::RunObserver& observer) {
-                                engine::BatchRun batch(options_, converter_, run_, &observer);
-                                batch.Run(files);
+    engine::RunOutcome outcome;
+    ProgressDialog progress(this, ProgressDialog::Mode::Convert, run_.State(),
+                            [this, files, &outcome](engine::RunObserver& observer) {
+                                outcome = run_.Convert(files, observer);
                             });
     progress.Run();
     SetCaption(ProgramCaption());
-    const int status = run_.runStatus.load();
-    if (status == static_cast<int>(engine::ConvertResult::Cancelled) ||
-        status == static_cast<int>(engine::ConvertResult::OutOfMemory))
+    if (outcome.refused) {
+        ShowWarning(this, ToQString(outcome.refused->message));
         return;
+    }
+    if (outcome.summary.cancelled) return;
+    if (!outcome.summary.problems.empty()) {
+        // Files that gave no result are named rather than hidden behind "finished successfully".
+        std::string text = engine::SummaryText(outcome.summary);
+        constexpr std::size_t kLinesShown = 20;
+        const auto& problems = outcome.summary.problems;
+        for (std::size_t i = 0; i < problems.size() && i < kLinesShown; ++i) text += "\n" + problems[i].message;
+        if (problems.size() > kLinesShown) text += "\n...";
+        ShowWarning(this, ToQString(text));
+        return;
+    }
     DoneDialog(this).exec();
 }
 
@@ -440,13 +448,10 @@ engine::ConvertResult MainWindow::RenderPreview(int previewItem) {
     std::optional<std::filesystem::path> file;
     if (row >= 0 && row < list_->Count()) file = ToPath(list_->PathAt(row));
     RunReadStep();
-    ProgressDialog progress(this, ProgressDialog::Mode::Preview, run_, false,
-                            [this, file](engine::RunObserver& observer) {
-                                engine::BatchRun batch(options_, converter_, run_, &observer);
-                                batch.RunPreview(file);
-                            });
+    ProgressDialog progress(this, ProgressDialog::Mode::Preview, run_.State(),
+                            [this, file](engine::RunObserver& observer) { run_.Preview(file, observer); });
     progress.Run();
-    return static_cast<engine::ConvertResult>(run_.runStatus.load());
+    return static_cast<engine::ConvertResult>(run_.State().runStatus.load());
 }
 
 void MainWindow::InitOptions() {

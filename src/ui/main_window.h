@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/batch_run.h"
 #include "engine/conversion_options.h"
 #include "engine/pipeline.h"
+#include "engine/run.h"
 #include "metadata/photo_info.h"
 #include "settings/app_settings.h"
 #include "skins/skin_catalogue.h"
@@ -72,8 +72,8 @@ public:
     void RemoveToolTip(QWidget* control) override;
 
     engine::ConversionOptions& Options() { return options_; }
-    engine::Converter& Converter() { return converter_; }
-    const engine::RunState& RunState() const { return run_; }
+    engine::Converter& Converter() { return run_.Pipeline(); }
+    const engine::RunState& RunState() const { return run_.State(); }
     FileList& List() const { return *list_; }
     PropertySheet& Sheet() const { return *sheet_; }
     PictureEx* Banner() const { return banner_; }
@@ -108,8 +108,7 @@ private:
     settings::AppSettings app_;
     skins::SkinCatalogue catalogue_;
     bool catalogueUsable_ = false;
-    engine::RunState run_;
-    engine::Converter converter_;
+    engine::ConversionRun run_;
     metadata::PhotoInfo selectedInfo_;
     bool pagesNotValid_ = false;
     bool windowShown_ = false;

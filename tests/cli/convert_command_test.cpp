@@ -33,7 +33,7 @@ TEST(ConvertCommand, ConvertsAFolderIntoItsOutputFolder) {
     WritePicture(folder / "b.png", 60, 80, 2);
     const Outcome outcome = RunCli({"--set", "resizeLength=40", folder.Path().string()});
     EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
-    EXPECT_NE(outcome.out.find("converted 2, kept 0, skipped as unreadable 0, failed 0"), std::string::npos)
+    EXPECT_NE(outcome.out.find("converted 2, kept 0, unreadable 0, same as source 0, failed 0"), std::string::npos)
         << outcome.out;
     const auto a = engine::LoadSourceBitmap(folder / "output" / "a.jpg", true);
     const auto b = engine::LoadSourceBitmap(folder / "output" / "b.jpg", true);  // JPG by default
@@ -51,7 +51,7 @@ TEST(ConvertCommand, AMissingPathIsNamedAndTheRestConverted) {
     EXPECT_EQ(outcome.exitCode, kExitFileFailed);
     EXPECT_NE(outcome.err.find("nope.jpg"), std::string::npos);
     EXPECT_NE(outcome.err.find("broken.jpg"), std::string::npos);
-    EXPECT_NE(outcome.out.find("converted 1, kept 0, skipped as unreadable 2, failed 0"), std::string::npos)
+    EXPECT_NE(outcome.out.find("converted 1, kept 0, unreadable 2, same as source 0, failed 0"), std::string::npos)
         << outcome.out;
     EXPECT_TRUE(std::filesystem::exists(folder / "output" / "a.jpg"));
 }

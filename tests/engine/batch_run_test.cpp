@@ -22,14 +22,14 @@ public:
     int finished = 0;
     RunState* cancelOnQuestion = nullptr;
 
-    DuplicateDecision AskDuplicate(std::string_view message) override {
-        questions.emplace_back(message);
+    DuplicateDecision AskDuplicate(const DuplicateQuestion& question) override {
+        questions.emplace_back(question.message);
         if (questions.size() > answers.size()) return DuplicateDecision::Cancel;
         return answers[questions.size() - 1];
     }
     void SetCounterText(std::string_view text) override { counters.emplace_back(text); }
     void SetCaption(std::string_view text) override { captions.emplace_back(text); }
-    void SetResultName(std::string_view name) override { names.emplace_back(name); }
+    void SetResultName(int, std::string_view name) override { names.emplace_back(name); }
     void RunFinished() override { ++finished; }
 };
 
@@ -78,7 +78,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileAndReportsProgress) {
     EXPECT_EQ(observer.captions.front(), "[0%] - kelvaMIRON v2.3");
     EXPECT_EQ(observer.captions.back(), "kelvaMIRON v2.3");
     EXPECT_EQ(run.runStatus, 0);
-    EXPECT_GE(observer.finished, 1);
+    EXPECT_EQ(observer.finished, 1);
 }
 
 TEST_F(BatchRunTest, MissingNestedOutputFoldersAreCreated) {
@@ -86,7 +86,7 @@ TEST_F(BatchRunTest, MissingNestedOutputFoldersAreCreated) {
     options.makeSubFolder = 1;  // and one more level, named after the sources' folder
     RunBatch();
     EXPECT_EQ(summary.converted, 3);
-    EXPECT_TRUE(summary.writeFailed.empty());
+    EXPECT_EQ(summary.Count(FileProblem::WriteFailed), 0);
     for (const char* name : {"p0.jpg", "p1.jpg", "p2.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(std::filesystem::is_regular_file(Out(std::string("nested/deeper/in/") + name)));
@@ -114,7 +114,7 @@ TEST_F(BatchRunTest, NothingConvertedLeavesNoPage) {
     files = {files[0]};
     RunBatch();
     EXPECT_EQ(summary.converted, 0);
-    EXPECT_EQ(summary.sameAsSource.size(), 1u);
+    EXPECT_EQ(summary.Count(FileProblem::SameAsSource), 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "in" / "kelvaMIRON.html"));
 }
 
@@ -145,7 +145,7 @@ TEST_F(BatchRunTest, ApplyAllAnswersAreNotAskedAgain) {
     EXPECT_EQ(summary.kept, 3);
     EXPECT_EQ(LoadSourceBitmap(Out("p2.jpg"), true).Width(), 8);
 
-    observer = {};
+    observer.questions.clear();
     observer.answers = {DuplicateDecision::YesAll};
     RunBatch();
     EXPECT_EQ(observer.questions.size(), 1u);
@@ -160,15 +160,15 @@ TEST_F(BatchRunTest, CancelStopsTheRunWithoutFinishedStatus) {
     EXPECT_EQ(run.runStatus, 5);
     EXPECT_EQ(summary.converted, 1);
     EXPECT_FALSE(std::filesystem::exists(Out("p2.jpg")));
-    EXPECT_GE(observer.finished, 1);
+    EXPECT_EQ(observer.finished, 1);
 }
 
 TEST_F(BatchRunTest, UnreadableFilesAreSkippedAndTheRunGoesOn) {
     files.insert(files.begin() + 1, folder.Write("in/broken.jpg", "broken"));
     RunBatch();
     EXPECT_EQ(summary.converted, 3);
-    ASSERT_EQ(summary.unreadable.size(), 1u);
-    EXPECT_EQ(summary.unreadable[0].filename(), "broken.jpg");
+    ASSERT_EQ(summary.Count(FileProblem::Unreadable), 1);
+    EXPECT_EQ(summary.problems[0].source.filename(), "broken.jpg");
     EXPECT_FALSE(std::filesystem::exists(Out("broken.jpg")));
 }
 
@@ -182,18 +182,6 @@ TEST_F(BatchRunTest, PreviewWorkerSetsItsStatus) {
     EXPECT_EQ(run.runStatus, 0);
     EXPECT_EQ(converter.previewPicture.Width(), 32);
     EXPECT_EQ(observer.finished, 3);
-}
-
-TEST(CheckBeforeConvert, WarnsAboutAnEmptyListAndATinyLength) {
-    ConversionOptions options;
-    EXPECT_EQ(CheckBeforeConvert(options, 0), std::optional<std::string_view>("Please add files for converting."));
-    options.resizeLength = 9;
-    EXPECT_TRUE(CheckBeforeConvert(options, 1).has_value());
-    options.resizeLength = 10;  // 10 itself is accepted
-    EXPECT_FALSE(CheckBeforeConvert(options, 1).has_value());
-    options.resizeLength = 1;
-    options.resizeEnabled = 0;
-    EXPECT_FALSE(CheckBeforeConvert(options, 1).has_value());
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ public:
     RunState* cancelAtProgress = nullptr;
     int cancelAfter = -1;
 
-    DuplicateDecision AskDuplicate(std::string_view message) override {
-        questions.emplace_back(message);
+    DuplicateDecision AskDuplicate(const DuplicateQuestion& question) override {
+        questions.emplace_back(question.message);
         return answer;
     }
-    void SetFileProgress(int percent) override {
+    void SetFileProgress(int, int percent) override {
         fileProgress.push_back(percent);
         if (cancelAtProgress != nullptr && static_cast<int>(fileProgress.size()) == cancelAfter) {
             cancelAtProgress->cancelRequested = 1;

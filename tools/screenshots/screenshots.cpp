@@ -45,12 +45,12 @@ void Save(QWidget& window, const char* name) {
 void SaveProgress(km::ui::MainWindow& owner) {
     km::engine::RunState run;
     std::atomic<bool> release{false};
-    km::ui::ProgressDialog progress(&owner, km::ui::ProgressDialog::Mode::Convert, run, true,
+    km::ui::ProgressDialog progress(&owner, km::ui::ProgressDialog::Mode::Convert, run,
                                     [&release](km::engine::RunObserver& observer) {
-                                        observer.SetResultName("work-0002.jpg");
+                                        observer.SetResultName(1, "work-0002.jpg");
                                         observer.SetCounterText(km::ui::IsKorean() ? "[2 / 3] (33%) 진행중.."
                                                                                    : "[2 / 3] (33%) in progress..");
-                                        observer.SetFileProgress(60);
+                                        observer.SetFileProgress(1, 60);
                                         observer.SetRunProgress(33);
                                         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                                         observer.RunFinished();

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace km::platform {
@@ -22,12 +23,32 @@ struct ArgbView {
     const std::uint8_t* Row(int shownRow) const { return topRow + shownRow * stride; }
 };
 
+/// A picture allocation that did not succeed: its size in pixels and bytes.
+struct RefusedPicture {
+    int width = 0, height = 0;
+    std::size_t bytes = 0;
+};
+
+/// Bytes one picture may take at most. Larger requests are refused before any memory is
+/// touched: zero-filling an over-committed buffer could get the process killed instead.
+/// The default is the computer's physical memory.
+std::size_t PictureByteLimit();
+/// Sets the limit for the whole process; 0 puts the default back.
+void SetPictureByteLimit(std::size_t bytes);
+/// Zero-filled bytes for a width x height picture. Throws std::bad_alloc when the size is
+/// above the limit or memory runs out, and remembers the refusal for the calling thread.
+std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t bytes);
+/// The last refusal on the calling thread since ForgetRefusedPicture, if any. Decoders turn
+/// a refusal into an empty picture; this tells a caller that memory, not the file, failed.
+std::optional<RefusedPicture> LastRefusedPicture();
+void ForgetRefusedPicture();
+
 /// A decoded picture (what GDI+ calls a bitmap): 32-bit BGRA, rows top-down, stride width * 4.
 /// An empty Bitmap (width or height 0) means the file was not decoded.
 class Bitmap {
 public:
     Bitmap() = default;
-    /// Zero-filled (transparent black). Throws std::bad_alloc when memory runs out.
+    /// Zero-filled (transparent black). Throws std::bad_alloc when memory runs out (AllocatePicture).
     Bitmap(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }

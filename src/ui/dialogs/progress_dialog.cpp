@@ -51,13 +51,13 @@ class ProgressDialog::Observer final : public engine::RunObserver {
 public:
     explicit Observer(ProgressDialog* dialog) : dialog_(dialog) {}
 
-    void SetFileProgress(int percent) override {
+    void SetFileProgress(int, int percent) override {
         Post([d = dialog_, percent] { d->fileBar_->setValue(percent); });
     }
     void SetRunProgress(int percent) override {
         Post([d = dialog_, percent] { d->runBar_->setValue(percent); });
     }
-    void SetResultName(std::string_view name) override {
+    void SetResultName(int, std::string_view name) override {
         Post([d = dialog_, text = ToQString(name)] { d->nameLabel_->setText(text); });
     }
     void SetCounterText(std::string_view text) override {
@@ -68,16 +68,16 @@ public:
             if (d->owner_) d->owner_->setWindowTitle(text);
         });
     }
-    engine::DuplicateDecision AskDuplicate(std::string_view message) override {
+    engine::DuplicateDecision AskDuplicate(const engine::DuplicateQuestion& asked) override {
         auto pending = std::make_shared<PendingAnswer>();
         {
             const std::lock_guard lock(dialog_->pendingMutex_);
             if (dialog_->abandoned_) return engine::DuplicateDecision::Cancel;
             dialog_->pending_ = pending;
         }
-        Post([d = dialog_, pending, text = ToQString(message)] {
+        Post([d = dialog_, pending, text = ToQString(asked.message), next = asked.nextNumberAllowed] {
             if (pending->ready) return;
-            DuplicateDialog question(d, text, d->nextNumberAllowed_);
+            DuplicateDialog question(d, text, next);
             question.setObjectName(QStringLiteral("130"));
             pending->Give(question.Ask());
         });
@@ -95,11 +95,10 @@ private:
     ProgressDialog* dialog_;
 };
 
-ProgressDialog::ProgressDialog(QWidget* owner, Mode mode, engine::RunState& run, bool nextNumberAllowed, Job job)
+ProgressDialog::ProgressDialog(QWidget* owner, Mode mode, engine::RunState& run, Job job)
     : QDialog(owner),
       mode_(mode),
       run_(run),
-      nextNumberAllowed_(nextNumberAllowed),
       job_(std::move(job)),
       owner_(owner),
       observer_(std::make_unique<Observer>(this)) {

@@ -25,9 +25,8 @@ public:
     /// The engine's work; runs on the worker thread and reports through the observer.
     using Job = std::function<void(engine::RunObserver& observer)>;
 
-    /// owner: the main window, whose caption the run updates. nextNumberAllowed enables the
-    /// duplicate question's Next Number button.
-    ProgressDialog(QWidget* owner, Mode mode, engine::RunState& run, bool nextNumberAllowed, Job job);
+    /// owner: the main window, whose caption the run updates.
+    ProgressDialog(QWidget* owner, Mode mode, engine::RunState& run, Job job);
     ~ProgressDialog() override;
 
     /// Shows the window modally until the work is over; the worker has ended when it returns.
@@ -48,7 +47,6 @@ private:
 
     Mode mode_;
     engine::RunState& run_;
-    bool nextNumberAllowed_;
     Job job_;
     QPointer<QWidget> owner_;
     std::unique_ptr<Observer> observer_;

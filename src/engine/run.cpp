@@ -1,0 +1,141 @@
+#include "engine/run.h"
+
+#include <utility>
+
+#include "engine/engine_texts.h"
+#include "engine/output_naming.h"
+#include "engine/run_texts.h"
+#include "engine/text_format.h"
+#include "platform/paths.h"
+#include "skins/skin_folder.h"
+
+namespace km::engine {
+
+namespace {
+
+// A length below 10 pixels is refused, as the Convert command always did; 10 itself is fine.
+constexpr int kMinResizeLength = 10;
+
+std::filesystem::path CommonParent(const std::vector<std::filesystem::path>& folders) {
+    std::filesystem::path common = folders.front();
+    for (const std::filesystem::path& folder : folders) {
+        std::filesystem::path shared;
+        auto a = common.begin(), b = folder.begin();
+        for (; a != common.end() && b != folder.end() && *a == *b; ++a, ++b) shared /= *a;
+        common = shared;
+    }
+    return common;
+}
+
+}  // namespace
+
+void PrepareProgramFolders(const std::filesystem::path& programFolder) {
+    const std::filesystem::path skin = programFolder / "skin";
+    platform::CreateFolderOneLevel(skin);
+    platform::CreateFolderOneLevel(skin / "thumbnail");
+    platform::CreateFolderOneLevel(skin / "thumbnail" / "temp");
+}
+
+SkinChoice FindStoredSkin(const skins::SkinCatalogue& catalogue, const std::string& frameFile,
+                          const std::filesystem::path& skinFolder) {
+    if (frameFile.empty()) return {};
+    const int index = skins::FindSkinIndex(catalogue, skins::ResolveSkinName(frameFile, skinFolder));
+    if (index <= 0) return {0, {}, false};
+    return {index, catalogue.skins[index].definitionPath.string(), true};
+}
+
+bool SelectStoredSkin(ConversionOptions& options, const skins::SkinCatalogue& catalogue,
+                      const std::filesystem::path& skinFolder) {
+    const SkinChoice choice = FindStoredSkin(catalogue, options.frameFile, skinFolder);
+    options.frameIndex = choice.frameIndex;
+    options.frameFile = choice.frameFile;
+    return choice.found;
+}
+
+std::optional<StartProblem> CheckRunStart(const ConversionOptions& options, int fileCount,
+                                          const skins::SkinCatalogue* catalogue,
+                                          const std::filesystem::path& skinFolder) {
+    if (fileCount < 1) return StartProblem{"", std::string(kTextAddFilesForConverting())};
+    if (options.resizeEnabled && options.resizeLength < kMinResizeLength) {
+        return StartProblem{"resizeLength", std::string(kTextResolutionTooSmall())};
+    }
+    // Portrait photos take their own length when it is switched on; a tiny one is as meaningless.
+    if (options.resizeEnabled && options.verticalResizeEnabled && options.verticalResizeLength < kMinResizeLength) {
+        return StartProblem{"verticalResizeLength", std::string(kTextResolutionTooSmall())};
+    }
+    if (ExtensionForFileType(options.fileType).empty()) {
+        return StartProblem{"fileType", std::string(kTextFileTypeUnknown())};
+    }
+    // An empty fixed folder would put every result into the root folder.
+    if (options.folderMode == 2 && options.outputPath.empty()) {
+        return StartProblem{"outputPath", std::string(kTextOutputFolderEmpty())};
+    }
+    if (!options.frameFile.empty()) {
+        const bool found = catalogue != nullptr && FindStoredSkin(*catalogue, options.frameFile, skinFolder).found;
+        if (!found) return StartProblem{"frameFile", FormatText(kTextFrameNotFound(), options.frameFile.c_str())};
+    }
+    return std::nullopt;
+}
+
+std::string SummaryText(const RunSummary& summary, int extraUnreadable) {
+    return FormatText(kTextRunSummary(), summary.converted, summary.kept,
+                      summary.Count(FileProblem::Unreadable) + extraUnreadable,
+                      summary.Count(FileProblem::SameAsSource), summary.Failed());
+}
+
+std::string ResultFoldersText(const RunSummary& summary) {
+    const auto& folders = summary.resultFolders;
+    if (folders.empty()) return {};
+    if (folders.size() == 1) return FormatText(kTextResultsIn(), folders.front().string().c_str());
+    return FormatText(kTextResultsBelow(), static_cast<int>(folders.size()),
+                      CommonParent(folders).string().c_str());
+}
+
+ConversionRun::ConversionRun(ConversionOptions& options, const skins::SkinCatalogue* catalogue,
+                             std::filesystem::path skinFolder)
+    : options_(options), catalogue_(catalogue),
+      skinFolder_(skinFolder.empty() ? skins::SkinFolder() : std::move(skinFolder)),
+      converter_(options, state_) {}
+
+std::optional<StartProblem> ConversionRun::PrepareSkin() {
+    const SkinChoice choice = catalogue_ != nullptr ? FindStoredSkin(*catalogue_, options_.frameFile, skinFolder_)
+                                                    : SkinChoice{0, {}, options_.frameFile.empty()};
+    if (!choice.found) {
+        return StartProblem{"frameFile", FormatText(kTextFrameNotFound(), options_.frameFile.c_str())};
+    }
+    options_.frameIndex = choice.frameIndex;
+    options_.frameFile = choice.frameFile;
+    if (choice.frameIndex >= 1) {
+        converter_.frameSkin = catalogue_->skins[choice.frameIndex];
+    } else {
+        converter_.frameSkin.reset();
+    }
+    return std::nullopt;
+}
+
+RunOutcome ConversionRun::Convert(const std::vector<std::filesystem::path>& files, RunObserver& observer) {
+    RunOutcome outcome;
+    outcome.refused = CheckRunStart(options_, static_cast<int>(files.size()), catalogue_, skinFolder_);
+    if (!outcome.refused) outcome.refused = PrepareSkin();
+    if (outcome.refused) return outcome;
+    options_.stepsPerFile = ComputeStepsPerFile(options_) + 2;  // the two steps of the run around each file
+    state_.cancelRequested = 0;
+    BatchRun batch(options_, converter_, state_, &observer);
+    batch.Run(files);
+    outcome.summary = batch.Summary();
+    return outcome;
+}
+
+RunOutcome ConversionRun::Preview(const std::optional<std::filesystem::path>& file, RunObserver& observer) {
+    RunOutcome outcome;
+    outcome.refused = PrepareSkin();
+    if (outcome.refused) return outcome;
+    options_.stepsPerFile = ComputeStepsPerFile(options_);
+    state_.cancelRequested = 0;
+    BatchRun batch(options_, converter_, state_, &observer);
+    batch.RunPreview(file);
+    outcome.summary = batch.Summary();
+    return outcome;
+}
+
+}  // namespace km::engine
