@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/paths.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/progress_dialog.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
+#include "ui/property_sheet.h"
 #include "ui/ui_text.h"
 
 namespace {
@@ -39,6 +41,13 @@ void Save(QWidget& window, const char* name) {
     const bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", file.toLocal8Bit().constData());
     g_ok = g_ok && saved;
+}
+
+// An option page as the sheet shows it, tabs included.
+void SavePage(km::ui::MainWindow& window, km::ui::PageIndex index, const char* name) {
+    window.Sheet().setCurrentIndex(index);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    Save(window.Sheet(), (std::string("page-") + name).c_str());
 }
 
 // The progress window in the middle of a run: a job that reports and then waits to be released.
@@ -84,6 +93,8 @@ int main(int argc, char** argv) {
     if (!window.Start()) return 1;
     window.List().selectRow(0);
     Save(window, "main");
+    SavePage(window, km::ui::kResizePage, "resize");
+    window.Sheet().setCurrentIndex(km::ui::kFramePage);
     SaveProgress(window);
     {
         km::ui::DuplicateDialog duplicate(&window,

@@ -1,6 +1,7 @@
 #include "ui/pages/option_pages.h"
 
 #include "ui/pages/placeholder_page.h"
+#include "ui/pages/resize_page.h"
 
 namespace km::ui {
 
@@ -13,7 +14,12 @@ constexpr platform::UiText kTitles[kPageCount] = {
 
 std::array<OptionPage*, kPageCount> CreateOptionPages(PageHost& host, QWidget* parent) {
     std::array<OptionPage*, kPageCount> pages{};
-    for (int i = 0; i < kPageCount; ++i) pages[i] = new PlaceholderPage(host, kTitles[i], parent);
+    for (int i = 0; i < kPageCount; ++i) {
+        switch (i) {
+        case kResizePage: pages[i] = new ResizePage(host, parent); break;
+        default: pages[i] = new PlaceholderPage(host, kTitles[i], parent); break;
+        }
+    }
     return pages;
 }
 
