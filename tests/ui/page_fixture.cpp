@@ -34,6 +34,17 @@ void ExpectFillThenRead(OptionPage& page, const engine::ConversionOptions& shown
     }
 }
 
+QStringList Items(const QComboBox& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i) items << list.itemText(i);
+    return items;
+}
+
+void ClickBox(QAbstractButton* box) {
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
 engine::ConversionOptions Defaults(const std::filesystem::path& programFolder) {
     return engine::DefaultOptions(platform::UiLanguage::English, programFolder);
 }

@@ -2,6 +2,9 @@
 // catalogue, settings store and counters of what the page asked for), and option records with
 // chosen fields changed to other allowed values for the fill and read round trips.
 #pragma once
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -69,6 +72,13 @@ std::vector<std::string> Differences(const engine::ConversionOptions& a, const e
 /// Then the same the other way round. shown and other should differ only in the page's fields.
 void ExpectFillThenRead(OptionPage& page, const engine::ConversionOptions& shown,
                         const engine::ConversionOptions& other);
+
+/// Clicks a check box on its box, as a user would: a box stretched across a layout cell
+/// would not count a click in the empty middle of its row.
+void ClickBox(QAbstractButton* box);
+
+/// The texts of the list's items in order.
+QStringList Items(const QComboBox& list);
 
 /// The defaults of a fully reset record for the test's program folder (English UI).
 engine::ConversionOptions Defaults(const std::filesystem::path& programFolder);

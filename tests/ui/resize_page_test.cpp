@@ -17,12 +17,6 @@ const std::vector<std::string_view> kResizeFields{
     "resizeEnabled",  "resizeAxis",      "resizeLength", "verticalResizeEnabled", "verticalResizeAxis",
     "verticalResizeLength", "multiPassResize", "resizeAlgorithm", "cropEnabled", "cropRatio", "cropArea"};
 
-QStringList Items(const QComboBox* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    return items;
-}
-
 using ResizePageTest = PageTest;
 
 TEST_F(ResizePageTest, FillThenReadGivesTheSameOptions) {
@@ -59,9 +53,9 @@ TEST_F(ResizePageTest, ItemListsAreBuiltOnceInTheLanguageOfTheStart) {
         EXPECT_EQ(page.Control<QComboBox>(P::kAlgorithmList)->itemText(2), c.algorithm2);
         EXPECT_EQ(page.Control<QComboBox>(P::kCropRatioList)->count(), 15);
         EXPECT_EQ(page.Control<QComboBox>(P::kCropRatioList)->itemText(13), c.ratio13);
-        EXPECT_EQ(Items(page.Control<QComboBox>(P::kCropAreaList)).size(), 5);
+        EXPECT_EQ(Items(*page.Control<QComboBox>(P::kCropAreaList)).size(), 5);
         EXPECT_EQ(page.Control<QComboBox>(P::kCropAreaList)->itemText(4), c.area4);
-        EXPECT_EQ(Items(page.Control<QComboBox>(P::kVerticalAxisList)), Items(page.Control<QComboBox>(P::kAxisList)));
+        EXPECT_EQ(Items(*page.Control<QComboBox>(P::kVerticalAxisList)), Items(*page.Control<QComboBox>(P::kAxisList)));
         EXPECT_EQ(page.Control<QComboBox>(P::kAxisList)->itemText(1), c.axis1);
     }
 }
@@ -106,7 +100,7 @@ TEST_F(ResizePageTest, ClicksFollowTheResizeVerticalAndCropRules) {
     options.verticalResizeEnabled = 1;
     page.FillFrom(options);
     page.show();
-    const auto click = [&](int id) { QTest::mouseClick(page.Control<QCheckBox>(id), Qt::LeftButton); };
+    const auto click = [&](int id) { ClickBox(page.Control<QCheckBox>(id)); };
     const std::vector<int> resizeSeven{P::kLengthEdit,     P::kMultiPassCheck,   P::kAlgorithmList,     P::kAxisList,
                                        P::kVerticalCheck, P::kVerticalAxisList, P::kVerticalLengthEdit};
     const auto enabled = [&](const std::vector<int>& ids) {

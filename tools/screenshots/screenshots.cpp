@@ -6,7 +6,9 @@
 // The language comes from KELVAMIRON_LANG like the program's; the settings store lives in
 // memory, so the user's own settings are never touched.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <atomic>
@@ -23,6 +25,10 @@
 #include "ui/dialogs/exif_dialog.h"
 #include "ui/dialogs/help_dialog.h"
 #include "ui/dialogs/progress_dialog.h"
+#include "ui/dialogs/skin_loader_dialog.h"
+#include "ui/dialogs/skin_property_dialog.h"
+#include "ui/controls/skin_combo_box.h"
+#include "ui/pages/frame_page.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/property_sheet.h"
@@ -48,6 +54,33 @@ void SavePage(km::ui::MainWindow& window, km::ui::PageIndex index, const char* n
     window.Sheet().setCurrentIndex(index);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     Save(window.Sheet(), (std::string("page-") + name).c_str());
+}
+
+// The frame page with a skin chosen, its opened skin list, its properties window and the
+// catalogue loader as it rebuilds.
+void SaveFramePage(km::ui::MainWindow& window) {
+    auto* page = static_cast<km::ui::FramePage*>(window.Sheet().Page(km::ui::kFramePage));
+    auto* list = page->Control<km::ui::SkinComboBox>(km::ui::FramePage::kSkinList);
+    list->setCurrentIndex(std::min(3, list->count() - 1));
+    SavePage(window, km::ui::kFramePage, "frame");
+    list->showPopup();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    Save(*list->view()->window(), "skin-list");
+    list->hidePopup();
+    {
+        km::ui::SkinPropertyDialog properties(&window, window, *list, [] { return false; });
+        Save(properties, "skin-properties");
+    }
+    {
+        km::ui::SkinLoaderDialog loader(&window, window.ProgramFolder() / "skin");
+        loader.findChild<QProgressBar*>()->setValue(45);
+        // Grabbed unshown: showing it would start the rebuild.
+        const QString file = QDir(g_folder).filePath(QStringLiteral("skin-loader-%1.png").arg(g_language));
+        loader.adjustSize();
+        const bool saved = loader.grab().save(file);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", file.toLocal8Bit().constData());
+        g_ok = g_ok && saved;
+    }
 }
 
 // The progress window in the middle of a run: a job that reports and then waits to be released.
@@ -94,6 +127,8 @@ int main(int argc, char** argv) {
     window.List().selectRow(0);
     Save(window, "main");
     SavePage(window, km::ui::kResizePage, "resize");
+    SaveFramePage(window);
+    SavePage(window, km::ui::kEffectPage, "effect");
     window.Sheet().setCurrentIndex(km::ui::kFramePage);
     SaveProgress(window);
     {

@@ -9,27 +9,23 @@
 #include <QVBoxLayout>
 
 #include "engine/image_io.h"
+#include "skins/skin_catalogue_texts.h"
 #include "ui/ui_text.h"
 
 namespace km::ui {
 
-namespace {
-constexpr UiText kCaption{"Loading Frame Skins", "액자 스킨 불러오기"};
-constexpr UiText kPreparing{"Preparing the frame skins and their thumbnails...",
-                            "액자 스킨과 미리보기 그림을 준비하고 있습니다..."};
-constexpr UiText kCancel{"Cancel", "취소"};
-}  // namespace
 
 SkinLoaderDialog::SkinLoaderDialog(QWidget* parent, const std::filesystem::path& skinFolder)
     : QDialog(parent), skinFolder_(skinFolder) {
-    setObjectName(QStringLiteral("SkinLoader"));
-    setWindowTitle(Tr(kCaption));
+    setObjectName(QStringLiteral("146"));
+    setWindowTitle(Tr(skins::kTextLoaderCaption));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Tr(kPreparing), this));
+    layout->addWidget(new QLabel(Tr(skins::kTextLoaderMessage), this));
     bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("1099"));
     bar_->setRange(0, 100);
     layout->addWidget(bar_);
-    auto* cancel = new QPushButton(Tr(kCancel), this);
+    auto* cancel = new QPushButton(Tr(skins::kTextLoaderCancel), this);
     cancel->setObjectName(QStringLiteral("2"));
     connect(cancel, &QPushButton::clicked, this, &SkinLoaderDialog::reject);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
@@ -49,7 +45,8 @@ SkinLoaderDialog::~SkinLoaderDialog() {
 std::optional<skins::SkinCatalogue> SkinLoaderDialog::Run() {
     exec();
     if (worker_.joinable()) worker_.join();
-    if (result_.status == skins::RebuildStatus::Cancelled) return std::nullopt;
+    // Cancel ends the program even when the rebuild finished before it saw the request.
+    if (cancel_ || result_.status == skins::RebuildStatus::Cancelled) return std::nullopt;
     return std::move(result_.catalogue);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/pages/option_pages.h"
 
+#include "ui/pages/effect_page.h"
+#include "ui/pages/frame_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/pages/resize_page.h"
 
@@ -16,6 +18,8 @@ std::array<OptionPage*, kPageCount> CreateOptionPages(PageHost& host, QWidget* p
     std::array<OptionPage*, kPageCount> pages{};
     for (int i = 0; i < kPageCount; ++i) {
         switch (i) {
+        case kFramePage: pages[i] = new FramePage(host, parent); break;
+        case kEffectPage: pages[i] = new EffectPage(host, parent); break;
         case kResizePage: pages[i] = new ResizePage(host, parent); break;
         default: pages[i] = new PlaceholderPage(host, kTitles[i], parent); break;
         }
