@@ -11,7 +11,9 @@
 #include "ui/controls/skin_combo_box.h"
 #include "ui/controls/static_frame_view.h"
 #include "ui/dialogs/skin_property_dialog.h"
+#include "ui/file_list.h"
 #include "ui/page_fixture.h"
+#include "ui/property_sheet.h"
 
 namespace km::ui::test {
 namespace {
@@ -306,6 +308,32 @@ TEST_F(FramePageTest, HidingASkinTakesItOffTheListAfterTheQuestion) {
     MessageBoxes boxes;
     EXPECT_FALSE(page.HideSelectedSkin());
     EXPECT_EQ(boxes.texts, QStringList{"Can't delete the selected frame."});
+}
+
+}  // namespace
+}  // namespace km::ui::test
+
+namespace km::ui::test {
+namespace {
+
+// In the main window the box follows the list: the selected photo's picture while one is
+// selected, nothing (no sample photo in this program folder) once the list is emptied.
+using FrameViewInWindowTest = UiTest;
+
+TEST_F(FrameViewInWindowTest, FollowsTheListSelection) {
+    auto window = StartWindow({Photo("wide.jpg", 90, 30)});
+    ASSERT_EQ(window->List().FirstSelected(), 0);
+    EXPECT_EQ(window->SelectedPhotoWidth(), 90);
+    auto* page = static_cast<FramePage*>(window->Sheet().Page(kFramePage));
+    auto* view = page->Control<StaticFrameView>(FramePage::kFrameView);
+    // 130 x (130 * 30 / 90 * 1.1) = 130 x 47, centred at 71.
+    const QImage selected = view->Render();
+    EXPECT_NE(selected.pixel(71, 71), qRgb(255, 255, 255));
+    EXPECT_EQ(selected.pixel(71, 71 - 30), qRgb(255, 255, 255));
+    window->DeleteAll();
+    const QImage emptied = view->Render();
+    EXPECT_EQ(emptied.pixel(71, 71), qRgb(255, 255, 255));
+    EXPECT_EQ(window->SelectedPhotoWidth(), 0);
 }
 
 }  // namespace
