@@ -30,6 +30,7 @@ protected:
                                    Photo("in/c.jpg", width, height)});
         window->Options().renameFiles = 1;
         window->Options().namingScheme = 0;
+        window->RunFillStep();  // the pages hold the options until the next read step
         return window;
     }
     void ClickConvert(MainWindow& window) { QTest::mouseClick(window.findChild<QPushButton*>("1005"), Qt::LeftButton); }
@@ -121,6 +122,7 @@ TEST_F(ConvertTest, AnEmptyListAndATooSmallLengthAreRefused) {
     ClickConvert(*window);
     window->List().AddFile(FromPath(Photo("in/a.jpg")));
     window->Options().resizeLength = 9;
+    window->RunFillStep();
     ClickConvert(*window);
     EXPECT_EQ(boxes.texts, (QStringList{"Please add files for converting.",
                                         "The resolution of destination file must be above 10 pixels."}));

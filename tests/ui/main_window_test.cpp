@@ -58,6 +58,7 @@ TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {
         window->Sheet().setCurrentIndex(4);
         window->move(40, 30);
         window->Options().resizeLength = 800;
+        window->RunFillStep();  // the pages hold the options until the next read step
         QTest::mouseClick(window->findChild<QPushButton*>("1"), Qt::LeftButton);  // Exit
         EXPECT_FALSE(window->isVisible());
     }
@@ -72,6 +73,7 @@ TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {
 TEST_F(MainWindowTest, InitOptionsResetsOnlyAfterYes) {
     auto window = StartWindow();
     window->Options().resizeLength = 800;
+    window->RunFillStep();
     QString question;
     for (const char* answer : {"No", "Yes"}) {
         WhenModal([&](QWidget* modal) {
