@@ -194,5 +194,32 @@ TEST_F(PipelineTurn, NoAutoRotateShowsTheStoredPicture) {
     }
 }
 
+// With a frame and the kept length the size is worked out for the picture as finally shown:
+// after the automatic turn and the preview's turn together.
+TEST_F(PipelineTurn, FramedLengthFollowsEveryTurn) {
+    skins::FrameSkin skin;
+    const std::filesystem::path skins = std::filesystem::path(KM_SOURCE_DIR) / "resources" / "skin";
+    skins::ReadFrameSkin(skin, skins / "basic_black.ini", skins, false);
+    converter.frameSkin = skin;
+    options.frameIndex = 1;
+    options.resizeLength = 200;
+    const struct { int orientation, previewQuarters; bool upright; } cases[] = {
+        {1, 0, false}, {6, 0, true}, {8, 0, true}, {6, 1, false}, {5, 3, false}, {3, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation) + ", preview quarters " +
+                     std::to_string(c.previewQuarters));
+        converter.previewRotation = 90 * c.previewQuarters;
+        Converter::Call call;
+        call.source = WriteTurnedJpeg(folder, c.orientation);
+        ASSERT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);
+        const imaging::Size canvas = converter.canvasSize, photo = converter.photoSize;
+        EXPECT_EQ(c.upright ? canvas.height : canvas.width, 200);
+        EXPECT_LT(c.upright ? canvas.width : canvas.height, 200);
+        // The 3 : 2 picture stands the way it is shown, within a pixel.
+        const int along = c.upright ? photo.height : photo.width, across = c.upright ? photo.width : photo.height;
+        EXPECT_LE(std::abs(along * 2 - across * 3), 3) << photo.width << " x " << photo.height;
+    }
+}
+
 }  // namespace
 }  // namespace km::engine
