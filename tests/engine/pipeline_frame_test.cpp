@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch_run.h"
 #include "engine/image_io.h"
 #include "engine/pipeline.h"
+#include "engine/run_texts.h"
+#include "engine/text_format.h"
 #include "skins/skin_folder.h"
 #include "support/pictures.h"
 #include "support/scoped_environment_variable.h"
@@ -146,10 +149,12 @@ TEST(PipelineKeptLength, EveryShippedSkinKeepsTheLengthAndThePhotosShape) {
                 call.source = source;
                 const ConvertResult result = converter.ConvertOneFile(call);
                 if (result != ConvertResult::Converted) {
-                    EXPECT_EQ(result, ConvertResult::Skipped);  // the frame does not fit
+                    EXPECT_EQ(result, ConvertResult::Skipped);
+                    EXPECT_EQ(converter.lastProblem, FileProblem::FrameTooLarge);
                     continue;
                 }
                 ++fitted;
+                EXPECT_EQ(converter.lastProblem, FileProblem::None);
                 const imaging::Size canvas = converter.canvasSize, shown = converter.photoSize;
                 EXPECT_EQ(std::max(canvas.width, canvas.height), length);
                 ASSERT_GT(shown.width, 0);
@@ -170,6 +175,38 @@ TEST(PipelineKeptLength, EveryShippedSkinKeepsTheLengthAndThePhotosShape) {
         }
     }
     EXPECT_GT(fitted, 0);
+}
+
+// A batch tells a frame that leaves no room as such, not as a picture it cannot read.
+TEST(PipelineKeptLength, AFrameThatDoesNotFitIsToldAsSuch) {
+    km::testing::TempFolder folder;
+    ConversionOptions options;
+    ResetOptions(options);
+    options.resizeLength = 100;  // the instant photo's deep border leaves a 4 : 3 photo no room
+    options.frameIndex = 1;
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = (folder / "out").string();
+    options.stepsPerFile = ComputeStepsPerFile(options);
+    RunState run;
+    Converter converter(options, run);
+    skins::FrameSkin skin;
+    skins::ReadFrameSkin(skin, kSkins / "instant_photo.ini", kSkins, false);
+    converter.frameSkin = skin;
+    struct Outcomes : RunObserver {
+        std::vector<FileOutcome> files;
+        DuplicateDecision AskDuplicate(const DuplicateQuestion&) override { return DuplicateDecision::No; }
+        void FileFinished(const FileOutcome& outcome) override { files.push_back(outcome); }
+    } observer;
+    const auto source = WriteSolid(folder / "wide.png", 400, 300);
+    BatchRun batch(options, converter, run, &observer);
+    batch.Run({source});
+    ASSERT_EQ(observer.files.size(), 1u);
+    EXPECT_EQ(observer.files[0].problem, FileProblem::FrameTooLarge);
+    EXPECT_EQ(observer.files[0].message, FormatText(kTextFileFrameTooLarge(), source.string().c_str()));
+    EXPECT_EQ(batch.Summary().converted, 0);
+    EXPECT_EQ(batch.Summary().Count(FileProblem::Unreadable), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "wide.jpg"));
 }
 
 // Photo-print mode enlarges the frame for a large picture; the picture is sized inside the
