@@ -449,8 +449,9 @@ FrameImage* FrameBitmapCache::Get(const std::filesystem::path& path, FrameType t
 void DrawFramePiece(PhotoBuffer& canvas, const FrameImage& frame, PieceRect dst, PieceRect src,
                     PieceMode mode) {
     if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
-    // A piece larger than any bitmap we decode comes from a broken definition, not a frame.
-    if (dst.width > platform::kMaxDecodeSide || dst.height > platform::kMaxDecodeSide) return;
+    // A piece as large as any bitmap we decode comes from a broken definition (its sizes were
+    // clamped to that side), not a frame: resampling it would take gigabytes for nothing.
+    if (dst.width >= platform::kMaxDecodeSide || dst.height >= platform::kMaxDecodeSide) return;
     src = ClipToImage(src, frame.colour.Width(), frame.colour.Height());
     if (src.width <= 0 || src.height <= 0) return;
     if (src.width == dst.width && src.height == dst.height) {
