@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "imaging/resize.h"
 #include "metadata/exif_parser.h"
 #include "platform/graphics/draw_scaled.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 namespace {
@@ -127,11 +127,7 @@ ThumbnailTags ReadThumbnailTags(std::span<const std::uint8_t> section, std::size
 
 // Up to limit bytes of a file; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(limit);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return bytes;
+    return platform::ReadRegularFile(path, limit).value_or(std::vector<std::uint8_t>{});
 }
 
 imaging::Size ThumbnailSize(int width, int height) {

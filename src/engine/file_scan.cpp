@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 
@@ -23,11 +23,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 constexpr std::array<std::string_view, 9> kEndings{"jpg", "jpeg", "jpe", "tif", "tiff",
                                                    "bmp", "gif", "png", "emf"};
 
-bool CanRead(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
-}
-
 class Collector {
 public:
     explicit Collector(bool recursive) : recursive_(recursive) {}
@@ -37,7 +32,7 @@ public:
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             ScanFolder(path);
-        } else if (std::filesystem::is_regular_file(path, error) && CanRead(path)) {
+        } else if (platform::CanReadRegularFile(path)) {
             if (!checkExtension || HasAcceptedExtension(path)) Add(path);
         } else {
             list_.unreadable.push_back(path);

@@ -10,6 +10,7 @@
 #include "platform/graphics/color_management.h"
 #include "platform/graphics/image_decode.h"
 #include "platform/graphics/image_encode.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 namespace {
@@ -18,12 +19,9 @@ namespace {
 constexpr std::size_t kHeadBytes = 128;
 
 platform::ImageKind SniffFile(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return platform::ImageKind::Unknown;
-    std::uint8_t head[kHeadBytes];
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return platform::SniffImageKind({head, got});
+    const auto head = platform::ReadRegularFile(path, kHeadBytes);
+    if (!head) return platform::ImageKind::Unknown;
+    return platform::SniffImageKind(*head);
 }
 
 // libjpeg's scaled size is the full size divided by the denominator, rounded up.

@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "platform/graphics/image_decode.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 namespace {
@@ -95,7 +96,7 @@ bool OpenDecoder(Decoder* d, const std::filesystem::path& path) {
     std::memset(d, 0, sizeof *d);
     InitErrors(&d->err);
     d->cinfo.err = &d->err.pub;
-    d->file = std::fopen(path.c_str(), "rb");
+    d->file = platform::OpenRegularFile(path).release();
     return d->file != nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <new>
 
 #include "engine/effects_stage.h"
@@ -19,14 +18,14 @@
 #include "skins/skin_folder.h"
 #include "metadata/photo_metadata_reader.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 
 namespace {
 
 bool CanOpenForReading(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open() && !std::filesystem::is_directory(path);
+    return platform::CanReadRegularFile(path);
 }
 
 bool IsOddQuarterTurn(int code) { return code >= 90 && (code / 90) % 2 == 1; }

@@ -11,6 +11,7 @@
 #include "metadata/exif_parser.h"
 #include "metadata/photo_info.h"
 #include "metadata/software_stamp.h"
+#include "platform/regular_file.h"
 
 namespace km::metadata {
 namespace {
@@ -205,7 +206,7 @@ bool JpegSections::ParseStream(std::span<const std::uint8_t> file, int mode, con
 
 bool JpegSections::LoadFile(const std::filesystem::path& path, int mode, const SectionSinks& sinks) {
     bool read = false;
-    if (const auto file = OpenFile(path, "rb")) {
+    if (const auto file = platform::OpenRegularFile(path)) {
         FileReader in(file.get());
         read = ReadSections(in, mode, sinks, {sections_, imageDataPresent_, commentSeen_});
     }

@@ -14,6 +14,7 @@
 #include "metadata/jpeg_sections.h"
 #include "platform/codepage.h"
 #include "platform/graphics/color_management.h"
+#include "platform/regular_file.h"
 
 namespace km::metadata {
 namespace {
@@ -270,6 +271,8 @@ struct Exiv2Findings {
 Exiv2Findings ReadWithExiv2(const std::filesystem::path& path) {
     SetUpExiv2Once();
     Exiv2Findings found;
+    // Exiv2 opens the file itself; anything but a regular file could block it.
+    if (!platform::CanReadRegularFile(path)) return found;
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
         if (image.get() == nullptr) return found;

@@ -3,9 +3,9 @@
 #include <QChar>
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/codepage.h"
+#include "platform/regular_file.h"
 
 namespace km::platform {
 namespace {
@@ -103,16 +103,9 @@ ProfileFile ProfileFile::Parse(std::span<const std::uint8_t> bytes, UiLanguage a
 
 ProfileFile ProfileFile::Load(const std::filesystem::path& path, UiLanguage ansiLanguage) {
     // A folder or a pipe is no profile; opening a pipe could wait forever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return {};
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::vector<std::uint8_t> bytes(
-        std::min<std::uintmax_t>(std::filesystem::file_size(path, error), kProfileFileMaxBytes));
-    if (error) return {};
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));  // the file may have shrunk meanwhile
-    return Parse(bytes, ansiLanguage);
+    const auto bytes = ReadRegularFile(path, kProfileFileMaxBytes);
+    if (!bytes) return {};
+    return Parse(*bytes, ansiLanguage);
 }
 
 ProfileFile ProfileFile::Load(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 
 #include "engine/text_format.h"
 #include "platform/codepage.h"
+#include "platform/regular_file.h"
 #include "settings/settings_store.h"
 #include "settings/xml_writer.h"
 
@@ -188,10 +189,7 @@ ExportTarget ChooseExportTarget(std::string_view chosenPath) {
     if (chosenPath.size() >= 5 && EqualNoCase(chosenPath.substr(chosenPath.size() - kExtension.size()), kExtension))
         return {std::string(chosenPath), false};
     ExportTarget target{std::string(chosenPath) + std::string(kExtension), false};
-    if (std::FILE* existing = std::fopen(target.path.c_str(), "rb")) {
-        std::fclose(existing);
-        target.askOverwrite = true;
-    }
+    if (platform::CanReadRegularFile(target.path)) target.askOverwrite = true;
     return target;
 }
 
@@ -372,7 +370,7 @@ KeyFileReading ReadKeyFile(const std::string& path, platform::UiLanguage languag
         return {error, 0, {}};
     }
     errno = 0;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const platform::FileHandle file = platform::OpenRegularFile(path);
     if (!file) return {std::error_code(errno != 0 ? errno : EIO, std::generic_category()), 0, {}};
     // Files from before UTF-8 exports are in the ANSI code page, where Hangul and accented
     // letters are not well-formed UTF-8; ASCII reads the same either way.

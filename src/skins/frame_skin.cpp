@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
 #include "platform/profile_file.h"
+#include "platform/regular_file.h"
 
 namespace km::skins {
 namespace {
@@ -104,8 +104,7 @@ std::filesystem::path BitmapPath(const std::filesystem::path& skinFolder, std::s
 }
 
 bool OpensForReading(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary);
+    return platform::CanReadRegularFile(path);
 }
 
 bool BitmapOpens(const ProfileFile& profile, std::string_view section,

@@ -1,8 +1,7 @@
 #include "ui/file_sources.h"
 
-#include <fstream>
-
 #include "engine/file_scan.h"
+#include "platform/regular_file.h"
 
 namespace km::ui {
 
@@ -19,10 +18,7 @@ bool HasAcceptedExtension(const std::filesystem::path& path) {
 }
 
 bool CanRead(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    return platform::CanReadRegularFile(path);
 }
 
 }  // namespace km::ui

@@ -15,13 +15,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <fstream>
-
 #include "engine/engine_texts.h"
 #include "engine/output_naming.h"
 #include "engine/selection_thumbnail.h"
 #include "engine/text_format.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "settings/settings_store.h"
 #include "skins/skin_catalogue.h"
 #include "ui/application.h"
@@ -228,7 +227,7 @@ bool MainWindow::PrepareCatalogue() {
 
 void MainWindow::StartBanner() {
     const QString file = FromPath(programFolder_ / kBannerFile);
-    const bool found = std::ifstream(ToPath(file), std::ios::binary).is_open();
+    const bool found = platform::CanReadRegularFile(ToPath(file));
     if (!found) ShowWarning(this, BannerWarning(true, CommunityAddress()));
     adjustSize();
     banner_ = new PictureEx(this);
@@ -512,7 +511,7 @@ void MainWindow::Shutdown() {
          it.increment(error)) {
         std::error_code entryError;
         if (!it->is_regular_file(entryError)) continue;
-        if (std::ifstream(skinFolder / it->path().filename(), std::ios::binary).is_open()) RemoveFile(it->path());
+        if (platform::CanReadRegularFile(skinFolder / it->path().filename())) RemoveFile(it->path());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::engine {
 namespace {
@@ -93,6 +94,17 @@ TEST(CollectDroppedFiles, FoldersWithoutSubFoldersAndFilesByExtension) {
     const FileList list =
         CollectDroppedFiles({folder / "drop", named, noDot, other, folder / "missing.jpg"});
     EXPECT_EQ(Describe(list, folder.Path()), "drop/a.jpg\nc.Tiff\nunreadable 1");
+}
+
+TEST(CollectFiles, FifosAreNeitherListedNorOpened) {
+    const TempFolder folder;
+    folder.Write("in/a.jpg", "x");
+    const km::testing::WatchedFifo fifo(folder / "in" / "fifo.jpg");
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(Describe(ScanFolder(folder / "in", false), folder.Path()), "in/a.jpg\nunreadable 0");
+    EXPECT_EQ(Describe(CollectFiles({fifo.Path()}, false), folder.Path()), "unreadable 1");
+    EXPECT_EQ(Describe(CollectDroppedFiles({fifo.Path()}), folder.Path()), "unreadable 1");
+    EXPECT_FALSE(fifo.WasOpenedForReading());
 }
 
 TEST(CollectFiles, NamedFilesAreTakenAsTheyAreAndMissingOnesReported) {

@@ -9,6 +9,7 @@
 #include "engine/jpeg_file.h"
 #include "engine/jpeg_structure.h"
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::engine {
 namespace {
@@ -355,6 +356,15 @@ TEST(ProbeSourceImage, ReadsSizesOfEveryWrittenKind) {
     EXPECT_EQ(phone.width, 720);
     EXPECT_EQ(phone.height, 1280);
     EXPECT_TRUE(phone.isJpeg);
+}
+
+TEST(LoadSourceBitmap, AFifoGivesNothingWithoutBeingOpened) {
+    TempFolder folder;
+    const km::testing::WatchedFifo fifo(folder / "photo.jpg");
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_TRUE(LoadSourceBitmap(fifo.Path(), true).IsEmpty());
+    EXPECT_EQ(ProbeSourceImage(fifo.Path()).width, 0);
+    EXPECT_FALSE(fifo.WasOpenedForReading());
 }
 
 TEST(LoadSourceBitmap, BrokenFilesOfEveryKindGiveNothing) {

@@ -9,6 +9,7 @@
 #include "imaging/orientation.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::engine {
 namespace {
@@ -125,6 +126,26 @@ TEST_F(PipelineTest, UnreadableSourcesAreSkippedWithNothingWritten) {
         EXPECT_EQ(Convert(c.source, folder / "result.jpg"), ConvertResult::Skipped);
         EXPECT_FALSE(std::filesystem::exists(folder / "result.jpg"));
     }
+}
+
+TEST_F(PipelineTest, FifosAsSourceImageMarkOrResultAreNeverOpened) {
+    const km::testing::WatchedFifo source(folder / "fifo.jpg"), mark(folder / "mark.png"),
+        result(folder / "out.jpg");
+    ASSERT_TRUE(source.Made() && mark.Made() && result.Made());
+    EXPECT_EQ(Convert(source.Path(), folder / "a.jpg"), ConvertResult::Skipped);
+
+    const auto photo = WritePicture(folder / "in.jpg", 50, 40);
+    options.resizeEnabled = 0;
+    options.markEnabled[0] = 1;
+    ASSERT_TRUE(options.marks[0].SetSourceAnsi(mark.Path().string()));
+    EXPECT_EQ(Convert(photo, result.Path()), ConvertResult::Converted);  // no file there: no question
+    EXPECT_TRUE(observer.questions.empty());
+    EXPECT_TRUE(converter.markRects[imaging::ImageMarkSlot(0)].IsEmpty());
+    EXPECT_EQ(Decode(result.Path()).Width(), 50);
+
+    EXPECT_FALSE(source.WasOpenedForReading());
+    EXPECT_FALSE(mark.WasOpenedForReading());
+    EXPECT_FALSE(result.WasOpenedForReading());
 }
 
 TEST_F(PipelineTest, CancelDuringTheRunReturnsCancelledAndWritesNothing) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::metadata {
 namespace {
@@ -55,6 +56,17 @@ std::string IccSegment(const std::string& text) {
     const std::size_t size = profile.size();
     for (int i = 0; i < 4; ++i) profile[i] = static_cast<char>(size >> (24 - 8 * i));
     return std::string("ICC_PROFILE\0\x01\x01", 14) + profile;
+}
+
+TEST(ReadPhotoMetadata, AFifoFailsWithoutBeingOpened) {
+    km::testing::TempFolder folder;
+    const km::testing::WatchedFifo fifo(folder / "photo.jpg");
+    ASSERT_TRUE(fifo.Made());
+    for (const bool thumbnail : {false, true}) {
+        PhotoInfo info;
+        EXPECT_FALSE(ReadPhotoMetadata(fifo.Path(), thumbnail, folder / "thumb.jpg", true, info));
+    }
+    EXPECT_FALSE(fifo.WasOpenedForReading());
 }
 
 TEST(FormatLensRange, FourRationalsBecomeFocalAndApertureText) {

@@ -16,6 +16,7 @@
 #include "settings/settings_store.h"
 #include "settings/xml_writer.h"
 #include "support/child_process.h"
+#include "support/watched_fifo.h"
 
 namespace km::settings {
 namespace {
@@ -565,6 +566,19 @@ TEST_F(ConfigFileTest, RefusedLinesAreCountedAndNamed) {
     EXPECT_EQ(registry->QueryString(*SlotKey(0), "FileNamePrefix"), "p_");
     EXPECT_EQ(ImportConfiguration(*registry, path, UiLanguage::Korean, nullptr).message,
               "설정 파일의 일부 줄을 가져오지 않았습니다 (모두 17줄): 4, 9, 10, 13, 15, 16, 17, 18, 19, 20, ...번째 줄.");
+}
+
+TEST_F(ConfigFileTest, FifoAsImportFileOrExportTargetIsNeverOpened) {
+    const km::testing::WatchedFifo fifo(folder_ / "settings.reg");
+    ASSERT_TRUE(fifo.Made());
+    auto registry = OpenRegistry();
+    int reloaded = 0;
+    EXPECT_FALSE(ImportConfiguration(*registry, fifo.Path().string(), UiLanguage::English, [&] { ++reloaded; }).ok);
+    EXPECT_EQ(reloaded, 1);
+    EXPECT_TRUE(Dump(*registry).empty());
+    EXPECT_TRUE(ReadAllValues(fifo.Path().string(), UiLanguage::English).empty());
+    EXPECT_FALSE(ChooseExportTarget(PathOf("settings")).askOverwrite);  // no file of that name
+    EXPECT_FALSE(fifo.WasOpenedForReading());
 }
 
 // Hostile files: whatever they hold, nothing lands outside "1.0" and the preset keys.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::skins {
 namespace {
@@ -79,6 +80,21 @@ TEST(IsUsableSkin, NeedsVersionOneOrOneAndAHalfADirectionAndItsBitmaps) {
     }
     TempFolder empty;
     EXPECT_FALSE(IsUsableSkin(empty / "missing.ini", empty.Path()));
+}
+
+TEST(IsUsableSkin, FifosAsDefinitionOrBitmapAreRefusedWithoutBeingOpened) {
+    TempFolder folder;
+    const km::testing::WatchedFifo definition(folder / "fifo.ini"), bitmap(folder / "wood.bmp");
+    ASSERT_TRUE(definition.Made() && bitmap.Made());
+    const auto usable = folder.Write("wood.ini", kDirection0);  // names wood.bmp, the FIFO
+    EXPECT_FALSE(IsUsableSkin(definition.Path(), InFolder(folder, "")));
+    EXPECT_FALSE(IsUsableSkin(usable, InFolder(folder, "")));
+    FrameSkin skin;
+    ReadFrameSkin(skin, definition.Path(), InFolder(folder, ""), false);
+    EXPECT_EQ(skin.direction, 0);
+    EXPECT_TRUE(skin.title.empty());
+    EXPECT_FALSE(definition.WasOpenedForReading());
+    EXPECT_FALSE(bitmap.WasOpenedForReading());
 }
 
 TEST(ReadFrameSkin, FullReadOfACommonFrame) {

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/emf_decoder.h"
 #include "platform/graphics/image_decode_formats.h"
+#include "platform/regular_file.h"
 
 namespace km::platform {
 namespace {
@@ -16,24 +17,7 @@ constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{2} << 30;
 constexpr std::size_t kProbeBytes = 64 * 1024;
 
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path, std::size_t limit) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes.emplace();
-        std::uint8_t chunk[65536];
-        while (bytes->size() < limit) {
-            const std::size_t want = std::min(sizeof chunk, limit - bytes->size());
-            const std::size_t got = std::fread(chunk, 1, want, file);
-            bytes->insert(bytes->end(), chunk, chunk + got);
-            if (got < want) break;
-        }
-        if (std::ferror(file)) bytes.reset();
-    } catch (const std::bad_alloc&) {
-        bytes.reset();
-    }
-    std::fclose(file);
-    return bytes;
+    return ReadRegularFile(path, limit);
 }
 
 void MarkOpacity(Bitmap& bitmap) {

@@ -1,11 +1,14 @@
 // TIFF through libtiff's RGBA interface, which covers every photometric interpretation,
 // compression and bit depth the library knows. Errors are values here, no longjmp.
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 
 #include <tiffio.h>
 
 #include "platform/graphics/image_decode_formats.h"
+#include "platform/regular_file.h"
 
 namespace km::platform::detail {
 namespace {
@@ -127,9 +130,13 @@ Bitmap DecodeTiff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
 std::optional<ImageSize> ProbeTiffFile(const std::filesystem::path& path) {
     TIFFOpenOptions* options = SilentOptions();
     if (!options) return std::nullopt;
-    TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+    const int fd = OpenRegularFileDescriptor(path);
+    TIFF* tif = fd < 0 ? nullptr : TIFFFdOpenExt(fd, path.c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
-    if (!tif) return std::nullopt;
+    if (!tif) {
+        if (fd >= 0) ::close(fd);
+        return std::nullopt;
+    }
     std::uint32_t width = 0, height = 0;
     std::optional<ImageSize> size;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) &&

@@ -1,10 +1,14 @@
 #include "ui/controls/picture_ex.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+
+#include "platform/regular_file.h"
+#include "ui/ui_text.h"
 
 namespace km::ui {
 
@@ -14,15 +18,26 @@ PictureEx::PictureEx(QWidget* parent) : QWidget(parent) {
 }
 
 bool PictureEx::Load(const QString& file) {
-    QImageReader reader(file);
+    // Read through the platform: a FIFO or a device in the picture's place must not block.
+    const auto bytes = platform::ReadRegularFile(ToPath(file));
+    if (!bytes) return false;
+    const QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+    QBuffer probe;
+    probe.setData(data);
+    probe.open(QIODevice::ReadOnly);
+    QImageReader reader(&probe);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return false;
     const QByteArray format = reader.format();
     if (reader.supportsAnimation() && reader.imageCount() > 1) {
-        auto* movie = new QMovie(file, format, this);
+        auto* buffer = new QBuffer(this);  // the movie reads its frames from it while it plays
+        buffer->setData(data);
+        buffer->open(QIODevice::ReadOnly);
+        auto* movie = new QMovie(buffer, format, this);
         movie->setCacheMode(QMovie::CacheAll);
         if (!movie->isValid() || !movie->jumpToFrame(0)) {
             delete movie;
+            delete buffer;
             return false;
         }
         movie_ = movie;
