@@ -39,7 +39,9 @@ private:
             // Without a reader this open fails at once (ENXIO) and nothing happens.
             const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                opened_ = true;
+                // Code under test may have put a file in the FIFO's place: that is no reader.
+                struct stat status {};
+                if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) opened_ = true;
                 ::close(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
