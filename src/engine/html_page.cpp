@@ -1,5 +1,6 @@
 #include "engine/html_page.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "engine/output_naming.h"
@@ -120,7 +121,7 @@ std::string HtmlPageLine(const std::string& htmlUrl, int number,
 }
 
 bool HtmlPage::Open(const ConversionOptions& options, const std::filesystem::path& firstFile) {
-    if (file_.is_open()) file_.close();
+    file_.reset();
     path_ = HtmlPagePath(options, firstFile);
     htmlUrl_ = options.htmlUrl;
     prepared_ = true;
@@ -130,23 +131,23 @@ bool HtmlPage::Open(const ConversionOptions& options, const std::filesystem::pat
 bool HtmlPage::Create() {
     prepared_ = false;  // one attempt per run
     platform::CreateFolderPath(path_.parent_path());
-    file_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!file_.is_open()) return false;
-    file_.write("\xFF\xFE", 2);  // UTF-16LE byte-order mark
+    file_ = platform::CreateRegularFile(path_);
+    if (!file_) return false;
+    std::fwrite("\xFF\xFE", 1, 2, file_.get());  // UTF-16LE byte-order mark
     Write(kHeader);
     return true;
 }
 
 void HtmlPage::AddLine(int number, const std::filesystem::path& resultPath) {
-    if (!file_.is_open() && !(prepared_ && Create())) return;
+    if (!file_ && !(prepared_ && Create())) return;
     Write(HtmlPageLine(htmlUrl_, number, path_.parent_path(), resultPath));
 }
 
 void HtmlPage::Close(int convertedCount) {
     prepared_ = false;
-    if (!file_.is_open()) return;
+    if (!file_) return;
     Write(kFooter);
-    file_.close();
+    file_.reset();
     if (convertedCount == 0) {
         std::error_code ignored;  // a page we cannot delete just stays
         std::filesystem::remove(path_, ignored);
@@ -157,7 +158,7 @@ void HtmlPage::Write(const std::string& utf8) {
     // Little-endian whatever the machine: the page is a file format.
     for (const char16_t unit : platform::Utf8ToUtf16(utf8)) {
         const char bytes[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-        file_.write(bytes, 2);
+        std::fwrite(bytes, 1, 2, file_.get());
     }
 }
 

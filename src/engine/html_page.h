@@ -2,11 +2,11 @@
 // picture per converted file, each linked so that the link reaches its result.
 #pragma once
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "engine/conversion_options.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 
@@ -35,11 +35,11 @@ public:
     /// Prepares the page of a run; always true (the page itself comes with the first line).
     bool Open(const ConversionOptions& options, const std::filesystem::path& firstFile);
     /// True once the page file is being written.
-    bool IsOpen() const { return file_.is_open(); }
+    bool IsOpen() const { return file_ != nullptr; }
     const std::filesystem::path& Path() const { return path_; }
     /// Appends the line of a converted file. The first line creates the page's folders and
-    /// the page with its header, replacing an old one; a page that cannot be created is
-    /// left out and no further attempt is made.
+    /// the page with its header, replacing an old one; a page that cannot be created (or
+    /// something other than a file in its place) is left out and no further attempt is made.
     void AddLine(int number, const std::filesystem::path& resultPath);
     /// Writes the footer and closes; deletes the page when convertedCount is 0.
     void Close(int convertedCount);
@@ -48,7 +48,7 @@ private:
     bool Create();
     void Write(const std::string& utf8);
 
-    std::ofstream file_;
+    platform::FileHandle file_{nullptr, &std::fclose};
     std::filesystem::path path_;
     std::string htmlUrl_;
     bool prepared_ = false;  // Open was called and creation has not failed

@@ -64,6 +64,21 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
     return bytes;
 }
 
+FileHandle CreateRegularFile(const std::filesystem::path& path) noexcept {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return {nullptr, &std::fclose};
+    // No O_TRUNC yet: whatever is found is emptied only once it proved to be a regular file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return {nullptr, &std::fclose};
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::ftruncate(fd, 0) == 0)
+        file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+    return {file, &std::fclose};
+}
+
 bool CanReadRegularFile(const std::filesystem::path& path) noexcept {
     const int fd = OpenRegularFileDescriptor(path);
     if (fd < 0) return false;

@@ -1,5 +1,5 @@
-// Opening the files a user names (photos, marks, skins, the banner, imported settings): only
-// regular files, so a FIFO or a device in their place cannot block the program for ever or
+// Opening the files a user names (photos, marks, skins, the banner, imported settings, the
+// HTML page): only regular files, so a FIFO or a device in their place cannot block the program for ever or
 // feed it endless bytes.
 #pragma once
 #include <cstddef>
@@ -31,5 +31,9 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(
 
 /// True when the path opens for reading as a regular file.
 bool CanReadRegularFile(const std::filesystem::path& path) noexcept;
+
+/// A new or emptied regular file opened "wb"; empty when the path names anything else (a
+/// FIFO, a device, a folder) or cannot be created. Nothing else is waited on or truncated.
+FileHandle CreateRegularFile(const std::filesystem::path& path) noexcept;
 
 }  // namespace km::platform

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "skins/skin_catalogue_file.h"
 #include "skins/skin_catalogue_texts.h"
 
@@ -110,12 +112,19 @@ RebuildResult CancelRebuild(const std::filesystem::path& skinFolder) {
     return {RebuildStatus::Cancelled, {}};
 }
 
+// The catalogue file's bytes as a stream; empty when it is no regular file, so that a FIFO
+// or a device in the skin folder cannot block the start.
+std::istringstream OpenCatalogue(const std::filesystem::path& file) {
+    const auto bytes = platform::ReadRegularFile(file);
+    return std::istringstream(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+}
+
 // Header and unusable names of the file on disk, when it is one of ours for recordCount records
 // and at most maxUnusable unusable names.
 bool ReadHeaderAndNames(const std::filesystem::path& file, std::uint32_t recordCount,
                         std::size_t maxUnusable, CatalogueHeader& header,
                         std::vector<std::string>& names) {
-    std::ifstream in(file, std::ios::binary);
+    std::istringstream in = OpenCatalogue(file);
     const auto headerBytes = ReadExactly(in, layout::kHeaderSize);
     if (!headerBytes) return false;
     header = *DecodeCatalogueHeader(*headerBytes);
@@ -176,7 +185,7 @@ FolderChecksums ComputeFolderChecksums(const std::vector<DefinitionFile>& files)
 std::optional<SkinCatalogue> LoadSkinCatalogue(const std::filesystem::path& skinFolder,
                                                platform::UiLanguage language) {
     const FolderChecksums sums = ComputeFolderChecksums(ListDefinitionFiles(skinFolder));
-    std::ifstream in(CatalogueFile(skinFolder), std::ios::binary);
+    std::istringstream in = OpenCatalogue(CatalogueFile(skinFolder));
     return ReadSkinCatalogue(in, skinFolder, sums, language);
 }
 

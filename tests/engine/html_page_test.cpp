@@ -1,5 +1,7 @@
 #include "engine/html_page.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,6 +14,7 @@
 #include "engine/batch_run.h"
 #include "engine/output_naming.h"
 #include "platform/codepage.h"
+#include "support/child_process.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 
@@ -217,6 +220,23 @@ TEST(HtmlPage, MissingFoldersAreCreatedWithTheFirstLine) {
     EXPECT_NE(ReadBytes(temp.Path() / "missing" / "deeper" / "kelvaMIRON.html")
                   .find(AsciiToUtf16Le("<img src=\"one.jpg\">")),
               std::string::npos);
+}
+
+TEST(HtmlPage, AFifoInThePagesPlaceIsLeftAlone) {
+    const TempFolder temp;
+    const std::filesystem::path pagePath = temp.Path() / "kelvaMIRON.html";
+    ASSERT_EQ(::mkfifo(pagePath.c_str(), 0600), 0);
+    // Opening a FIFO for writing waits for a reader that never comes: run it apart.
+    const std::optional<std::string> written = km::testing::RunInChildProcess([&] {
+        HtmlPage page;
+        page.Open(PageIn(temp.Path()), "/pics/a.jpg");
+        page.AddLine(1, temp.Path() / "a.jpg");
+        const bool open = page.IsOpen();
+        page.Close(1);
+        return std::string(open ? "written" : "left out");
+    });
+    EXPECT_EQ(written, std::optional<std::string>("left out"));
+    EXPECT_TRUE(std::filesystem::is_fifo(pagePath));
 }
 
 TEST(HtmlPage, PageThatCannotBeCreatedIsLeftOut) {

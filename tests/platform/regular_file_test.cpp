@@ -1,6 +1,7 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,36 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingElseBlocks) {
         EXPECT_EQ(Try(c.path), std::optional<std::string>(c.seen));
     }
     EXPECT_FALSE(watched.WasOpenedForReading());  // looked at, never opened
+}
+
+TEST(RegularFile, CreateMakesOrEmptiesOnlyRegularFiles) {
+    const TempFolder temp;
+    const auto old = temp.Write("old.html", "old page");
+    const auto fifo = temp.Path() / "fifo.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        bool created;
+    } cases[] = {
+        {temp.Path() / "new.html", true},
+        {old, true},
+        {fifo, false},  // no reader: opening it for writing would wait for ever
+        {"/dev/null", false},
+        {temp.Path(), false},
+        {temp.Path() / "missing" / "page.html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto made = RunInChildProcess([&] {
+            FileHandle file = CreateRegularFile(c.path);
+            if (!file) return std::string("-");
+            std::fputs("new", file.get());
+            return std::string("created");
+        });
+        EXPECT_EQ(made, std::optional<std::string>(c.created ? "created" : "-"));
+        if (c.created) EXPECT_EQ(ReadRegularFile(c.path), std::optional<std::vector<std::uint8_t>>({'n', 'e', 'w'}));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(RegularFile, ReadStopsAtTheLimit) {

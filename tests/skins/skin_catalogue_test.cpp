@@ -12,6 +12,7 @@
 #include "platform/graphics/image_encode.h"
 #include "skins/skin_catalogue_file.h"
 #include "support/temp_folder.h"
+#include "support/watched_fifo.h"
 
 namespace km::skins {
 namespace {
@@ -266,6 +267,14 @@ TEST_F(SkinFolderTest, CancelDeletesTheCatalogueFile) {
     EXPECT_EQ(polls, 2);  // stopped right after the second file
     EXPECT_FALSE(result.catalogue.loaded);
     EXPECT_FALSE(fs::exists(Database()));
+}
+
+TEST_F(SkinFolderTest, AFifoInTheCataloguesPlaceIsStaleWithoutBeingOpened) {
+    WriteSkin({"gold", "Gold"});
+    const km::testing::WatchedFifo fifo(Database());
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(LoadSkinCatalogue(Folder(), UiLanguage::English));
+    EXPECT_FALSE(fifo.WasOpenedForReading());
 }
 
 TEST_F(SkinFolderTest, DamagedCataloguesAreStale) {
