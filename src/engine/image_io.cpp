@@ -43,22 +43,24 @@ std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path) {
     return path.parent_path() / ("." + path.filename().string() + suffix);
 }
 
-bool WriteJpeg(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int quality) {
+bool WriteJpeg(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int quality,
+               const platform::CancelToken& cancel) {
     quality = std::clamp(quality, 1, 100);
-    if (quality < 90) return WriteStandardJpeg(path, buffer, quality);
+    if (quality < 90) return WriteStandardJpeg(path, buffer, quality, cancel);
     // The adapter wants top-down rows: reverse them in place and back rather than copy.
     if (!JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height())) return false;
-    const bool ok = JpegFile::WriteRgb(path, buffer.Data(), buffer.Width(), buffer.Height(), 1, quality) == 1;
+    const bool ok = JpegFile::WriteRgb(path, buffer.Data(), buffer.Width(), buffer.Height(), 1, quality, cancel) == 1;
     JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height());
     return ok;
 }
 
-bool WriteResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType, int quality) {
+bool WriteResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType, int quality,
+                 const platform::CancelToken& cancel) {
     switch (fileType) {
-    case 0: return WriteJpeg(buffer, path, quality);
-    case 1: return platform::EncodeBmp(path, buffer.View());
-    case 2: return platform::EncodePng(path, buffer.View());
-    case 3: return platform::EncodeTiff(path, buffer.View());
+    case 0: return WriteJpeg(buffer, path, quality, cancel);
+    case 1: return platform::EncodeBmp(path, buffer.View(), cancel);
+    case 2: return platform::EncodePng(path, buffer.View(), cancel);
+    case 3: return platform::EncodeTiff(path, buffer.View(), cancel);
     default: return false;
     }
 }
@@ -78,18 +80,20 @@ SourceInfo ProbeSourceImage(const std::filesystem::path& path) {
     return info;
 }
 
-platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint) {
+platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
+                                  const platform::CancelToken& cancel) {
     platform::Bitmap bitmap;
     std::vector<std::uint8_t> icc;
     if (SniffFile(path) == platform::ImageKind::Jpeg) {
-        ScaledJpeg decoded = DecodeJpegScaled(path, ChooseScaleDenom(path, hint));
+        ScaledJpeg decoded = DecodeJpegScaled(path, ChooseScaleDenom(path, hint), cancel);
         bitmap = std::move(decoded.bitmap);
         icc = std::move(decoded.iccProfile);
     } else {
-        bitmap = platform::DecodeImageFile(path, &icc);
+        bitmap = platform::DecodeImageFile(path, &icc, cancel);
     }
     // A profile that lcms2 cannot use leaves the pixels as decoded, as an unmanaged decode would.
-    if (!isSrgb && !icc.empty() && !bitmap.IsEmpty()) platform::ConvertToSrgb(bitmap, icc);
+    if (!isSrgb && !icc.empty() && !bitmap.IsEmpty()) platform::ConvertToSrgb(bitmap, icc, cancel);
+    if (cancel.Requested()) return {};  // a picture stopped half way is of no use
     return bitmap;
 }
 
@@ -121,12 +125,12 @@ void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType) {
 }
 
 bool SaveResultImage(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
-                     int jpegQuality) {
+                     int jpegQuality, const platform::CancelToken& cancel) {
     if (fileType < 0 || fileType > 3 || buffer.IsEmpty()) return false;
     const std::filesystem::path temporary = TemporaryPathBeside(path);
     bool ok = false;
     try {
-        ok = WriteResult(buffer, temporary, fileType, jpegQuality);
+        ok = WriteResult(buffer, temporary, fileType, jpegQuality, cancel);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::engine {
@@ -19,8 +20,10 @@ struct DecodeHint {
 };
 /// Decodes any supported kind. For a JPEG with a hint, uses the largest DCT scale 1/2, 1/4 or 1/8
 /// whose result is still at least minWidth x minHeight. When isSrgb is false and the file carries
-/// an ICC profile, pixels are converted to sRGB. Empty Bitmap on any failure.
-platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint = {});
+/// an ICC profile, pixels are converted to sRGB. Empty Bitmap on any failure, and when cancel
+/// (asked all through a JPEG's decoding and between rows of the conversion) was set.
+platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint = {},
+                                  const platform::CancelToken& cancel = {});
 
 /// GDI+ RotateFlipType for an Exif orientation: 2->4, 3->2, 4->6, 5->5, 6->1, 7->7, 8->3, else 0.
 int OrientationToRotateFlip(int orientation);
@@ -33,8 +36,9 @@ void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType);
 /// flip and swap, below 90 WriteStandardJpeg), 1 BMP, 2 PNG, 3 TIFF (LZW). The buffer holds exactly
 /// its old bytes afterwards. The file is written under a temporary name in the same folder and
 /// renamed over path only when complete, so a failure leaves any old file in place. Returns false
-/// on any failure; an unknown fileType writes nothing.
+/// on any failure, and when cancel (asked between rows) stopped the writing; an unknown fileType
+/// writes nothing.
 bool SaveResultImage(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
-                     int jpegQuality);
+                     int jpegQuality, const platform::CancelToken& cancel = {});
 
 }  // namespace km::engine

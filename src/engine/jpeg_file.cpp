@@ -24,6 +24,7 @@ struct ErrorState {
     bool fatal;
     bool sawEof;
     bool truncated;  // data ran out before the picture was complete
+    bool cancelled;  // stopped for Cancel: not a fault, nothing to report
     char text[JMSG_LENGTH_MAX];
 };
 
@@ -60,12 +61,37 @@ void InitErrors(ErrorState* err) {
     err->pub.emit_message = OnMessage;
 }
 
+// libjpeg calls the monitor as it works through the data, also inside jpeg_start_decompress,
+// which reads every scan of a progressive file before the first row comes out. A cancel
+// leaves by the same jump as a fatal error.
+struct CancelMonitor {
+    jpeg_progress_mgr pub;  // first member: libjpeg hands out a pointer to it
+    const platform::CancelToken* cancel;
+    ErrorState* err;
+};
+
+void OnProgress(j_common_ptr cinfo) {
+    auto* monitor = reinterpret_cast<CancelMonitor*>(cinfo->progress);
+    if (!monitor->cancel->Requested()) return;
+    monitor->err->cancelled = true;
+    std::longjmp(monitor->err->jump, 1);
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorState err;
+    CancelMonitor monitor;
     std::FILE* file;
     bool created;
 };
+
+// From here on libjpeg asks cancel as it goes.
+void WatchCancel(Decoder* d, const platform::CancelToken* cancel) {
+    d->monitor.pub.progress_monitor = OnProgress;
+    d->monitor.cancel = cancel;
+    d->monitor.err = &d->err;
+    d->cinfo.progress = &d->monitor.pub;
+}
 
 struct Encoder {
     jpeg_compress_struct cinfo;
@@ -90,6 +116,7 @@ struct EncodeJob {
     int quality;
     bool fullChroma;    // 4:4:4 and JFIF 96 x 96 density, the adapter's own encoding
     bool swapRedBlue;   // BGR buffer handed over as RGB by swapping in place
+    const platform::CancelToken* cancel;  // asked before every row
 };
 
 bool OpenDecoder(Decoder* d, const std::filesystem::path& path) {
@@ -227,6 +254,10 @@ bool EncodePhase(Encoder* e, const EncodeJob* job) {
         e->swapped = true;
     }
     while (cinfo->next_scanline < cinfo->image_height) {
+        if (job->cancel->Requested()) {
+            e->err.cancelled = true;
+            return false;
+        }
         JSAMPROW row = job->top + static_cast<std::ptrdiff_t>(cinfo->next_scanline) * job->stride;
         jpeg_write_scanlines(cinfo, &row, 1);
     }
@@ -269,13 +300,14 @@ std::vector<std::uint8_t> AssembleIccProfile(const jpeg_decompress_struct& cinfo
     return profile;
 }
 
-// After the header: scale, allocate and decode; empty on any failure.
-platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom) {
+// After the header: scale, allocate and decode; empty on any failure or cancel.
+platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom, const platform::CancelToken& cancel) {
     d->cinfo.scale_num = 1;
     d->cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
     if (!OutputSizePhase(d)) return {};
     platform::Bitmap bitmap(static_cast<int>(d->cinfo.output_width), static_cast<int>(d->cinfo.output_height));
     const RowTarget target{bitmap.Row(0), bitmap.Stride(), true};
+    WatchCancel(d, &cancel);
     if (!StartPhase(d) || !ReadRowsPhase(d, &target)) return {};
     bitmap.SetOpaque(true);
     return bitmap;
@@ -299,7 +331,7 @@ bool Encode(const std::filesystem::path& path, const EncodeJob& job, bool report
         ok = false;
         std::snprintf(e.err.text, sizeof e.err.text, "%s", e.err.pub.jpeg_message_table[JERR_FILE_WRITE]);
     }
-    if (!ok && report) Report(kFatalTitle, e.err.text);
+    if (!ok && report && !e.err.cancelled) Report(kFatalTitle, e.err.text);
     return ok;
 }
 
@@ -348,10 +380,10 @@ std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& 
 }
 
 int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
-             int color, int quality) {
+             int color, int quality, const platform::CancelToken& cancel) {
     if (!buffer || width <= 0 || height <= 0) return 0;
     const EncodeJob job{buffer, static_cast<std::ptrdiff_t>(imaging::PhotoBuffer::StrideFor(width)),
-                        width, height, JCS_RGB, quality - 1, true, true};
+                        width, height, JCS_RGB, quality - 1, true, true, &cancel};
     return Encode(path, job, true) ? 1 : 0;
 }
 
@@ -383,12 +415,12 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows) {
 }  // namespace JpegFile
 
 bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
-                       int quality) {
+                       int quality, const platform::CancelToken& cancel) {
     if (photo.IsEmpty()) return false;
     // libjpeg never writes through its input rows; the cast only satisfies JSAMPROW.
     auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
     const EncodeJob job{top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
-                        JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false};
+                        JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false, &cancel};
     return Encode(path, job, false);
 }
 
@@ -403,7 +435,8 @@ std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path) {
     return header;
 }
 
-ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom) {
+ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
+                            const platform::CancelToken& cancel) {
     ScaledJpeg result;
     Decoder d;
     if (!OpenDecoder(&d, path)) return result;
@@ -414,7 +447,7 @@ ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom) {
         try {
             // Saved markers live in libjpeg's per-image pool, which finishing the decode frees.
             result.iccProfile = AssembleIccProfile(d.cinfo);
-            result.bitmap = DecodeAtScale(&d, scaleDenom);
+            result.bitmap = DecodeAtScale(&d, scaleDenom, cancel);
         } catch (const std::bad_alloc&) {
             result.bitmap = {};
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::engine {
@@ -40,10 +41,10 @@ namespace JpegFile {
 std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& width, int& height);
 /// Encodes a top-down BGR buffer with padded rows at libjpeg quality (quality - 1), 4:4:4,
 /// JFIF density 96 x 96 unit 0. color is ignored. The buffer is unchanged afterwards, even on
-/// failure. 1 on success; 0 when the file cannot be created (silent) or the encoder fails
-/// (reported as "JPEG Fatal Error").
+/// failure. 1 on success; 0 when the file cannot be created (silent), the encoder fails
+/// (reported as "JPEG Fatal Error") or cancel stopped it between rows (silent; file partly written).
 int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
-             int color, int quality);
+             int color, int quality, const platform::CancelToken& cancel = {});
 /// Reverses the order of rows rows of rowBytes bytes in place; 0 when the buffer is null.
 int FlipRows(std::uint8_t* buffer, int rowBytes, int rows);
 /// Exchanges the first and third byte of every pixel of rows padded rows; 0 when the buffer is null.
@@ -51,9 +52,9 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows);
 }  // namespace JpegFile
 
 /// Writes the picture with libjpeg's defaults (4:2:0, JFIF) at the given quality (1..100).
-/// Silent; false on any failure (the file may then be partly written).
+/// Silent; false on any failure or cancel between rows (the file may then be partly written).
 bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
-                       int quality);
+                       int quality, const platform::CancelToken& cancel = {});
 
 struct JpegHeader {
     int width = 0, height = 0, components = 0;
@@ -67,7 +68,9 @@ struct ScaledJpeg {
     std::vector<std::uint8_t> iccProfile; // reassembled APP2 "ICC_PROFILE" chunks, or empty
 };
 /// Decodes at 1 / scaleDenom of the full size (1, 2, 4 or 8; others mean 1) into an opaque
-/// BGRA bitmap. Silent; empty bitmap when the file is unreadable, corrupt, truncated or too big.
-ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom);
+/// BGRA bitmap. Silent; empty bitmap when the file is unreadable, corrupt, truncated or too big,
+/// or when cancel, asked all through the decoding, stopped it.
+ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
+                            const platform::CancelToken& cancel = {});
 
 }  // namespace km::engine

@@ -326,8 +326,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (!PrepareFramedSize()) return Fail(FileProblem::FrameTooLarge, ConvertResult::Skipped);
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         platform::Bitmap source = LoadSourceBitmap(
-            call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{});
+            call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{},
+            PassCancel());
         if (source.IsEmpty()) {
+            if (Cancelled()) return ConvertResult::Cancelled;
             // Decoders give an empty picture when its memory was refused: name that, not the file.
             return platform::LastRefusedPicture() ? Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory)
                                                   : Fail(FileProblem::Unreadable, ConvertResult::Skipped);
@@ -403,7 +405,12 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
 
     if (call.checkExisting) {
         lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,
-                                          options_.jpegQuality);
+                                          options_.jpegQuality, PassCancel());
+        if (lastSaveFailed && Cancelled()) {  // stopped half way: nothing was written
+            lastSaveFailed = false;
+            ReleaseWork();
+            return ConvertResult::Cancelled;
+        }
         if (lastSaveFailed) lastProblem = FileProblem::WriteFailed;
         if (!lastSaveFailed && options_.fileType == 0) CarryExifOver(call.source, call.result, CarryOver(), photoInfo);
         progress.Step();

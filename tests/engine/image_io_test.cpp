@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +55,15 @@ int WorstDifference(const imaging::PhotoBuffer& photo, const platform::Bitmap& b
         for (int x = 0; x < photo.Width(); ++x)
             for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[3 * x + c] - b[4 * x + c]));
     }
+    return worst;
+}
+
+// Largest channel difference between two bitmaps; -1 for a size mismatch.
+int WorstDifferenceOf(const platform::Bitmap& a, const platform::Bitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width() * 4; ++x) worst = std::max(worst, std::abs(a.Row(y)[x] - b.Row(y)[x]));
     return worst;
 }
 
@@ -159,6 +169,28 @@ TEST(SaveResultImage, AFailedSaveKeepsTheOldFile) {
     }
     EXPECT_FALSE(SaveResultImage(photo, folder / "missing" / "r.png", 2, 95));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST(SaveResultImage, ACancelledSaveWritesNothingAndKeepsTheBuffer) {
+    TempFolder folder;
+    // Tall enough that every encoder, JPEG's included, works through rows before it is done.
+    const imaging::PhotoBuffer original = PatternPhoto(40, 300);
+    const struct { int fileType, quality; } cases[] = {{0, 95}, {0, 80}, {1, 95}, {2, 95}, {3, 95}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.fileType << " quality " << c.quality);
+        const std::string name = std::string("r") + Extension(c.fileType);
+        std::atomic<int> flag{0};
+        imaging::PhotoBuffer photo = original;
+        ASSERT_TRUE(SaveResultImage(photo, folder / "plain", c.fileType, c.quality));
+        ASSERT_TRUE(SaveResultImage(photo, folder / name, c.fileType, c.quality, platform::CancelToken(&flag)));
+        EXPECT_EQ(ReadAll(folder / name), ReadAll(folder / "plain"));  // a clear flag changes nothing
+        std::filesystem::remove(folder / name);
+        std::filesystem::remove(folder / "plain");
+        flag = 1;
+        EXPECT_FALSE(SaveResultImage(photo, folder / name, c.fileType, c.quality, platform::CancelToken(&flag)));
+        EXPECT_EQ(photo, original);
+        EXPECT_TRUE(test::FileNames(folder.Path()).empty());
+    }
 }
 
 std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int size) {
@@ -314,6 +346,32 @@ TEST(LoadSourceBitmap, ColourManagesOnlyWhenTheSourceIsNotSrgb) {
         }
     EXPECT_GT(changed, 200 * 130 / 2);
     EXPECT_EQ(differentFromPlain, 0);
+}
+
+TEST(LoadSourceBitmap, ACancelledDecodeGivesNothing) {
+    TempFolder folder;
+    auto photo = PatternPhoto(40, 30);
+    ASSERT_TRUE(SaveResultImage(photo, folder / "p.png", 2, 95));
+    ASSERT_TRUE(SaveResultImage(photo, folder / "p.bmp", 1, 95));
+    // Baseline and progressive JPEG (its scans are all read before the first row), one with a
+    // profile to convert, PNG and BMP.
+    const std::filesystem::path files[] = {Fixture("Canon_PowerShot_S40.jpg"), Fixture("Canon_EOS_6D_progressive.jpg"),
+                                           Fixture("Nikon_D1X_AdobeRGB.jpg"), folder / "p.png", folder / "p.bmp"};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::atomic<int> flag{0};
+        const platform::Bitmap plain = LoadSourceBitmap(file, false);
+        const platform::Bitmap kept = LoadSourceBitmap(file, false, {}, platform::CancelToken(&flag));
+        ASSERT_FALSE(plain.IsEmpty());
+        EXPECT_EQ(WorstDifferenceOf(plain, kept), 0);
+        flag = 1;
+        EXPECT_TRUE(LoadSourceBitmap(file, false, {}, platform::CancelToken(&flag)).IsEmpty());
+        if (file.extension() == ".jpg") {
+            // The decoder itself stops, at any scale.
+            EXPECT_TRUE(DecodeJpegScaled(file, 1, platform::CancelToken(&flag)).bitmap.IsEmpty());
+            EXPECT_TRUE(DecodeJpegScaled(file, 4, platform::CancelToken(&flag)).bitmap.IsEmpty());
+        }
+    }
 }
 
 TEST(LoadSourceBitmap, AJpegHintPicksTheSmallestSufficientScale) {

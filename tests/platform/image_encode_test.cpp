@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
 #include <QImage>
 #include <string>
 #include <vector>
@@ -15,7 +19,7 @@ namespace km::platform {
 namespace {
 
 using km::testing::TempFolder;
-using Encoder = bool (*)(const std::filesystem::path&, const RasterView&);
+using Encoder = bool (*)(const std::filesystem::path&, const RasterView&, const CancelToken&);
 
 // Test-owned BGR pixels with padded rows, stored top-down or bottom-up; every byte distinct
 // from its neighbours, so swapped channels or rows show.
@@ -53,7 +57,7 @@ TEST(ImageEncode, EveryKindRoundTripsExactlyFromEitherRowOrder) {
                 Picture picture(width, 3, bottomUp);
                 const auto before = picture.bytes;
                 const auto path = folder / (std::string("p") + e.extension);
-                ASSERT_TRUE(e.encode(path, picture.View()));
+                ASSERT_TRUE(e.encode(path, picture.View(), {}));
                 EXPECT_EQ(picture.bytes, before);
                 const Bitmap back = DecodeImageFile(path);
                 ASSERT_EQ(back.Width(), width);
@@ -70,7 +74,7 @@ TEST(ImageEncode, QtReadsWhatWeWrite) {
         SCOPED_TRACE(e.name);
         Picture picture(7, 4, true);
         const auto path = folder / (std::string("q") + e.extension);
-        ASSERT_TRUE(e.encode(path, picture.View()));
+        ASSERT_TRUE(e.encode(path, picture.View(), {}));
         QImage image;
         if (!image.load(QString::fromStdString(path.string()))) {
             if (std::string(e.name) == "TIFF") continue;
@@ -109,13 +113,34 @@ TEST(ImageEncode, FailuresAreReported) {
     zeroWidth.width = 0;
     for (const auto& e : kEncoders) {
         SCOPED_TRACE(e.name);
-        EXPECT_FALSE(e.encode(folder / "missing" / (std::string("x") + e.extension), picture.View()));
-        EXPECT_FALSE(e.encode(folder / (std::string("empty") + e.extension), empty));
-        EXPECT_FALSE(e.encode(folder / (std::string("zero") + e.extension), zeroWidth));
+        EXPECT_FALSE(e.encode(folder / "missing" / (std::string("x") + e.extension), picture.View(), {}));
+        EXPECT_FALSE(e.encode(folder / (std::string("empty") + e.extension), empty, {}));
+        EXPECT_FALSE(e.encode(folder / (std::string("zero") + e.extension), zeroWidth, {}));
         if (std::filesystem::exists("/dev/full")) {
             Picture big(300, 300, false);  // more than any stdio buffer holds
-            EXPECT_FALSE(e.encode("/dev/full", big.View()));
+            EXPECT_FALSE(e.encode("/dev/full", big.View(), {}));
         }
+    }
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ImageEncode, CancelStopsEveryEncoderBetweenRows) {
+    TempFolder folder;
+    Picture picture(30, 40, false);
+    for (const auto& e : kEncoders) {
+        SCOPED_TRACE(e.name);
+        std::atomic<int> flag{0};
+        const auto plain = folder / (std::string("plain") + e.extension);
+        const auto kept = folder / (std::string("kept") + e.extension);
+        ASSERT_TRUE(e.encode(plain, picture.View(), {}));
+        ASSERT_TRUE(e.encode(kept, picture.View(), CancelToken(&flag)));
+        EXPECT_EQ(Contents(kept), Contents(plain));
+        flag = 1;
+        EXPECT_FALSE(e.encode(folder / (std::string("cancelled") + e.extension), picture.View(), CancelToken(&flag)));
     }
 }
 

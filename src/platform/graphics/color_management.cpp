@@ -30,8 +30,10 @@ cmsHPROFILE OpenProfile(std::span<const std::uint8_t> bytes) {
     return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
 }
 
-bool IsGrey(const Bitmap& bitmap) {
+// False too when cancelled.
+bool IsGrey(const Bitmap& bitmap, const CancelToken& cancel) {
     for (int y = 0; y < bitmap.Height(); ++y) {
+        if (cancel.Requested()) return false;
         const std::uint8_t* p = bitmap.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x, p += 4)
             if (p[0] != p[1] || p[1] != p[2]) return false;
@@ -39,18 +41,20 @@ bool IsGrey(const Bitmap& bitmap) {
     return true;
 }
 
-bool ConvertRgb(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb) {
+bool ConvertRgb(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb, const CancelToken& cancel) {
     const TransformHandle transform(cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8,
                                                        INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
     if (!transform.handle) return false;
-    for (int y = 0; y < bitmap.Height(); ++y)
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        if (cancel.Requested()) return false;
         cmsDoTransform(transform.handle, bitmap.Row(y), bitmap.Row(y), static_cast<cmsUInt32Number>(bitmap.Width()));
+    }
     return true;
 }
 
 // A grey picture has only 256 possible inputs: transform each once, then look them up.
-bool ConvertGrey(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb) {
-    if (!IsGrey(bitmap)) return false;
+bool ConvertGrey(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb, const CancelToken& cancel) {
+    if (!IsGrey(bitmap, cancel)) return false;
     const TransformHandle transform(cmsCreateTransform(source, TYPE_GRAY_8, srgb, TYPE_BGR_8,
                                                        INTENT_PERCEPTUAL, 0));
     if (!transform.handle) return false;
@@ -59,6 +63,7 @@ bool ConvertGrey(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb) {
     std::array<std::uint8_t, 256 * 3> bgr{};
     cmsDoTransform(transform.handle, grey.data(), bgr.data(), 256);
     for (int y = 0; y < bitmap.Height(); ++y) {
+        if (cancel.Requested()) return false;
         std::uint8_t* p = bitmap.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
             const std::uint8_t* out = &bgr[p[0] * 3];
@@ -70,15 +75,15 @@ bool ConvertGrey(Bitmap& bitmap, cmsHPROFILE source, cmsHPROFILE srgb) {
 
 }  // namespace
 
-bool ConvertToSrgb(Bitmap& bitmap, std::span<const std::uint8_t> iccProfile) {
+bool ConvertToSrgb(Bitmap& bitmap, std::span<const std::uint8_t> iccProfile, const CancelToken& cancel) {
     if (bitmap.IsEmpty()) return false;
     const ProfileHandle source(OpenProfile(iccProfile));
     if (!source.handle) return false;
     const ProfileHandle srgb(cmsCreate_sRGBProfile());
     if (!srgb.handle) return false;
     switch (cmsGetColorSpace(source.handle)) {
-    case cmsSigRgbData: return ConvertRgb(bitmap, source.handle, srgb.handle);
-    case cmsSigGrayData: return ConvertGrey(bitmap, source.handle, srgb.handle);
+    case cmsSigRgbData: return ConvertRgb(bitmap, source.handle, srgb.handle, cancel);
+    case cmsSigGrayData: return ConvertGrey(bitmap, source.handle, srgb.handle, cancel);
     default: return false;
     }
 }

@@ -265,7 +265,7 @@ QImage DecodeDib(const ByteView& record, std::uint32_t offBmi, std::uint32_t cbB
     if (runLengths && std::int64_t{info->width} * rows > static_cast<std::int64_t>(bits.Size()) * 256) return {};
     const bool keepAlpha = request.keepAlpha && info->bitCount == 32;
     // The BMP reader does the pixel work: palettes, bit fields, run lengths, row order.
-    auto decoded = std::make_unique<Bitmap>(detail::DecodeBmp(AsBmpFile(bmi, bits, *info, rows, keepAlpha)));
+    auto decoded = std::make_unique<Bitmap>(detail::DecodeBmp(AsBmpFile(bmi, bits, *info, rows, keepAlpha), CancelToken()));
     if (decoded->IsEmpty()) return {};
     FixAlpha(*decoded, keepAlpha);
     // The image takes the bitmap over and frees it with its last copy.

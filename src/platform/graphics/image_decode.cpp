@@ -20,17 +20,20 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& 
     return ReadRegularFile(path, limit);
 }
 
-void MarkOpacity(Bitmap& bitmap) {
+// False when cancelled before the answer was known.
+bool MarkOpacity(Bitmap& bitmap, const CancelToken& cancel) {
     for (int y = 0; y < bitmap.Height(); ++y) {
+        if (cancel.Requested()) return false;
         const std::uint8_t* p = bitmap.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
             if (p[3] != 255) {
                 bitmap.SetOpaque(false);
-                return;
+                return true;
             }
         }
     }
     bitmap.SetOpaque(true);
+    return true;
 }
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
@@ -84,15 +87,16 @@ std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
     return size;
 }
 
-Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile) {
+Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
+                        const CancelToken& cancel) {
     if (iccProfile) iccProfile->clear();
     Bitmap bitmap;
     try {
         switch (SniffImageKind(bytes)) {
-        case ImageKind::Png: bitmap = detail::DecodePng(bytes, iccProfile); break;
+        case ImageKind::Png: bitmap = detail::DecodePng(bytes, iccProfile, cancel); break;
         case ImageKind::Tiff: bitmap = detail::DecodeTiff(bytes, iccProfile); break;
         case ImageKind::Gif: bitmap = detail::DecodeGif(bytes); break;
-        case ImageKind::Bmp: bitmap = detail::DecodeBmp(bytes); break;
+        case ImageKind::Bmp: bitmap = detail::DecodeBmp(bytes, cancel); break;
         case ImageKind::Emf: bitmap = DecodeEmf(bytes); break;
         case ImageKind::Jpeg:
         case ImageKind::Unknown: break;
@@ -100,22 +104,22 @@ Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::ui
     } catch (const std::bad_alloc&) {
         bitmap = {};
     }
-    if (bitmap.IsEmpty()) {
+    if (bitmap.IsEmpty() || !MarkOpacity(bitmap, cancel)) {
         if (iccProfile) iccProfile->clear();
         return {};
     }
-    MarkOpacity(bitmap);
     return bitmap;
 }
 
-Bitmap DecodeImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* iccProfile) {
+Bitmap DecodeImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* iccProfile,
+                       const CancelToken& cancel) {
     if (iccProfile) iccProfile->clear();
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > kMaxFileBytes) return {};
     const auto bytes = ReadBytes(path, static_cast<std::size_t>(size));
     if (!bytes) return {};
-    return DecodeImageBytes(*bytes, iccProfile);
+    return DecodeImageBytes(*bytes, iccProfile, cancel);
 }
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::platform {
@@ -31,11 +32,13 @@ std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path);
 /// Decodes the first picture of a PNG, TIFF, GIF, BMP or EMF file into 32-bit BGRA with
 /// straight alpha and IsOpaque() set. An embedded ICC profile (PNG iCCP, TIFF tag 34675) is
 /// stored in iccProfile when given (cleared otherwise). JPEG and unknown kinds give an empty Bitmap.
+/// PNG and uncompressed BMP ask cancel between rows, every kind once decoded; an empty Bitmap
+/// when it was set.
 Bitmap DecodeImageFile(const std::filesystem::path& path,
-                       std::vector<std::uint8_t>* iccProfile = nullptr);
+                       std::vector<std::uint8_t>* iccProfile = nullptr, const CancelToken& cancel = {});
 
 /// The same from bytes already in memory.
 Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes,
-                        std::vector<std::uint8_t>* iccProfile = nullptr);
+                        std::vector<std::uint8_t>* iccProfile = nullptr, const CancelToken& cancel = {});
 
 }  // namespace km::platform

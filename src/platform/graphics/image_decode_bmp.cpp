@@ -118,12 +118,14 @@ void PutArgb(std::uint8_t* p, std::uint32_t argb) {
     p[2] = static_cast<std::uint8_t>(argb >> 16), p[3] = static_cast<std::uint8_t>(argb >> 24);
 }
 
-bool DecodeUncompressed(std::span<const std::uint8_t> bytes, const BmpHeader& h, Bitmap& out) {
+bool DecodeUncompressed(std::span<const std::uint8_t> bytes, const BmpHeader& h, Bitmap& out,
+                        const CancelToken& cancel) {
     const std::uint64_t stride = (std::uint64_t(h.width) * h.bits + 31) / 32 * 4;
     if (h.dataOffset > bytes.size() || stride * h.height > bytes.size() - h.dataOffset) return false;
     const auto palette = ReadPalette(bytes, h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     for (int r = 0; r < h.height; ++r) {
+        if (cancel.Requested()) return false;
         const std::uint8_t* src = bytes.data() + h.dataOffset + r * stride;
         std::uint8_t* dst = out.Row(h.topDown ? r : h.height - 1 - r);
         for (int x = 0; x < h.width; ++x, dst += 4) {
@@ -205,12 +207,12 @@ std::optional<ImageSize> ProbeBmp(std::span<const std::uint8_t> head) {
     return ImageSize{header->width, header->height};
 }
 
-Bitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const CancelToken& cancel) {
     const auto header = ParseHeader(bytes);
     if (!header) return {};
     Bitmap bitmap(header->width, header->height);
     const bool rle = header->compression == kRle8 || header->compression == kRle4;
-    if (!(rle ? DecodeRle(bytes, *header, bitmap) : DecodeUncompressed(bytes, *header, bitmap))) return {};
+    if (!(rle ? DecodeRle(bytes, *header, bitmap) : DecodeUncompressed(bytes, *header, bitmap, cancel))) return {};
     if (header->masks[3] != 0) OpaqueWhenAlphaUnused(bitmap);
     return bitmap;
 }

@@ -11,10 +11,12 @@
 namespace km::platform::detail {
 
 /// Each decoder: straight-alpha BGRA, top-down; empty on any fault. IsOpaque is set by the caller.
-Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile);
+/// Those given a cancel token ask it between rows and give an empty Bitmap when it stopped them.
+Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
+                 const CancelToken& cancel);
 Bitmap DecodeTiff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile);
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes);
-Bitmap DecodeBmp(std::span<const std::uint8_t> bytes);
+Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const CancelToken& cancel);
 
 /// Sizes from the first bytes of the file alone; nothing when the head does not tell.
 std::optional<ImageSize> ProbePng(std::span<const std::uint8_t> head);

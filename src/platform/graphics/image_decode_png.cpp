@@ -19,6 +19,7 @@ struct PngState {
     int passes;
     png_bytep icc;
     png_uint_32 iccSize;
+    const CancelToken* cancel;
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
@@ -62,17 +63,22 @@ bool ReadInfoPhase(PngState* s) {
 bool ReadRowsPhase(PngState* s, std::uint8_t* top, std::ptrdiff_t stride) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     for (int pass = 0; pass < s->passes; ++pass)
-        for (png_uint_32 y = 0; y < s->height; ++y) png_read_row(s->png, top + y * stride, nullptr);
+        for (png_uint_32 y = 0; y < s->height; ++y) {
+            if (s->cancel->Requested()) return false;
+            png_read_row(s->png, top + y * stride, nullptr);
+        }
     return true;
 }
 
 }  // namespace
 
-Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile) {
+Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
+                 const CancelToken& cancel) {
     PngState s;
     std::memset(&s, 0, sizeof s);
     s.data = bytes.data();
     s.size = bytes.size();
+    s.cancel = &cancel;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!s.png) return {};
     s.info = png_create_info_struct(s.png);

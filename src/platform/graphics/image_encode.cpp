@@ -53,6 +53,7 @@ struct PngRows {
     int width, height;
     std::ptrdiff_t stride;
     bool alpha;
+    const CancelToken* cancel;
     const std::uint8_t* Row(int y) const { return topRow + y * stride; }
 };
 
@@ -69,7 +70,10 @@ bool WritePngPhase(PngWriter* w, const PngRows* picture) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w->png, w->info);
     png_set_bgr(w->png);
-    for (int y = 0; y < picture->height; ++y) png_write_row(w->png, picture->Row(y));
+    for (int y = 0; y < picture->height; ++y) {
+        if (picture->cancel->Requested()) return false;
+        png_write_row(w->png, picture->Row(y));
+    }
     png_write_end(w->png, w->info);
     return true;
 }
@@ -86,7 +90,7 @@ bool WritePngFile(const std::filesystem::path& path, const PngRows& rows) {
 
 int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-bool WriteTiffRows(TIFF* tif, const RasterView& picture) {
+bool WriteTiffRows(TIFF* tif, const RasterView& picture, const CancelToken& cancel) {
     const auto width = static_cast<std::uint32_t>(picture.width);
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width) &&
               TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height)) &&
@@ -100,6 +104,7 @@ bool WriteTiffRows(TIFF* tif, const RasterView& picture) {
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * 3);
     for (int y = 0; ok && y < picture.height; ++y) {
+        if (cancel.Requested()) return false;
         const std::uint8_t* bgr = picture.Row(y);
         for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = bgr[i + 2], rgb[i + 1] = bgr[i + 1], rgb[i + 2] = bgr[i];
         ok = TIFFWriteScanline(tif, rgb.data(), static_cast<std::uint32_t>(y), 0) == 1;
@@ -109,7 +114,7 @@ bool WriteTiffRows(TIFF* tif, const RasterView& picture) {
 
 }  // namespace
 
-bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture) {
+bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture, const CancelToken& cancel) {
     if (!IsUsable(picture)) return false;
     const std::size_t stride = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
     const std::uint64_t imageBytes = std::uint64_t{stride} * picture.height;
@@ -120,23 +125,26 @@ bool EncodeBmp(const std::filesystem::path& path, const RasterView& picture) {
     bool ok = std::fwrite(headers.data(), 1, headers.size(), file) == headers.size();
     std::vector<std::uint8_t> row(stride, 0);  // padding bytes stay zero
     for (int y = picture.height - 1; ok && y >= 0; --y) {
+        ok = !cancel.Requested();
+        if (!ok) break;
         std::memcpy(row.data(), picture.Row(y), static_cast<std::size_t>(picture.width) * 3);
         ok = std::fwrite(row.data(), 1, stride, file) == stride;
     }
     return std::fclose(file) == 0 && ok;
 }
 
-bool EncodePng(const std::filesystem::path& path, const RasterView& picture) {
+bool EncodePng(const std::filesystem::path& path, const RasterView& picture, const CancelToken& cancel) {
     if (!IsUsable(picture)) return false;
-    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, false});
+    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, false, &cancel});
 }
 
 bool EncodePngWithAlpha(const std::filesystem::path& path, const ArgbView& picture) {
     if (!IsUsable(picture)) return false;
-    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, true});
+    const CancelToken never;
+    return WritePngFile(path, {picture.topRow, picture.width, picture.height, picture.stride, true, &never});
 }
 
-bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture) {
+bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture, const CancelToken& cancel) {
     if (!IsUsable(picture)) return false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return false;
@@ -147,7 +155,7 @@ bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture) {
     if (!tif) return false;
     bool ok = false;
     try {
-        ok = WriteTiffRows(tif, picture);
+        ok = WriteTiffRows(tif, picture, cancel);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
