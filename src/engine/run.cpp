@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/engine_texts.h"
+#include "engine/option_fields.h"
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
@@ -25,6 +26,26 @@ std::filesystem::path CommonParent(const std::vector<std::filesystem::path>& fol
         common = shared;
     }
     return common;
+}
+
+// Values enter through checks that repair them, so one outside its range here came from code
+// that bypassed them: the run refuses rather than guess.
+std::optional<StartProblem> OutOfRangeField(const ConversionOptions& options) {
+    for (const OptionField& field : OptionFields()) {
+        const FieldKind kind = KindOf(field);
+        if (kind == FieldKind::MarkText) continue;  // a record text always fits its record
+        for (int i = 0; i < InstanceCount(field); ++i) {
+            const FieldRef ref{&field, i};
+            const bool allowed = kind == FieldKind::Text ? IsAllowedText(field, TextOf(options, ref))
+                                                         : IsAllowedNumber(field, NumberOf(options, ref));
+            if (allowed) continue;
+            const std::string value = ValueText(options, ref);
+            return StartProblem{FieldName(ref),
+                                FormatText(kTextValueNotAllowed(), FieldName(ref).c_str(), value.c_str(),
+                                           RangeText(field, platform::CurrentUiLanguage()).c_str())};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -63,9 +84,6 @@ std::optional<StartProblem> CheckRunStart(const ConversionOptions& options, int 
     if (options.resizeEnabled && options.verticalResizeEnabled && options.verticalResizeLength < kMinResizeLength) {
         return StartProblem{"verticalResizeLength", std::string(kTextResolutionTooSmall())};
     }
-    if (ExtensionForFileType(options.fileType).empty()) {
-        return StartProblem{"fileType", std::string(kTextFileTypeUnknown())};
-    }
     // An empty fixed folder would put every result into the root folder.
     if (options.folderMode == 2 && options.outputPath.empty()) {
         return StartProblem{"outputPath", std::string(kTextOutputFolderEmpty())};
@@ -74,7 +92,7 @@ std::optional<StartProblem> CheckRunStart(const ConversionOptions& options, int 
         const bool found = catalogue != nullptr && FindStoredSkin(*catalogue, options.frameFile, skinFolder).found;
         if (!found) return StartProblem{"frameFile", FormatText(kTextFrameNotFound(), options.frameFile.c_str())};
     }
-    return std::nullopt;
+    return OutOfRangeField(options);
 }
 
 std::string SummaryText(const RunSummary& summary, int extraUnreadable) {

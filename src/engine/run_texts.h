@@ -38,8 +38,9 @@ inline constexpr UiText kTextTextMarkEmpty{
     "'%s': 텍스트 마크 %d 의 Exif 값을 채우고 나니 글자가 없어 그리지 않았습니다"};
 
 // Start refusals beside the Convert command's own two warnings.
-inline constexpr UiText kTextFileTypeUnknown{"The file type must be JPG, BMP, PNG or TIFF.",
-                                             "파일 형식은 JPG, BMP, PNG, TIFF 중 하나여야 합니다."};
+// Field name, value, allowed range.
+inline constexpr UiText kTextValueNotAllowed{"%s: the value %s is not allowed (%s).",
+                                             "%s: %s 은(는) 허용되지 않는 값입니다 (%s)."};
 inline constexpr UiText kTextOutputFolderEmpty{"Please choose the folder for the converted files.",
                                                "변환된 파일을 저장할 폴더를 지정해 주세요."};
 inline constexpr UiText kTextFrameNotFound{"The frame '%s' is not among the usable skins.",

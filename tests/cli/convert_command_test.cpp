@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "platform/graphics/raster.h"
 #include "support/pictures.h"
+#include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
 
 namespace km::cli {
@@ -101,6 +103,70 @@ TEST(ConvertCommand, NextModeNumbersAroundExistingResults) {
     EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
     EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "work-0002.jpg", true).Width(), 60);
     EXPECT_EQ(engine::LoadSourceBitmap(folder / "output" / "work-0001.jpg", true).Width(), 8);
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(ConvertCommand, TheSummaryCountsEachKindAndEveryFileWithoutAResultHasItsLine) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 40, 30);
+    const auto b = WritePicture(folder / "b.png", 40, 30, 2);
+    // The fixed folder is the sources' own: a.jpg would replace itself, b.png becomes b.jpg.
+    Outcome outcome = RunCli({"--set", "folderMode=2", "--set", "makeSubFolder=0", "--set",
+                              "outputPath=" + folder.Path().string(), a.string(), b.string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+    EXPECT_TRUE(HasLine(outcome.out, "converted 1, kept 0, unreadable 0, same as source 1, failed 0")) << outcome.out;
+    EXPECT_TRUE(HasLine(outcome.err, "kelvamiron-cli: '" + a.string() + "': the result would replace the source: skipped"))
+        << outcome.err;
+
+    // A photo too large for memory fails alone, with its reason, and the next one converts.
+    const auto large = WritePicture(folder / "big/large.png", 1000, 800, 2);
+    const auto small = WritePicture(folder / "big/small.jpg", 40, 30);
+    struct RestoreLimit {
+        ~RestoreLimit() { platform::SetPictureByteLimit(0); }
+    } restore;
+    platform::SetPictureByteLimit(1 << 20);
+    outcome = RunCli({large.string(), small.string()});
+    EXPECT_EQ(outcome.exitCode, kExitFileFailed);
+    EXPECT_TRUE(HasLine(outcome.err, "kelvamiron-cli: '" + large.string() +
+                                         "': not enough memory for a picture of 1000 x 800 pixels (4 MB): skipped"))
+        << outcome.err;
+    EXPECT_TRUE(HasLine(outcome.out, "converted 1, kept 0, unreadable 0, same as source 0, failed 1")) << outcome.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "big" / "output" / "small.jpg"));
+}
+
+TEST(ConvertCommand, ResultsInSeveralFoldersAreNamedByTheirCommonParent) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "x/a.jpg", 40, 30);
+    const auto b = WritePicture(folder / "y/b.jpg", 40, 30);
+    Outcome outcome = RunCli({"--set", "folderMode=1", a.string(), b.string()});
+    EXPECT_TRUE(HasLine(outcome.out, "results in 2 folders below " + folder.Path().string())) << outcome.out;
+    outcome = RunCli({"--set", "folderMode=1", "--on-exists", "overwrite", a.string()});
+    EXPECT_TRUE(HasLine(outcome.out, "results in " + (folder / "x" / "output").string())) << outcome.out;
+}
+
+TEST(ConvertCommand, AMarkThatDrawsNothingIsWarnedAbout) {
+    TempFolder folder;
+    const auto a = WritePicture(folder / "a.jpg", 40, 30);
+    const std::string logo = (folder / "no-logo.png").string();
+    const Outcome outcome = RunCli({"--set", "markEnabled.0=1", "--set", "marks.0.markSource=" + logo, a.string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk);
+    EXPECT_TRUE(HasLine(outcome.err, "kelvamiron-cli: image mark 1: the picture '" + logo + "' cannot be read: left out"))
+        << outcome.err;
+}
+
+TEST(ConvertCommand, StartMakesTheSkinFoldersAndAnUnknownFrameIsAUsageError) {
+    TempFolder home;
+    km::testing::ScopedEnvironmentVariable program("KELVAMIRON_HOME", home.Path().c_str());
+    const auto a = WritePicture(home / "in/a.jpg", 40, 30);
+    const Outcome outcome = RunCli({"--set", "frameFile=nope", a.string()});
+    EXPECT_EQ(outcome.exitCode, kExitUsage);
+    EXPECT_NE(outcome.err.find("option field 'frameFile': "), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(home / "in" / "output"));
+    // Frames enlarged for photo printing need this folder from the first start on.
+    EXPECT_TRUE(std::filesystem::is_directory(home / "skin" / "thumbnail" / "temp"));
 }
 
 }  // namespace

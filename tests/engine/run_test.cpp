@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
 #include "engine/jpeg_file.h"
+#include "skins/frame_skin.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 
@@ -162,6 +167,7 @@ TEST(RunStart, MeaninglessOptionsAreRefusedNamingTheField) {
          [](ConversionOptions& o) { o.verticalResizeEnabled = 1; o.verticalResizeLength = 0; }, 1, "verticalResizeLength"},
         {"vertical length 0, switched off", [](ConversionOptions& o) { o.verticalResizeLength = 0; }, 1, nullptr},
         {"file type 7", [](ConversionOptions& o) { o.fileType = 7; }, 1, "fileType"},
+        {"mark position 12", [](ConversionOptions& o) { o.marks[3].markPosition = 12; }, 1, "marks.3.markPosition"},
         {"no fixed folder", [](ConversionOptions& o) { o.folderMode = 2; o.outputPath = ""; }, 1, "outputPath"},
         {"unknown frame", [](ConversionOptions& o) { o.frameFile = "nope"; }, 1, "frameFile"},
     };
@@ -228,6 +234,200 @@ TEST_F(RunTest, MarksThatDrawNothingAreWarnedAbout) {
     ASSERT_EQ(observer.warnings.size(), 4u);
     EXPECT_EQ(observer.warnings[3].index, 1);
     EXPECT_EQ(observer.warnings[3].source, files[1]);
+}
+
+TEST_F(RunTest, OutOfMemoryFailsOnlyItsFileAndNamesThePicture) {
+    struct RestoreLimit {
+        ~RestoreLimit() { platform::SetPictureByteLimit(0); }
+    } restore;
+    options.resizeAxis = 1;  // the short side gets the length
+    options.resizeLength = 100;
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        const char* picture;  // the refused picture's size
+    } cases[] = {
+        // 1000 x 800 x 4 bytes cannot even be decoded.
+        {"source", WritePicture(folder / "in/large.png", 1000, 800, 2), "1000 x 800 pixels"},
+        // 10 x 1000 decodes, but its short side at 100 makes a 100 x 10000 result.
+        {"result", WritePicture(folder / "in/sliver.png", 10, 1000, 2), "100 x 10000 pixels"},
+    };
+    const auto small = WritePicture(folder / "in/small.jpg", 40, 30);
+    platform::SetPictureByteLimit(1 << 20);  // pictures above 1 MB are refused
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        observer = {};
+        std::filesystem::remove_all(folder / "out");
+        const RunOutcome outcome = Convert({c.file, small});
+        ASSERT_EQ(observer.files.size(), 2u);
+        const FileOutcome& failed = observer.files[0];
+        EXPECT_EQ(failed.code, ConvertResult::OutOfMemory);
+        EXPECT_EQ(failed.problem, FileProblem::OutOfMemory);
+        EXPECT_EQ(failed.message.rfind("'" + c.file.string() + "': not enough memory for a picture of ", 0), 0u)
+            << failed.message;
+        EXPECT_NE(failed.message.find(c.picture), std::string::npos) << failed.message;
+        EXPECT_TRUE(observer.files[1].Converted());  // the run goes on
+        EXPECT_EQ(LoadSourceBitmap(Out("small.jpg"), true).Height(), 100);
+        EXPECT_FALSE(outcome.summary.cancelled);
+        EXPECT_EQ(outcome.summary.Failed(), 1);
+        EXPECT_EQ(SummaryText(outcome.summary), "converted 1, kept 0, unreadable 0, same as source 0, failed 1");
+    }
+}
+
+TEST_F(RunTest, NextNumberWithoutANumberInTheNameFailsTheFileInsteadOfSearchingForEver) {
+    const std::vector<std::filesystem::path> files = {WritePicture(folder / "in/a.jpg", 64, 48),
+                                                      WritePicture(folder / "in/b.jpg", 64, 48),
+                                                      WritePicture(folder / "in/c.jpg", 64, 48)};
+    WritePicture(Out("a.jpg"), 8, 8);
+    WritePicture(Out("b.jpg"), 8, 8);
+    // The names hold no number, yet the answer is Next Number for all (a front end that
+    // offered it anyway): a and b fail one after the other, c has no result yet and converts.
+    observer.answers = {DuplicateDecision::NextNumberAll};
+    const RunOutcome outcome = Convert(files);
+    ASSERT_EQ(observer.questions.size(), 1u);
+    EXPECT_FALSE(observer.questions[0].nextNumberAllowed);
+    ASSERT_EQ(observer.files.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(observer.files[i].problem, FileProblem::NoFreeNumber);
+        EXPECT_EQ(observer.files[i].message, "'" + files[i].string() + "': no free numbered name for the result '" +
+                                                 observer.files[i].result.string() + "': skipped");
+    }
+    EXPECT_TRUE(observer.files[2].Converted());
+    EXPECT_EQ(LoadSourceBitmap(Out("a.jpg"), true).Width(), 8);
+    EXPECT_EQ(outcome.summary.Failed(), 2);
+}
+
+TEST_F(RunTest, JpegMessagesOfARunReachItsObserverOnly) {
+    // A disk that fills up while the result is written: the encoder's own message.
+    const auto source = WritePicture(folder / "in/a.png", 600, 400, 2);
+    options.resizeLength = 400;  // far more than the 2000 bytes the file may grow to
+    std::vector<std::string> elsewhere;
+    SetJpegMessageSink([&](std::string_view title, std::string_view) { elsewhere.emplace_back(title); });
+    RunOutcome outcome;
+    std::thread worker([&] {
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = 2000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        outcome = Convert({source});
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, ignored);
+    });
+    worker.join();
+    SetJpegMessageSink({});
+    EXPECT_TRUE(elsewhere.empty());
+    ASSERT_EQ(observer.jpegMessages.size(), 1u);
+    EXPECT_EQ(observer.jpegMessages[0].rfind("0|JPEG Fatal Error|", 0), 0u) << observer.jpegMessages[0];
+    ASSERT_EQ(observer.files.size(), 1u);
+    EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
+    EXPECT_EQ(observer.files[0].message,
+              "'" + source.string() + "': the result '" + Out("a.jpg").string() + "' could not be written");
+    EXPECT_FALSE(std::filesystem::exists(Out("a.jpg")));
+    EXPECT_EQ(outcome.summary.Failed(), 1);
+}
+
+TEST(ProgramFolders, StartUpMakesTheSkinThumbnailAndEnlargedFrameFolders) {
+    TempFolder folder;
+    PrepareProgramFolders(folder.Path());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "skin/thumbnail/temp"));
+    PrepareProgramFolders(folder.Path());  // again: nothing to do, nothing lost
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "skin/thumbnail/temp"));
+}
+
+const std::filesystem::path kSkins = std::filesystem::path(KM_SOURCE_DIR) / "resources" / "skin";
+
+skins::SkinCatalogue CatalogueOf(std::initializer_list<const char*> names) {
+    skins::SkinCatalogue catalogue;
+    catalogue.skins.resize(1);
+    for (const char* name : names) {
+        skins::FrameSkin skin;
+        skins::ReadFrameSkin(skin, kSkins / name, kSkins, false);
+        catalogue.skins.push_back(skin);
+    }
+    catalogue.loaded = true;
+    return catalogue;
+}
+
+TEST(SkinSelection, TheStoredSkinIsSelectedOrCleared) {
+    const skins::SkinCatalogue catalogue = CatalogueOf({"basic_black.ini", "wood_walnut.ini"});
+    const std::string walnut = (kSkins / "wood_walnut.ini").string();
+    const struct {
+        std::string stored;
+        int index;
+        std::string selected;
+        bool found;
+    } cases[] = {
+        {"", 0, "", true},
+        {walnut, 2, walnut, true},
+        {(kSkins / "WOOD_Walnut.INI").string(), 2, walnut, true},  // any letter case
+        {"basic_black", 1, (kSkins / "basic_black.ini").string(), true},  // a name in the skin folder
+        {(kSkins / "gone.ini").string(), 0, "", false},  // hidden or removed since: cleared
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ConversionOptions options;
+        options.frameFile = c.stored;
+        options.frameIndex = 7;
+        EXPECT_EQ(SelectStoredSkin(options, catalogue, kSkins), c.found);
+        EXPECT_EQ(options.frameIndex, c.index);
+        EXPECT_EQ(options.frameFile, c.selected);
+    }
+}
+
+TEST_F(RunTest, TheRunFramesWithTheSkinItsFrameFileNames) {
+    const skins::SkinCatalogue catalogue = CatalogueOf({"basic_black.ini", "wood_walnut.ini"});
+    options.keepResizeValue = 0;  // the frame goes around the 32-pixel photo
+    const auto source = WritePicture(folder / "in/a.jpg", 64, 48);
+    ConversionRun plain(options);
+    ASSERT_FALSE(plain.Convert({source}, observer).refused);
+    const int plainWidth = LoadSourceBitmap(Out("a.jpg"), true).Width();
+
+    options.frameFile = "wood_walnut";
+    std::filesystem::remove(Out("a.jpg"));
+    ConversionRun framed(options, &catalogue, kSkins);
+    ASSERT_FALSE(framed.Convert({source}, observer).refused);
+    EXPECT_EQ(options.frameIndex, 2);
+    EXPECT_EQ(options.frameFile, (kSkins / "wood_walnut.ini").string());
+    EXPECT_GT(LoadSourceBitmap(Out("a.jpg"), true).Width(), plainWidth);
+}
+
+// Cancel pressed while a 100-megapixel photo is worked on full size: the run returns soon.
+TEST(RunCancel, IsSeenWithinATenthOfASecondOnAHundredMegapixelPhoto) {
+    TempFolder folder;
+    {
+        imaging::PhotoBuffer black(10000, 10000);
+        ASSERT_TRUE(SaveResultImage(black, folder / "big.jpg", 0, 75));
+    }
+    ConversionOptions options;
+    ResetOptions(options);
+    options.resizeEnabled = 0;  // every pass runs over all 100 million pixels
+    options.sharpenEnabled = 1;
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = (folder / "out").string();
+
+    ConversionRun run(options);
+    std::atomic<bool> decoded{false};
+    TestObserver observer;
+    observer.onFileProgress = [&](int, int percent) {
+        // The third stage of a file ends with the decoded source.
+        if (percent >= 300 / options.stepsPerFile) decoded = true;
+    };
+    RunOutcome outcome;
+    std::thread worker([&] { outcome = run.Convert({folder / "big.jpg"}, observer); });
+    while (!decoded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto requested = std::chrono::steady_clock::now();
+    run.RequestCancel();
+    worker.join();
+    const auto waited = std::chrono::steady_clock::now() - requested;
+    EXPECT_LT(waited, std::chrono::milliseconds(100))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    EXPECT_TRUE(outcome.summary.cancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "big.jpg"));
 }
 
 }  // namespace
