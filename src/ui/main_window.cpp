@@ -342,6 +342,11 @@ void MainWindow::LoadFile() {
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
                       QFileDialog::ReadOnly);
     dialog.setNameFilters(NameFiltersFrom(PhotoFilterText()));
+    dialog.setLabelText(QFileDialog::LookIn, Tr(kTextLookIn));
+    dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
+    dialog.setLabelText(QFileDialog::FileType, Tr(kTextFileTypeLabel));
+    dialog.setLabelText(QFileDialog::Accept, Tr(kTextOpenButton));
+    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancelButton));
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList files = dialog.selectedFiles();
     list_->SetSelectFirstAdded(true);

@@ -24,6 +24,11 @@ inline constexpr UiText kTextInitQuestion{"Do you want to initialize options?",
                                           "설정값을 초기화하시겠습니까?\n(PRESET 설정은 초기화되지 않습니다.)"};
 inline constexpr UiText kTextAddingFolder{"Adding Folder", "폴더 추가"};
 inline constexpr UiText kTextOpenCaption{"Open", "열기"};
+inline constexpr UiText kTextLookIn{"Look in:", "찾는 위치:"};
+inline constexpr UiText kTextFileNameLabel{"File name:", "파일 이름:"};
+inline constexpr UiText kTextFileTypeLabel{"Files of type:", "파일 형식:"};
+inline constexpr UiText kTextOpenButton{"&Open", "열기(&O)"};
+inline constexpr UiText kTextCancelButton{"Cancel", "취소"};
 
 // Korean UI only: the main window's tooltips.
 inline constexpr const char* kToolTipLoadFile = "파일(들)을 선택해서 리스트에 추가합니다";

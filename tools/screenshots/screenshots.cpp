@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/application.h"
+#include "ui/controls/path_dialog.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/done_dialog.h"
 #include "ui/dialogs/duplicate_dialog.h"
@@ -42,7 +44,10 @@ bool g_ok = true;
 
 void Save(QWidget& window, const char* name) {
     window.show();
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    // Some windows fill in the background (the folder tree): give them a moment.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const QString file = QDir(g_folder).filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(name), g_language));
     const bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", file.toLocal8Bit().constData());
@@ -157,6 +162,11 @@ int main(int argc, char** argv) {
     {
         km::ui::AboutDialog about(&window);
         Save(about, "about");
+    }
+    {
+        km::ui::PathDialog picker(&window, km::ui::IsKorean() ? QStringLiteral("폴더 추가") : QStringLiteral("Adding Folder"),
+                                  QString(), QDir::currentPath());
+        Save(picker, "folder");
     }
     window.hide();
     return g_ok ? 0 : 1;

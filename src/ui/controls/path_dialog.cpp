@@ -55,6 +55,9 @@ PathDialog::PathDialog(QWidget* owner, const QString& caption, const QString& pr
     tree_->setMinimumSize(320, 300);
     layout->addWidget(tree_, 1);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
+    // Folders are read in the background: keep the chosen one in view as they arrive.
+    connect(model_, &QFileSystemModel::directoryLoaded, this,
+            [this] { tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter); });
 
     auto* editRow = new QHBoxLayout;
     editRow->addWidget(new QLabel(Tr(kFolderLabel), this));
@@ -94,8 +97,9 @@ PathDialog::PathDialog(QWidget* owner, const QString& caption, const QString& pr
 void PathDialog::SelectFolder(const QString& folder) {
     const QModelIndex index = model_->index(QDir::cleanPath(folder));
     if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) tree_->expand(parent);
     tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void PathDialog::SelectionChanged() {
