@@ -66,7 +66,10 @@ void SavePage(km::ui::MainWindow& window, km::ui::PageIndex index, const char* n
 void SaveFramePage(km::ui::MainWindow& window) {
     auto* page = static_cast<km::ui::FramePage*>(window.Sheet().Page(km::ui::kFramePage));
     auto* list = page->Control<km::ui::SkinComboBox>(km::ui::FramePage::kSkinList);
-    list->setCurrentIndex(std::min(3, list->count() - 1));
+    // A frame that shows well around the photo.
+    const auto& skins = window.Catalogue().skins;
+    for (std::size_t i = 0; i < skins.size(); ++i)
+        if (skins[i].definitionPath.filename() == "metal_brushed.ini") list->setCurrentIndex(static_cast<int>(i));
     SavePage(window, km::ui::kFramePage, "frame");
     list->showPopup();
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
