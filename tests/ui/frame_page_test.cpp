@@ -117,6 +117,13 @@ TEST_F(FramePageTest, WithoutACatalogueOrWhileStartUpIsGivenUpTheStoredSkinStays
         EXPECT_EQ(Differences(read, options), std::vector<std::string>{});
         host.pagesNotValid = false;
     }
+    {
+        // A list not yet filled from the catalogue does not decide the frame either.
+        FramePage page(host);
+        engine::ConversionOptions read = options;
+        page.ReadInto(read);
+        EXPECT_EQ(read.frameFile, options.frameFile);
+    }
     host.catalogue = {};
     FramePage page(host);
     page.FillFrom(options);

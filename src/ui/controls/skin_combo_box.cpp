@@ -42,15 +42,26 @@ SkinComboBox::SkinComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void SkinComboBox::SetCatalogue(const skins::SkinCatalogue& catalogue, platform::UiLanguage language) {
+    const std::vector<std::string> names = skins::SkinBoxItems(catalogue, language);
+    QStringList texts, thumbnails;
+    QList<bool> transparent;
+    for (std::size_t i = 0; i < names.size() && i < catalogue.skins.size(); ++i) {
+        const skins::FrameSkin& skin = catalogue.skins[i];
+        texts << ToQString(names[i]);
+        thumbnails << (i == 0 ? QString() : FromPath(skins::ThumbnailPath(skin.definitionPath)));
+        transparent << (skin.type != skins::FrameType::Opaque);
+    }
+    // Refilling would lose the selection and the thumbnails already read.
+    bool same = count() == texts.size();
+    for (int i = 0; same && i < count(); ++i)
+        same = itemText(i) == texts[i] && itemData(i, kThumbnailRole).toString() == thumbnails[i];
+    if (same) return;
     clear();
     thumbnails_.clear();
-    const std::vector<std::string> items = skins::SkinBoxItems(catalogue, language);
-    for (std::size_t i = 0; i < items.size() && i < catalogue.skins.size(); ++i) {
-        const skins::FrameSkin& skin = catalogue.skins[i];
-        const QString thumbnail = i == 0 ? QString() : FromPath(skins::ThumbnailPath(skin.definitionPath));
-        addItem(ToQString(items[i]));
-        setItemData(count() - 1, thumbnail, kThumbnailRole);
-        setItemData(count() - 1, skin.type != skins::FrameType::Opaque, kTransparentRole);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        addItem(texts[i]);
+        setItemData(count() - 1, thumbnails[i], kThumbnailRole);
+        setItemData(count() - 1, transparent[i], kTransparentRole);
     }
 }
 

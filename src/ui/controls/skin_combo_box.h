@@ -22,7 +22,8 @@ public:
     explicit SkinComboBox(QWidget* parent = nullptr);
 
     /// The catalogue's items in the language ("No Frame", then titles or file names), each
-    /// remembering its thumbnail and whether the skin is transparent.
+    /// remembering its thumbnail and whether the skin is transparent. A list that already shows
+    /// them stays as it is.
     void SetCatalogue(const skins::SkinCatalogue& catalogue, platform::UiLanguage language);
     /// The height of the items of the opened list (the box itself keeps its own).
     void SetItemHeight(int heightPx);

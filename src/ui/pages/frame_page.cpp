@@ -31,17 +31,11 @@ constexpr UiText kSquare{"Fixing frame to regular square", "액자를 정사각�
 constexpr UiText kSquareNoteText{"Usually used for making thumbnail", "액자를 포함한 사진의 모양이 정사각형이 되도록 함 (썸네일용)"};
 constexpr UiText kKeepResize{"Always keep the resizing value", "Resize 크기를 항상 준수함"};
 constexpr UiText kKeepResizeNoteText{"The resizing value includes frame size",
-                                 "액자를 포함한 사진의 변환후 기준축 크기가 Resize 크기와 일치하도록 함"};
+                                     "액자를 포함한 사진의 변환후 기준축 크기가 Resize 크기와 일치하도록 함"};
 constexpr UiText kRenameFailed{"The frame file could not be renamed, so the frame stays in the list.",
                                "액자 스킨 파일의 이름을 바꿀 수 없어서 리스트에 그대로 둡니다."};
 
 constexpr int kNoteIndentPx = 20;
-
-QStringList ItemTexts(const QComboBox& list) {
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i) texts << list.itemText(i);
-    return texts;
-}
 
 }  // namespace
 
@@ -93,17 +87,10 @@ FramePage::FramePage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
 
 QString FramePage::Title() const { return Tr(kTitle); }
 
-void FramePage::ListCatalogue() {
-    const skins::SkinCatalogue& catalogue = Host().Catalogue();
-    QStringList items;
-    for (const std::string& item : skins::SkinBoxItems(catalogue, platform::CurrentUiLanguage())) items << ToQString(item);
-    if (items != ItemTexts(*skinList_)) skinList_->SetCatalogue(catalogue, platform::CurrentUiLanguage());
-}
-
 void FramePage::FillFrom(const engine::ConversionOptions& options) {
     const skins::SkinCatalogue& catalogue = Host().Catalogue();
     if (catalogue.loaded) {
-        ListCatalogue();
+        skinList_->SetCatalogue(catalogue, platform::CurrentUiLanguage());
         // A stored skin the catalogue lacks shows as "No Frame", which the next read stores.
         const auto skinFolder = Host().ProgramFolder() / "skin";
         skinList_->setCurrentIndex(skins::FindSkinIndex(catalogue, skins::ResolveSkinName(options.frameFile, skinFolder)));
@@ -119,8 +106,9 @@ void FramePage::ReadInto(engine::ConversionOptions& options) const {
     options.squareFrame = Ticked(Control<QCheckBox>(kSquareCheck));
     options.keepResizeValue = Ticked(Control<QCheckBox>(kKeepResizeCheck));
     const std::vector<skins::FrameSkin>& skins = Host().Catalogue().skins;
-    // While start-up is given up, or before any catalogue exists, the stored choice stays.
-    if (Host().PagesNotValid() || skins.empty()) return;
+    // While start-up is given up, or while the list does not show this catalogue (none was
+    // loaded yet), the stored choice stays.
+    if (Host().PagesNotValid() || skins.empty() || skinList_->count() != static_cast<int>(skins.size())) return;
     const int index = std::clamp(skinList_->currentIndex(), 0, static_cast<int>(skins.size()) - 1);
     options.frameIndex = index;
     options.frameFile = skins[index].definitionPath.string();

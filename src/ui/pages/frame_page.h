@@ -41,9 +41,6 @@ public:
     bool HideSelectedSkin();
 
 private:
-    /// Makes the list's items again when the catalogue no longer matches them.
-    void ListCatalogue();
-
     SkinComboBox* skinList_;
     StaticFrameView* view_;
 };
