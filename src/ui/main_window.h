@@ -71,7 +71,7 @@ public:
     void AddToolTip(QWidget* control, const QString& text) override;
     void RemoveToolTip(QWidget* control) override;
 
-    engine::ConversionOptions& Options() { return options_; }
+    engine::ConversionOptions& Options() override { return options_; }
     engine::Converter& Converter() { return run_.Pipeline(); }
     const engine::RunState& RunState() const { return run_.State(); }
     FileList& List() const { return *list_; }

@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 
+#include "engine/conversion_options.h"
 #include "platform/registry.h"
 #include "settings/app_settings.h"
 #include "skins/skin_catalogue.h"
@@ -26,6 +27,9 @@ public:
     virtual int SelectedPhotoHeight() const = 0;
     virtual void SetSelectedPhotoSize(int width, int height) = 0;
 
+    /// The options the fill and read steps move; a page that shows part of a record at a
+    /// time (the signature page's tabs) saves the shown part here before showing another.
+    virtual engine::ConversionOptions& Options() = 0;
     virtual skins::SkinCatalogue& Catalogue() = 0;
     virtual platform::Registry& SettingsStore() = 0;
     virtual settings::AppSettings& AppSettings() = 0;

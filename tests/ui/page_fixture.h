@@ -34,6 +34,7 @@ public:
         photoWidth = width;
         photoHeight = height;
     }
+    engine::ConversionOptions& Options() override { return options; }
     skins::SkinCatalogue& Catalogue() override { return catalogue; }
     platform::Registry& SettingsStore() override { return store_; }
     settings::AppSettings& AppSettings() override { return app; }
@@ -45,6 +46,7 @@ public:
     void RemoveToolTip(QWidget* control) override { toolTips.erase(control); }
 
     int photoWidth = 0, photoHeight = 0;
+    engine::ConversionOptions options;
     skins::SkinCatalogue catalogue;
     settings::AppSettings app;
     bool pagesNotValid = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/application.h"
@@ -137,6 +138,16 @@ int main(int argc, char** argv) {
     SavePage(window, km::ui::kResizePage, "resize");
     SaveFramePage(window);
     SavePage(window, km::ui::kEffectPage, "effect");
+    {
+        // The signature page with an image mark and a text mark in use.
+        km::engine::ConversionOptions& options = window.Options();
+        options.markEnabled[0] = options.markEnabled[1] = 1;
+        options.marks[0].SetSourceAnsi(km::platform::Utf8ToAnsi(startUp.commandLineFiles.back().string()));
+        options.marks[1].SetSourceAnsi("[E1] [E2]");
+        options.marks[1].markShadow = 1;
+        window.RunFillStep();
+        SavePage(window, km::ui::kSignaturePage, "signature");
+    }
     window.Sheet().setCurrentIndex(km::ui::kFramePage);
     SaveProgress(window);
     {

@@ -4,6 +4,7 @@
 #include "ui/pages/frame_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/pages/resize_page.h"
+#include "ui/pages/signature_page.h"
 
 namespace km::ui {
 
@@ -21,6 +22,7 @@ std::array<OptionPage*, kPageCount> CreateOptionPages(PageHost& host, QWidget* p
         case kFramePage: pages[i] = new FramePage(host, parent); break;
         case kEffectPage: pages[i] = new EffectPage(host, parent); break;
         case kResizePage: pages[i] = new ResizePage(host, parent); break;
+        case kSignaturePage: pages[i] = new SignaturePage(host, parent); break;
         default: pages[i] = new PlaceholderPage(host, kTitles[i], parent); break;
         }
     }

@@ -1,0 +1,505 @@
+#include "ui/pages/signature_page.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "imaging/font_description.h"
+#include "platform/codepage.h"
+#include "platform/graphics/text_render.h"
+#include "ui/controls/static_color.h"
+#include "ui/dialogs/help_dialog.h"
+#include "ui/file_sources.h"
+#include "ui/page_host.h"
+#include "ui/ui_text.h"
+
+namespace km::ui {
+
+namespace {
+
+using P = SignaturePage;
+
+constexpr UiText kTitle{"Signature", "서명"};
+constexpr UiText kImageTab{"Image %1", "Image %1"};
+constexpr UiText kTextTab{"Text %1", "Text %1"};
+constexpr UiText kUseImage{"Use Image %1", "Image %1 사용"};
+constexpr UiText kUseText{"Use Text %1", "Text %1 사용"};
+constexpr UiText kFile{"File", "파일"};
+constexpr UiText kBrowse{"Browser", "열기"};
+constexpr UiText kPosition{"Position", "위치"};
+constexpr UiText kTransparency{"Transparency", "투명도"};
+constexpr UiText kPercent{"%", "%"};
+constexpr UiText kXOffset{"X Offset", "X Offset"};
+constexpr UiText kYOffset{"Y Offset", "Y Offset"};
+constexpr UiText kInitOffset{"Init Offset", "Init Offset"};
+constexpr UiText kXSize{"X Size", "X 크기"};
+constexpr UiText kYSize{"Y Size", "Y 크기"};
+constexpr UiText kInitSize{"Init Size", "Init Size"};
+constexpr UiText kType{"Type", "종류"};
+constexpr UiText kHelp{"Help", "Help"};
+constexpr UiText kFont{"Font", "글꼴"};
+constexpr UiText kChoose{"...", "..."};
+constexpr UiText kColor{"Color", "색상"};
+constexpr UiText kShadow{"Shadow", "그림자"};
+constexpr UiText kOpenCaption{"Open", "열기"};
+
+// Korean only, like every tooltip of the main window.
+constexpr std::pair<int, const char*> kToolTips[] = {
+    {P::kBrowseButton, "붙여 넣을 이미지 파일을 선택합니다"},
+    {P::kImageInitOffsetButton, "이미지 파일의 위치(Offset)를 초기화합니다"},
+    {P::kImageInitSizeButton, "이미지 파일의 크기를 초기화합니다"},
+    {P::kHelpButton, "Text에 입력할 수 있는 Exif 항목을 보여줍니다"},
+    {P::kTextInitOffsetButton, "Text의 위치(Offset)를 초기화합니다"},
+    {P::kFontButton, "Text의 글꼴을 선택합니다"},
+    {P::kColorButton, "Text의 색상을 선택합니다"},
+    {P::kShadowColorButton, "Text의 그림자 색상을 선택합니다"},
+};
+
+// The controls each use switch enables (the up-downs belong to their transparency controls).
+constexpr std::initializer_list<int> kImageControls{
+    P::kImagePositionList, P::kImageOffsetXEdit, P::kImageOffsetYEdit, P::kImageFileEdit,
+    P::kImageTransparency, P::kBrowseButton,     P::kImageWidthEdit,   P::kImageHeightEdit,
+    P::kImageInitSizeButton, P::kImageInitOffsetButton};
+constexpr std::initializer_list<int> kTextControls{
+    P::kTextPositionList, P::kTextOffsetXEdit, P::kTextOffsetYEdit, P::kTextEdit,
+    P::kTextTransparency, P::kTextTypeList,    P::kFontEdit,         P::kShadowCheck,
+    P::kFontButton,       P::kColorButton,     P::kShadowColorButton, P::kDrawingList,
+    P::kTextInitOffsetButton};
+// Ticking the text mark's use leaves these two to their own switches.
+constexpr std::initializer_list<int> kTextControlsOwnSwitch{
+    P::kTextPositionList, P::kTextOffsetXEdit, P::kTextOffsetYEdit, P::kTextTransparency,
+    P::kTextTypeList,     P::kFontEdit,        P::kShadowCheck,      P::kFontButton,
+    P::kColorButton,      P::kDrawingList,     P::kTextInitOffsetButton};
+
+constexpr int kTabCount = 4;
+// The text edit's limit; the stored field may still cut a long double-byte text.
+constexpr int kTextMaxChars = 260;
+// Characters the read step takes from the text edits before the code page conversion.
+constexpr int kSourceReadChars = 518;
+constexpr int kFontReadChars = 126;
+constexpr int kFontParseChars = 127;
+constexpr int kTypeListChars = 10;
+constexpr int kOffsetEditPx = 48, kSizeEditPx = 40, kSpinPx = 52, kChooseButtonPx = 26;
+
+constexpr int kRowSpacing = 4, kGroupGap = 10;
+constexpr QSize kSwatchSize{36, 18};
+
+QLabel* Unit(QWidget* parent) { return new QLabel(Tr(kPercent), parent); }
+
+QHBoxLayout* Row() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(kRowSpacing);
+    return row;
+}
+
+QVBoxLayout* Rows(QWidget* panel) {
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(3);
+    return rows;
+}
+
+// Read-only texts show their start, as the file name or the face comes first.
+void SetShownText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
+// The ANSI bytes of the first maxChars characters of text that fit in maxBytes, never cut
+// inside a double-byte character.
+std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes) {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    std::string ansi = platform::Utf8ToAnsi(ToUtf8(text.left(maxChars)), language);
+    ansi.resize(platform::AnsiPrefixLength(ansi, maxBytes, language));
+    return ansi;
+}
+
+QString FromAnsi(const std::string& ansi) { return ToQString(platform::AnsiToUtf8(ansi)); }
+
+// The text tab pages are empty: one panel of controls moves to the page being shown, as the
+// controls of a tab strip stand over whichever tab is chosen.
+void ShowTab(QTabWidget* tabs, QWidget* panel, int index) {
+    {
+        const QSignalBlocker quiet(tabs);
+        tabs->setCurrentIndex(index);
+    }
+    QWidget* page = tabs->widget(index);
+    if (panel->parentWidget() != page) page->layout()->addWidget(panel);
+    panel->show();
+}
+
+QTabWidget* MakeTabs(const UiText& tabText, QWidget* parent) {
+    auto* tabs = new QTabWidget(parent);
+    for (int i = 0; i < kTabCount; ++i) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(6, 3, 6, 3);
+        tabs->addTab(page, Tr(tabText).arg(i + 1));
+    }
+    return tabs;
+}
+
+// A value only the arrows change.
+QSpinBox* MakeTransparency(QWidget* page, int id) {
+    const engine::OptionField& field = FieldNamed("markTransparency");
+    auto* spin = new QSpinBox(page);
+    spin->setObjectName(QString::number(id));
+    spin->setRange(static_cast<int>(field.minimum), static_cast<int>(field.maximum));
+    spin->findChild<QLineEdit*>()->setReadOnly(true);
+    spin->setContextMenuPolicy(Qt::NoContextMenu);
+    spin->setFixedWidth(kSpinPx);
+    return spin;
+}
+
+}  // namespace
+
+SignaturePage::SignaturePage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
+    setObjectName(QStringLiteral("337"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 4, 6, 4);
+    root->setSpacing(4);
+
+    imageTabs_ = Named(MakeTabs(kImageTab, this), kImageTabs);
+    imagePanel_ = new QWidget(this);
+    BuildImageControls(imagePanel_);
+    root->addWidget(imageTabs_);
+    textTabs_ = Named(MakeTabs(kTextTab, this), kTextTabs);
+    textPanel_ = new QWidget(this);
+    BuildTextControls(textPanel_);
+    root->addWidget(textTabs_);
+    ShowTab(imageTabs_, imagePanel_, 0);
+    ShowTab(textTabs_, textPanel_, 0);
+    SetUseCaptions();
+
+    connect(imageTabs_, &QTabWidget::currentChanged, this, [this](int tab) { TabChanged(imageTabs_, tab); });
+    connect(textTabs_, &QTabWidget::currentChanged, this, [this](int tab) { TabChanged(textTabs_, tab); });
+    connect(Control<QCheckBox>(kImageUseCheck), &QCheckBox::clicked, this, &SignaturePage::ApplyImageUseRule);
+    connect(Control<QCheckBox>(kTextUseCheck), &QCheckBox::clicked, this, &SignaturePage::ApplyTextUseRule);
+    connect(Control<QCheckBox>(kShadowCheck), &QCheckBox::clicked, this,
+            [this](bool ticked) { SetEnabled({kShadowColorButton}, ticked); });
+    connect(Control<QComboBox>(kTextTypeList), &QComboBox::activated, this,
+            [this](int type) { SetEnabled({kTextEdit}, type == 0); });
+    const auto zero = [this](int xId, int yId) {
+        return [this, xId, yId] {
+            SetNumber(Control<QLineEdit>(xId), 0);
+            SetNumber(Control<QLineEdit>(yId), 0);
+        };
+    };
+    connect(Control<QComboBox>(kImagePositionList), &QComboBox::activated, this, zero(kImageOffsetXEdit, kImageOffsetYEdit));
+    connect(Control<QComboBox>(kTextPositionList), &QComboBox::activated, this, zero(kTextOffsetXEdit, kTextOffsetYEdit));
+    connect(Control<QPushButton>(kImageInitOffsetButton), &QPushButton::clicked, this,
+            zero(kImageOffsetXEdit, kImageOffsetYEdit));
+    connect(Control<QPushButton>(kTextInitOffsetButton), &QPushButton::clicked, this,
+            zero(kTextOffsetXEdit, kTextOffsetYEdit));
+    connect(Control<QPushButton>(kImageInitSizeButton), &QPushButton::clicked, this, [this] {
+        SetNumber(Control<QLineEdit>(kImageWidthEdit), 100);
+        SetNumber(Control<QLineEdit>(kImageHeightEdit), 100);
+    });
+    connect(Control<QPushButton>(kBrowseButton), &QPushButton::clicked, this, &SignaturePage::ChooseImageFile);
+    connect(Control<QPushButton>(kFontButton), &QPushButton::clicked, this, &SignaturePage::ChooseFont);
+    connect(Control<QPushButton>(kColorButton), &QPushButton::clicked, this, [this] { ChooseColor(kColorSwatch); });
+    connect(Control<QPushButton>(kShadowColorButton), &QPushButton::clicked, this,
+            [this] { ChooseColor(kShadowColorSwatch); });
+    connect(Control<QPushButton>(kHelpButton), &QPushButton::clicked, this, &SignaturePage::ShowPlaceholderHelp);
+
+    if (IsKorean())
+        for (const auto& [id, text] : kToolTips) Host().AddToolTip(Control(id), QString::fromUtf8(text));
+}
+
+QHBoxLayout* SignaturePage::PositionRow(int listId, int xId, int yId, int initId) {
+    QHBoxLayout* row = Row();
+    row->addWidget(MakeLabel(kPosition));
+    row->addWidget(MakeDropList(listId));
+    row->addSpacing(kGroupGap);
+    row->addWidget(MakeLabel(kXOffset));
+    row->addWidget(MakeNumberEdit(xId, "markOffsetX"));
+    row->addSpacing(kGroupGap);
+    row->addWidget(MakeLabel(kYOffset));
+    row->addWidget(MakeNumberEdit(yId, "markOffsetY"));
+    row->addSpacing(kGroupGap);
+    row->addWidget(MakeButton(initId, kInitOffset));
+    row->addStretch(1);
+    for (const int id : {xId, yId}) Control(id)->setFixedWidth(kOffsetEditPx);
+    return row;
+}
+
+QHBoxLayout* SignaturePage::TransparencyRow(int id) {
+    QHBoxLayout* row = Row();
+    row->addWidget(MakeLabel(kTransparency));
+    row->addWidget(MakeTransparency(this, id));
+    row->addWidget(Unit(this));
+    row->addSpacing(kGroupGap);
+    return row;
+}
+
+void SignaturePage::BuildImageControls(QWidget* panel) {
+    QVBoxLayout* rows = Rows(panel);
+
+    QHBoxLayout* file = Row();
+    file->addWidget(MakeCheckBox(kImageUseCheck, kUseImage));
+    file->addSpacing(kGroupGap);
+    file->addWidget(MakeLabel(kFile));
+    auto* path = Named(new QLineEdit(this), kImageFileEdit);
+    path->setReadOnly(true);
+    path->setContextMenuPolicy(Qt::NoContextMenu);
+    path->setMaxLength(static_cast<int>(FieldNamed("markSource").maximum));
+    file->addWidget(path, 1);
+    file->addWidget(MakeButton(kBrowseButton, kBrowse));
+    rows->addLayout(file);
+
+    rows->addLayout(PositionRow(kImagePositionList, kImageOffsetXEdit, kImageOffsetYEdit, kImageInitOffsetButton));
+
+    QHBoxLayout* size = TransparencyRow(kImageTransparency);
+    size->addWidget(MakeLabel(kXSize));
+    size->addWidget(MakeNumberEdit(kImageWidthEdit, "imageMarkWidth"));
+    size->addWidget(Unit(this));
+    size->addSpacing(kGroupGap);
+    size->addWidget(MakeLabel(kYSize));
+    size->addWidget(MakeNumberEdit(kImageHeightEdit, "imageMarkHeight"));
+    size->addWidget(Unit(this));
+    size->addSpacing(kGroupGap);
+    size->addWidget(MakeButton(kImageInitSizeButton, kInitSize));
+    size->addStretch(1);
+    rows->addLayout(size);
+    for (const int id : {kImageWidthEdit, kImageHeightEdit}) Control(id)->setFixedWidth(kSizeEditPx);
+}
+
+void SignaturePage::BuildTextControls(QWidget* panel) {
+    QVBoxLayout* rows = Rows(panel);
+
+    QHBoxLayout* text = Row();
+    text->addWidget(MakeCheckBox(kTextUseCheck, kUseText));
+    text->addSpacing(kGroupGap);
+    text->addWidget(MakeLabel(kType));
+    // Narrow: the custom text needs the room; the list opens as wide as its longest item.
+    QComboBox* type = MakeDropList(kTextTypeList);
+    type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    type->setMinimumContentsLength(kTypeListChars);
+    text->addWidget(type);
+    auto* edit = Named(new QLineEdit(this), kTextEdit);
+    edit->setMaxLength(kTextMaxChars);
+    text->addWidget(edit, 1);
+    text->addWidget(MakeButton(kHelpButton, kHelp));
+    rows->addLayout(text);
+
+    rows->addLayout(PositionRow(kTextPositionList, kTextOffsetXEdit, kTextOffsetYEdit, kTextInitOffsetButton));
+
+    QHBoxLayout* font = TransparencyRow(kTextTransparency);
+    font->addWidget(MakeLabel(kFont));
+    auto* description = Named(new QLineEdit(this), kFontEdit);
+    description->setReadOnly(true);
+    description->setContextMenuPolicy(Qt::NoContextMenu);
+    description->setMaxLength(static_cast<int>(imaging::kFontDescriptionMaxBytes));
+    font->addWidget(description, 1);
+    font->addWidget(MakeButton(kFontButton, kChoose));
+    rows->addLayout(font);
+
+    QHBoxLayout* colors = Row();
+    colors->addWidget(MakeLabel(kColor));
+    const auto swatch = [&](int swatchId, int buttonId) {
+        auto* color = Named(new StaticColor(this), swatchId);
+        color->setFixedSize(kSwatchSize);
+        colors->addWidget(color);
+        colors->addWidget(MakeButton(buttonId, kChoose));
+    };
+    swatch(kColorSwatch, kColorButton);
+    colors->addSpacing(kGroupGap);
+    colors->addWidget(MakeCheckBox(kShadowCheck, kShadow));
+    swatch(kShadowColorSwatch, kShadowColorButton);
+    colors->addStretch(1);
+    colors->addWidget(MakeDropList(kDrawingList));
+    rows->addLayout(colors);
+
+    for (const int id : {kFontButton, kColorButton, kShadowColorButton}) Control(id)->setFixedWidth(kChooseButtonPx);
+}
+
+QString SignaturePage::Title() const { return Tr(kTitle); }
+
+void SignaturePage::SetUseCaptions() {
+    Control<QCheckBox>(kImageUseCheck)->setText(Tr(kUseImage).arg(shownImageTab_ + 1));
+    Control<QCheckBox>(kTextUseCheck)->setText(Tr(kUseText).arg(shownTextTab_ + 1));
+}
+
+void SignaturePage::FillFrom(const engine::ConversionOptions& options) {
+    const int i = std::clamp(options.imageMarkTab, 0, kTabCount - 1);
+    const int t = std::clamp(options.textMarkTab, 0, kTabCount - 1);
+    ShowTab(imageTabs_, imagePanel_, i);
+    ShowTab(textTabs_, textPanel_, t);
+    shownImageTab_ = i;
+    shownTextTab_ = t;
+    SetUseCaptions();
+    SetTicked(Control<QCheckBox>(kImageUseCheck), options.markEnabled[2 * i]);
+    SetTicked(Control<QCheckBox>(kTextUseCheck), options.markEnabled[2 * t + 1]);
+
+    FillItemsOnce(Control<QComboBox>(kImagePositionList), FieldNamed("markPosition").items);
+    FillItemsOnce(Control<QComboBox>(kTextPositionList), FieldNamed("markPosition").items);
+    FillItemsOnce(Control<QComboBox>(kTextTypeList), FieldNamed("markTextClass").items);
+    // The kinds' names start with the image mark's; the list holds the text mark's two.
+    FillItemsOnce(Control<QComboBox>(kDrawingList), FieldNamed("markKind").items.subspan(1));
+
+    const engine::SignatureMark& image = options.marks[2 * i];
+    Select(Control<QComboBox>(kImagePositionList), image.markPosition);
+    SetNumber(Control<QLineEdit>(kImageOffsetXEdit), image.markOffsetX);
+    SetNumber(Control<QLineEdit>(kImageOffsetYEdit), image.markOffsetY);
+    SetShownText(Control<QLineEdit>(kImageFileEdit), FromAnsi(image.SourceAnsi()));
+    Control<QSpinBox>(kImageTransparency)->setValue(image.markTransparency);
+    SetNumber(Control<QLineEdit>(kImageWidthEdit), options.imageMarkWidth[i]);
+    SetNumber(Control<QLineEdit>(kImageHeightEdit), options.imageMarkHeight[i]);
+
+    const engine::SignatureMark& text = options.marks[2 * t + 1];
+    Select(Control<QComboBox>(kTextPositionList), text.markPosition);
+    SetNumber(Control<QLineEdit>(kTextOffsetXEdit), text.markOffsetX);
+    SetNumber(Control<QLineEdit>(kTextOffsetYEdit), text.markOffsetY);
+    Control<QLineEdit>(kTextEdit)->setText(FromAnsi(text.SourceAnsi()));
+    Control<QSpinBox>(kTextTransparency)->setValue(text.markTransparency);
+    Select(Control<QComboBox>(kTextTypeList), text.markTextClass);
+    SetShownText(Control<QLineEdit>(kFontEdit), FromAnsi(text.FontAnsi()));
+    Control<StaticColor>(kColorSwatch)->SetColor(text.markColor);
+    Control<StaticColor>(kShadowColorSwatch)->SetColor(text.markShadowColor);
+    SetTicked(Control<QCheckBox>(kShadowCheck), text.markShadow);
+    Select(Control<QComboBox>(kDrawingList), text.markKind == 1 ? 0 : 1);
+
+    ApplyImageUseRule();
+    const bool textUsed = IsTicked(kTextUseCheck);
+    SetEnabled(kTextControls, textUsed);
+    if (textUsed) {
+        if (text.markTextClass != 0) SetEnabled({kTextEdit}, false);
+        if (!text.markShadow) SetEnabled({kShadowColorButton}, false);
+    }
+}
+
+void SignaturePage::ReadInto(engine::ConversionOptions& options) const {
+    const int i = shownImageTab_, t = shownTextTab_;
+    options.markEnabled[2 * i] = Ticked(Control<QCheckBox>(kImageUseCheck));
+    options.markEnabled[2 * t + 1] = Ticked(Control<QCheckBox>(kTextUseCheck));
+
+    // Fields the page does not show read as 0.
+    engine::SignatureMark image;
+    image.markPosition = Selection(Control<QComboBox>(kImagePositionList));
+    image.markOffsetX = NumberIn(Control<QLineEdit>(kImageOffsetXEdit));
+    image.markOffsetY = NumberIn(Control<QLineEdit>(kImageOffsetYEdit));
+    image.SetSourceAnsi(AnsiField(Control<QLineEdit>(kImageFileEdit)->text(), kSourceReadChars,
+                                  engine::SignatureMark::kSourceBytes - 1));
+    image.markTransparency = Control<QSpinBox>(kImageTransparency)->value();
+    options.imageMarkWidth[i] = NumberIn(Control<QLineEdit>(kImageWidthEdit));
+    options.imageMarkHeight[i] = NumberIn(Control<QLineEdit>(kImageHeightEdit));
+
+    engine::SignatureMark text;
+    text.markPosition = Selection(Control<QComboBox>(kTextPositionList));
+    text.markOffsetX = NumberIn(Control<QLineEdit>(kTextOffsetXEdit));
+    text.markOffsetY = NumberIn(Control<QLineEdit>(kTextOffsetYEdit));
+    text.SetSourceAnsi(AnsiField(Control<QLineEdit>(kTextEdit)->text(), kSourceReadChars,
+                                 engine::SignatureMark::kSourceBytes - 1));
+    text.markTransparency = Control<QSpinBox>(kTextTransparency)->value();
+    text.markTextClass = Selection(Control<QComboBox>(kTextTypeList));
+    text.SetFontAnsi(AnsiField(Control<QLineEdit>(kFontEdit)->text(), kFontReadChars,
+                               imaging::kFontDescriptionMaxBytes));
+    text.markColor = Control<StaticColor>(kColorSwatch)->Color();
+    text.markShadow = Ticked(Control<QCheckBox>(kShadowCheck));
+    text.markShadowColor = Control<StaticColor>(kShadowColorSwatch)->Color();
+    // No selection reads as 0, which the next fill shows as "None".
+    text.markKind = Selection(Control<QComboBox>(kDrawingList)) + 1;
+
+    options.marks[2 * i] = image;
+    options.marks[2 * t + 1] = text;
+    options.imageMarkTab = i;
+    options.textMarkTab = t;
+}
+
+void SignaturePage::TabChanged(QTabWidget* tabs, int newTab) {
+    engine::ConversionOptions& options = Host().Options();
+    ReadInto(options);
+    (tabs == imageTabs_ ? options.imageMarkTab : options.textMarkTab) = newTab;
+    FillFrom(options);
+}
+
+void SignaturePage::ApplyImageUseRule() { SetEnabled(kImageControls, IsTicked(kImageUseCheck)); }
+
+void SignaturePage::ApplyTextUseRule() {
+    if (!IsTicked(kTextUseCheck)) {
+        SetEnabled(kTextControls, false);
+        return;
+    }
+    SetEnabled(kTextControlsOwnSwitch, true);
+    if (Selection(Control<QComboBox>(kTextTypeList)) == 0) SetEnabled({kTextEdit}, true);
+    if (IsTicked(kShadowCheck)) SetEnabled({kShadowColorButton}, true);
+}
+
+bool SignaturePage::ChooseImageFile() {
+    QLineEdit* path = Control<QLineEdit>(kImageFileEdit);
+    const QString start = path->text().isEmpty() ? ToQString(Host().AppSettings().lastClipFolder)
+                                                 : QFileInfo(path->text()).absolutePath();
+    QFileDialog dialog(this, Tr(kOpenCaption), start);
+    dialog.setObjectName(QStringLiteral("ImageMarkDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails | QFileDialog::ReadOnly);
+    dialog.setNameFilters(NameFiltersFrom(PhotoFilterText()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
+    SetShownText(path, chosen);
+    Host().AppSettings().lastClipFolder = ToUtf8(QFileInfo(chosen).absolutePath());
+    SetNumber(Control<QLineEdit>(kImageWidthEdit), 100);
+    SetNumber(Control<QLineEdit>(kImageHeightEdit), 100);
+    return true;
+}
+
+bool SignaturePage::ChooseFont() {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    QLineEdit* edit = Control<QLineEdit>(kFontEdit);
+    const imaging::FontDescription parsed = imaging::ParseFontDescription(
+        platform::Utf8ToAnsi(ToUtf8(edit->text().left(kFontParseChars)), language), language);
+    const std::string face = platform::AnsiToUtf8(parsed.face, language);
+    // A usual Windows face is shown as the installed face that draws it.
+    const std::string shownFamily = platform::InstalledFamily(face);
+    QFont initial(ToQString(shownFamily.empty() ? face : shownFamily));
+    if (parsed.sizePoints > 0) initial.setPointSize(parsed.sizePoints);
+    initial.setWeight(static_cast<QFont::Weight>(imaging::EffectiveWeight(parsed)));
+    initial.setItalic(parsed.italic);
+
+    QFontDialog dialog(initial, this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
+    const int size = chosen.pointSizeF() > 0 ? qRound(chosen.pointSizeF())
+                                             : qRound(chosen.pixelSize() * 72.0 / logicalDpiY());
+    // Keeping the stand-in keeps the face the description named.
+    const std::string family = ToUtf8(chosen.family()) == shownFamily && !face.empty() ? face : ToUtf8(chosen.family());
+    const auto description =
+        imaging::BuildFontDescriptionAnsi(family, size, chosen.weight(), chosen.italic(), language);
+    // A face the description cannot hold (a comma in its name) leaves the font as it was.
+    if (!description) return false;
+    SetShownText(edit, ToQString(platform::AnsiToUtf8(*description, language)));
+    return true;
+}
+
+bool SignaturePage::ChooseColor(int swatchId) {
+    auto* swatch = Control<StaticColor>(swatchId);
+    QColorDialog dialog(FromColorRef(swatch->Color()), this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    swatch->SetColor(ToColorRef(dialog.selectedColor()));
+    return true;
+}
+
+void SignaturePage::ShowPlaceholderHelp() {
+    HelpDialog help(HelpTopic::Placeholders, this);
+    help.exec();
+}
+
+}  // namespace km::ui
