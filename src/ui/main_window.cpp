@@ -428,6 +428,7 @@ void MainWindow::Convert() {
                                 outcome = run_.Convert(files, observer);
                             });
     progress.Run();
+    ShowMarkCorrections();
     SetCaption(ProgramCaption());
     if (outcome.refused) {
         ShowWarning(this, ToQString(outcome.refused->message));
@@ -447,6 +448,10 @@ void MainWindow::Convert() {
     DoneDialog(this).exec();
 }
 
+// The marks stage puts a mark that lay wholly off the photo back at its anchor in the options;
+// the signature page shows it, so the next read step keeps it there.
+void MainWindow::ShowMarkCorrections() { sheet_->Page(kSignaturePage)->FillFrom(options_); }
+
 engine::ConvertResult MainWindow::RenderPreview(int previewItem) {
     const int row = previewItem >= 0 ? previewItem : list_->FirstSelected();
     std::optional<std::filesystem::path> file;
@@ -455,6 +460,7 @@ engine::ConvertResult MainWindow::RenderPreview(int previewItem) {
     ProgressDialog progress(this, ProgressDialog::Mode::Preview, run_.State(),
                             [this, file](engine::RunObserver& observer) { run_.Preview(file, observer); });
     progress.Run();
+    ShowMarkCorrections();
     return static_cast<engine::ConvertResult>(run_.State().runStatus.load());
 }
 

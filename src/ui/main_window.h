@@ -98,6 +98,7 @@ private:
     void StoreVersionCheckDate();
     void AttachToolTips();
     void SetCaption(const QString& caption);
+    void ShowMarkCorrections();
     void Shutdown();
 
     std::filesystem::path programFolder_;

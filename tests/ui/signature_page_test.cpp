@@ -16,6 +16,7 @@
 #include "ui/controls/static_color.h"
 #include "ui/page_fixture.h"
 #include "ui/pages/signature_page.h"
+#include "ui/property_sheet.h"
 #include "ui/ui_text.h"
 
 namespace km::ui::test {
@@ -561,6 +562,27 @@ TEST_F(SignaturePageTest, ReadOnlyFieldsRefuseTyping) {
     transparency->stepUp();
     EXPECT_EQ(transparency->value(), 1);
     EXPECT_EQ(transparency->maximum(), 100);
+}
+
+// The marks stage puts a mark that lies wholly off the photo back at its anchor; the page must
+// show that, or the next read step would move the mark off again.
+TEST_F(SignaturePageTest, AMarkPutBackByAConversionShowsItsResetOffsets) {
+    auto window = StartWindow({Photo("in/a.jpg")});
+    engine::SignatureMark& text = window->Options().marks[1];
+    window->Options().markEnabled[1] = 1;
+    text.SetSourceAnsi("kelvaMIRON");
+    text.markOffsetX = 99999;
+    text.markOffsetY = 7;
+    window->RunFillStep();
+    auto* page = static_cast<SignaturePage*>(window->Sheet().Page(kSignaturePage));
+    ASSERT_EQ(page->Control<QLineEdit>(P::kTextOffsetXEdit)->text(), "99999");
+    auto finished = ClickInModal("141", "1");
+    window->Convert();
+    ASSERT_TRUE(*finished);
+    EXPECT_EQ(page->Control<QLineEdit>(P::kTextOffsetXEdit)->text(), "0");
+    EXPECT_EQ(page->Control<QLineEdit>(P::kTextOffsetYEdit)->text(), "0");
+    window->RunReadStep();
+    EXPECT_EQ(window->Options().marks[1].markOffsetX, 0);
 }
 
 }  // namespace
