@@ -405,9 +405,23 @@ std::string NamingSchemeExample(int scheme, const LocalDate& today) {
     ConversionOptions options;
     options.renameFiles = 1;
     options.namingScheme = scheme;
+    return ExampleOutputName(options, today);
+}
+
+std::string ExampleOutputName(const ConversionOptions& options, const LocalDate& today) {
     const std::filesystem::path photo = "/photos/IMG_0042.JPG";
     const auto shot = [](const std::filesystem::path&) { return std::string("2018:03:01 22:12:30"); };
     return BuildOutputPath(options, photo, photo, 0, today, shot).filename().string();
+}
+
+std::string CleanFolderName(std::string_view name) {
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    std::string clean;
+    for (const char c : name)
+        if (IsFolderNameCharacter(c)) clean += c;
+    // "." and ".." would name the folder itself or its parent, not a folder of their own.
+    if (clean.empty() || clean == "." || clean == "..") return "output";
+    return clean;
 }
 
 }  // namespace km::engine

@@ -117,5 +117,12 @@ std::optional<int> MarkPositionFromName(std::string_view name);
 /// The file name that naming scheme `scheme` gives a photo "IMG_0042.JPG" shot on
 /// 2018-03-01 at 22:12:30, first of the run, renaming on with the default prefix, as JPG.
 std::string NamingSchemeExample(int scheme, const LocalDate& today);
+/// The same photo's result name under the options' own renaming, prefix, scheme, postfix and
+/// file type (the source's name when renaming is off).
+std::string ExampleOutputName(const ConversionOptions& options, const LocalDate& today);
+
+/// A folder-name field as the output page reads it back: leading blanks and every character
+/// of \ / : * ? " < > | removed; a name that is then empty, "." or ".." becomes "output".
+std::string CleanFolderName(std::string_view name);
 
 }  // namespace km::engine

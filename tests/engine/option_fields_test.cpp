@@ -153,5 +153,36 @@ TEST(OptionFields, NamingExamplesComeFromTheNamingItself) {
     for (const auto& c : cases) EXPECT_EQ(NamingSchemeExample(c.scheme, today), c.name) << c.scheme;
 }
 
+TEST(OptionFields, ExampleNamesFollowPrefixPostfixTypeAndRenaming) {
+    const LocalDate today{2024, 5, 1};
+    ConversionOptions options;
+    options.renameFiles = 1;
+    options.fileNamePrefix = "trip-";
+    options.fileNamePostfix = "_s";
+    options.namingScheme = 4;
+    options.fileType = 2;
+    EXPECT_EQ(ExampleOutputName(options, today), "trip-20240501-001_s.png");
+    options.renameFiles = 0;
+    options.fileType = 3;
+    EXPECT_EQ(ExampleOutputName(options, today), "IMG_0042.tif");
+}
+
+TEST(OptionFields, CleanedFolderNamesAreAllowedFolderNames) {
+    const struct {
+        const char* typed;
+        const char* clean;
+    } cases[] = {
+        {" my:photos", "myphotos"}, {"   ", "output"},       {"", "output"},
+        {"a\\b/c*d?e\"f<g>h|i", "abcdefghi"}, {"..", "output"}, {" .", "output"},
+        {"사진 모음", "사진 모음"},  {"x ", "x "},             {"...", "..."},
+    };
+    const OptionField& field = *FindOptionField("firstFileFolderName")->field;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(CleanFolderName(c.typed), c.clean);
+        EXPECT_TRUE(IsAllowedText(field, CleanFolderName(c.typed)));
+    }
+}
+
 }  // namespace
 }  // namespace km::engine

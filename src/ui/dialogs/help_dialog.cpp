@@ -69,18 +69,6 @@ HelpDialog::HelpDialog(HelpTopic topic, QWidget* parent) : QDialog(parent) {
 }
 
 void HelpDialog::FillPlaceholders() {
-    const QFontMetrics metrics(text_->font());
-    // Tab stops line the colons and the examples up in a proportional font.
-    const QString indent(kIndentSpaces, QLatin1Char(' '));
-    int tokenWidth = 0, meaningWidth = 0;
-    for (const metadata::Placeholder& p : metadata::kPlaceholders) {
-        tokenWidth = std::max(tokenWidth, metrics.horizontalAdvance(indent + ToQString(p.text)));
-        if (p.token != metadata::MarkToken::Note)
-            meaningWidth = std::max(meaningWidth, metrics.horizontalAdvance(QStringLiteral(": ") + Tr(p.meaning)));
-    }
-    const qreal colonStop = tokenWidth + kColumnGap;
-    const qreal exampleStop = colonStop + meaningWidth + kColumnGap;
-
     QTextCursor cursor(text_->document());
     QTextBlockFormat plain;
     if (IsKorean()) {
@@ -97,6 +85,21 @@ void HelpDialog::FillPlaceholders() {
         cursor.insertText(Tr(kPlaceholderIntro));
         cursor.insertBlock(plain);
     }
+    InsertPlaceholderTable(cursor, text_->font());
+}
+
+void InsertPlaceholderTable(QTextCursor& cursor, const QFont& font) {
+    const QFontMetrics metrics(font);
+    // Tab stops line the colons and the examples up in a proportional font.
+    const QString indent(kIndentSpaces, QLatin1Char(' '));
+    int tokenWidth = 0, meaningWidth = 0;
+    for (const metadata::Placeholder& p : metadata::kPlaceholders) {
+        tokenWidth = std::max(tokenWidth, metrics.horizontalAdvance(indent + ToQString(p.text)));
+        if (p.token != metadata::MarkToken::Note)
+            meaningWidth = std::max(meaningWidth, metrics.horizontalAdvance(QStringLiteral(": ") + Tr(p.meaning)));
+    }
+    const qreal colonStop = tokenWidth + kColumnGap;
+    const qreal exampleStop = colonStop + meaningWidth + kColumnGap;
     QTextBlockFormat table;
     table.setTabPositions({QTextOption::Tab(colonStop, QTextOption::LeftTab),
                            QTextOption::Tab(exampleStop, QTextOption::LeftTab)});

@@ -3,7 +3,9 @@
 #pragma once
 #include <QDialog>
 
+class QFont;
 class QPushButton;
+class QTextCursor;
 class QTextEdit;
 
 namespace km::ui {
@@ -12,6 +14,10 @@ enum class HelpTopic {
     Placeholders,  // the signature page's "Help"
     SubFolder,     // the output page's sub-folder option
 };
+
+/// Inserts the placeholder list at the cursor, one block per entry of the mark placeholder
+/// table, the colons and examples on tab stops measured in font so they line up.
+void InsertPlaceholderTable(QTextCursor& cursor, const QFont& font);
 
 class HelpDialog : public QDialog {
 public:
