@@ -1,0 +1,95 @@
+// Writes the hostile inputs of bench/hostile/run.sh into one folder: source files that claim
+// vast pictures or are cut short, a mark picture that claims one, and two program folders
+// whose frame skin asks for giant pieces (one in its definition, one in its catalogue record).
+// Usage: make_hostile_inputs FOLDER
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/image_io.h"
+#include "platform/ui_language.h"
+#include "skins/skin_catalogue.h"
+#include "skins/skin_catalogue_file.h"
+#include "support/hostile_inputs.h"
+#include "support/pictures.h"
+
+namespace fs = std::filesystem;
+using namespace km;
+
+namespace {
+
+void Write(const fs::path& path, const testing::Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    testing::WriteBytes(path.string(), bytes);
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A plain 60 x 60 frame bitmap: 20-pixel corners and edges.
+std::string SkinDefinition(const std::string& extraSpace) {
+    return "[Info]\r\nver=1\r\ntitle=hostile\r\ndirection=0\r\n"
+           "[Skin]\r\nfile=frame.bmp\r\nupleft=20 20\r\nupmid=20 20\r\nupright=20 20\r\n"
+           "ctleft=20 20\r\nctright=20 20\r\nbtleft=20 20\r\nbtmid=20 20\r\nbtright=20 20\r\n"
+           "[Make]\r\nstretch_mode=0\r\nextraspace=" + extraSpace + "\r\npic_drawpt=20 20\r\n";
+}
+
+void WriteSkinFolder(const fs::path& home, const std::string& extraSpace) {
+    const fs::path skin = home / "skin";
+    WriteText(skin / "hostile.ini", SkinDefinition(extraSpace));
+    testing::WritePicture(skin / "frame.bmp", 60, 60, 1);
+}
+
+// The catalogue as the program writes it, then every piece size of the skin's record made
+// INT_MAX: the folder's sums still match, so the record is trusted as read.
+bool PoisonCatalogueRecord(const fs::path& home) {
+    const fs::path skin = home / "skin";
+    const auto rebuilt = skins::RebuildSkinCatalogue(skin, platform::UiLanguage::English, {}, {});
+    if (rebuilt.status != skins::RebuildStatus::Written || rebuilt.catalogue.skins.size() != 2) return false;
+    std::vector<skins::FrameSkin> records = rebuilt.catalogue.skins;
+    skins::FramePieces& p = records[1].pieces[0];
+    for (skins::PieceSize* size : {&p.upLeft, &p.upMid, &p.upRight, &p.ctLeft, &p.ctRight, &p.btLeft,
+                                   &p.btMid, &p.btRight})
+        *size = {INT_MAX, INT_MAX};
+    std::ifstream in(skin / skins::kCatalogueFileName, std::ios::binary);
+    std::vector<std::uint8_t> head(20);
+    in.read(reinterpret_cast<char*>(head.data()), 20);
+    const auto header = skins::DecodeCatalogueHeader(head);
+    if (!header) return false;
+    Write(skin / skins::kCatalogueFileName, skins::EncodeCatalogue(*header, {}, records));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: make_hostile_inputs FOLDER\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const fs::path in = out / "inputs";
+    using namespace km::testing;
+    Write(in / "jpeg-progressive-claim.jpg", ClaimJpegSize(EncodeNoiseJpeg(224, 224, true), 29999, 13333));
+    Write(in / "jpeg-baseline-claim.jpg", ClaimJpegSize(EncodeNoiseJpeg(60, 60, false), 29999, 13333));
+    Write(in / "jpeg-scan-cut.jpg", CutScanKeepingEndMarker(EncodeNoiseJpeg(600, 400, false), 1.0 / 3));
+    Write(in / "bmp-rle8-cut.bmp", Rle8Bmp(600, 400, 400 / 3));
+    Write(in / "bmp-claim.bmp", BmpClaiming(20000, 20000));
+    Write(in / "png-claim.png", PngClaiming(20000, 20000));
+    Write(in / "tiff-claim.tif", TiffClaiming(20000, 20000));
+    Write(in / "gif-claim.gif", GifClaiming(20000, 20000));
+    Write(in / "emf-claim.emf", EmfClaiming(20000, 20000));
+    Write(out / "mark" / "mark-claim.png", PngClaiming(20000, 20000));
+    testing::WritePicture(out / "photo" / "photo.jpg", 320, 240);
+    WriteSkinFolder(out / "home-extraspace", "30000 30000");
+    WriteSkinFolder(out / "home-pieces", "40 40");
+    if (!PoisonCatalogueRecord(out / "home-pieces")) {
+        std::cerr << "make_hostile_inputs: could not write the catalogue\n";
+        return 1;
+    }
+    std::cout << out.string() << '\n';
+    return 0;
+}
