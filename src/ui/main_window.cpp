@@ -191,18 +191,30 @@ bool MainWindow::Start() {
         catalogue_ = std::move(*loaded);
         catalogueUsable_ = true;
     }
-    settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage());
+    std::vector<engine::ReplacedValue> replaced;
+    settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage(), &replaced);
     if (catalogueUsable_) engine::SelectStoredSkin(options_, catalogue_, skinFolder);
     RunFillStep();
     selectedInfo_.Clear();
     sheet_->setCurrentIndex(std::clamp(app_.lastPage, 0, kPageCount - 1));
     StartBanner();
     if (!PrepareCatalogue()) return false;
+    TellReplacedValues(replaced);
     PlaceWindow();
     AddCommandLineFiles();
     StoreVersionCheckDate();
     AttachToolTips();
     return true;
+}
+
+// Values the store held out of range took their defaults; the user hears which, once.
+void MainWindow::TellReplacedValues(const std::vector<engine::ReplacedValue>& replaced) {
+    if (replaced.empty()) return;
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    QString text = Tr(kTextReplacedValues);
+    for (const engine::ReplacedValue& value : replaced)
+        text += QStringLiteral("\n") + ToQString(engine::DescribeReplacement(value, language));
+    ShowWarning(this, text);
 }
 
 // Without a usable catalogue the window stays hidden until the loader has rebuilt it.
@@ -511,7 +523,10 @@ void MainWindow::Shutdown() {
     }
     shutDown_ = true;
     RunReadStep();
-    settings::SaveAppSettings(*store_, app_, options_);
+    // Said at once: the changes of this session are lost otherwise without a word.
+    if (!settings::SaveAppSettings(*store_, app_, options_))
+        ShowWarning(this, ToQString(settings::StoreFailureMessage(settings::kSettingsNotSaved, *store_,
+                                                                  platform::CurrentUiLanguage())));
     if (banner_) banner_->Stop();
     catalogue_ = {};
     RemoveFile(thumbTempPath_);

@@ -70,6 +70,37 @@ TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {
     EXPECT_EQ(window->List().Count(), 0);
 }
 
+// Stored values outside their range are named when the program starts, and their defaults used.
+TEST_F(MainWindowTest, StoredValuesOutOfRangeAreNamedAtStart) {
+    settings::AppSettings app;
+    engine::ConversionOptions options;
+    settings::LoadAppSettings(*store_, app, options, Program(), platform::UiLanguage::English);
+    options.resizeLength = 65535;
+    options.namingScheme = 99;
+    ASSERT_TRUE(settings::SaveAppSettings(*store_, app, options));
+    MessageBoxes boxes;
+    auto window = StartWindow();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("Some stored settings were outside their range")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("resizeLength: 65535")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("namingScheme: 99")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(window->Options().resizeLength, 640);
+}
+
+// A store that refuses the exit's write is reported instead of losing the session's changes silently.
+TEST_F(MainWindowTest, AStoreThatRefusesTheExitWriteIsReported) {
+    const auto file = temp_ / "store.db";
+    store_ = platform::Registry::Open(file, 50).registry;
+    auto window = StartWindow();
+    auto other = platform::Registry::Open(file, 50).registry;
+    platform::Transaction holder(*other);  // another program holds the store
+    ASSERT_TRUE(holder.IsActive());
+    MessageBoxes boxes;
+    QTest::mouseClick(window->findChild<QPushButton*>("1"), Qt::LeftButton);  // Exit
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("The settings could not be saved in")) << boxes.texts[0].toStdString();
+}
+
 TEST_F(MainWindowTest, InitOptionsResetsOnlyAfterYes) {
     auto window = StartWindow();
     window->Options().resizeLength = 800;
