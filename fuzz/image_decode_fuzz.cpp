@@ -1,16 +1,22 @@
-// Decodes arbitrary bytes as a source photo file through the engine's entry points: the size
-// probe, then the decode with colour management and a DCT scale hint (and for JPEG the whole-file
-// RGB reader too). Built once per kind (KM_FUZZ_KIND): inputs of other kinds are refused so
-// each target's corpus stays on its decoder.
+// Decodes arbitrary bytes as a source photo file the way a conversion reads it: the size probe,
+// then the decode and the conversion of an embedded ICC profile to sRGB. JPEG goes through the
+// engine's adapter (with a DCT scale hint, and the whole-file RGB reader too); the other kinds
+// through the graphics layer the engine hands them to, so their targets need no engine build.
+// Built once per kind (KM_FUZZ_KIND): inputs of other kinds are refused so each target's corpus
+// stays on its decoder.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "engine/image_io.h"
-#include "engine/jpeg_file.h"
+#include "platform/graphics/color_management.h"
 #include "platform/graphics/image_decode.h"
 #include "platform/graphics/text_render.h"
 #include "scratch_folder.h"
+#if KM_FUZZ_JPEG
+#include "engine/image_io.h"
+#include "engine/jpeg_file.h"
+#endif
 
 namespace {
 
@@ -34,16 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     if (km::platform::SniffImageKind(bytes) != kKind) return -1;
     const auto path = Folder().Write("photo", bytes);
-
+    // The size picks the colour path (and for JPEG the scale), so one corpus reaches them all.
+    const bool managed = (size & 1) != 0;
+#if KM_FUZZ_JPEG
     const km::engine::SourceInfo info = km::engine::ProbeSourceImage(path);
-    // The size picks the hint, so one corpus reaches every DCT scale and both colour paths.
     km::engine::DecodeHint hint;
     if (size & 2) hint = {info.width / ((size & 4) ? 8 : 3), info.height / ((size & 8) ? 2 : 5)};
-    (void)km::engine::LoadSourceBitmap(path, (size & 1) != 0, hint);
-
-    if constexpr (kKind == ImageKind::Jpeg) {
-        int width = 0, height = 0;
-        (void)km::engine::JpegFile::ReadRgb(path, width, height);
-    }
+    (void)km::engine::LoadSourceBitmap(path, !managed, hint);
+    int width = 0, height = 0;
+    (void)km::engine::JpegFile::ReadRgb(path, width, height);
+#else
+    (void)km::platform::ProbeImageFile(path);
+    std::vector<std::uint8_t> icc;
+    km::platform::Bitmap bitmap = km::platform::DecodeImageFile(path, &icc);
+    if (managed && !icc.empty() && !bitmap.IsEmpty()) km::platform::ConvertToSrgb(bitmap, icc);
+#endif
     return 0;
 }
