@@ -174,6 +174,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelled out for clang before 17, which does not deduce aggregate templates (the fuzz build).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // The int a Number field's instance lives in; nullptr for colours and texts.
 int* IntSlot(ConversionOptions& options, FieldRef ref) {

@@ -128,23 +128,33 @@ void ReadPieces(const ProfileFile& profile, const PieceSections& sections,
 
 }  // namespace
 
+namespace {
+
+// Sizes come from the definition file as read; a position past the int range lies past any
+// bitmap as well, so it is held at the limit instead of wrapping round.
+int Beyond(int a, int b) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
 PieceRect PieceSourceRect(const FramePieces& p, FramePiece piece) {
     switch (piece) {
         case FramePiece::UpLeft: return {0, 0, p.upLeft.width, p.upLeft.height};
         case FramePiece::UpMid: return {p.upLeft.width, 0, p.upMid.width, p.upMid.height};
         case FramePiece::UpRight:
-            return {p.upLeft.width + p.upMid.width, 0, p.upRight.width, p.upRight.height};
+            return {Beyond(p.upLeft.width, p.upMid.width), 0, p.upRight.width, p.upRight.height};
         case FramePiece::CtLeft: return {0, p.upLeft.height, p.ctLeft.width, p.ctLeft.height};
         case FramePiece::CtRight:
-            return {p.upLeft.width + p.upMid.width, p.upRight.height, p.ctRight.width,
+            return {Beyond(p.upLeft.width, p.upMid.width), p.upRight.height, p.ctRight.width,
                     p.ctRight.height};
         case FramePiece::BtLeft:
-            return {0, p.upLeft.height + p.ctLeft.height, p.btLeft.width, p.btLeft.height};
+            return {0, Beyond(p.upLeft.height, p.ctLeft.height), p.btLeft.width, p.btLeft.height};
         case FramePiece::BtMid:
-            return {p.btLeft.width, p.upMid.height + p.ctLeft.height, p.btMid.width,
+            return {p.btLeft.width, Beyond(p.upMid.height, p.ctLeft.height), p.btMid.width,
                     p.btMid.height};
         case FramePiece::BtRight:
-            return {p.btLeft.width + p.btMid.width, p.upRight.height + p.ctRight.height,
+            return {Beyond(p.btLeft.width, p.btMid.width), Beyond(p.upRight.height, p.ctRight.height),
                     p.btRight.width, p.btRight.height};
     }
     return {};

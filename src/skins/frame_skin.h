@@ -61,7 +61,8 @@ struct PieceRect {
     friend bool operator==(const PieceRect&, const PieceRect&) = default;
 };
 
-/// Where a piece lies in the frame bitmap; the position follows from the piece sizes alone.
+/// Where a piece lies in the frame bitmap; the position follows from the piece sizes alone
+/// (sums past the int range are held at its limits).
 PieceRect PieceSourceRect(const FramePieces& pieces, FramePiece piece);
 
 /// True when "ver" is 1 or 1.5, "direction" is 0 or 1 and every bitmap it names opens for

@@ -252,5 +252,31 @@ TEST(PieceSourceRect, PiecesLieWhereTheirSizesPutThem) {
     }
 }
 
+TEST(PieceSourceRect, PositionsPastTheIntRangeAreHeldAtItsLimits) {
+    // The reader holds each size at the int limits; their sums must not wrap round.
+    TempFolder folder;
+    const auto definition = folder.Write(
+        "huge.ini", "[Info]\nver=1.0\ndirection=0\n[Skin]\nfile=f.bmp\n"
+                    "upleft=99999999999 24\nupmid=24 -99999999999\nupright=1 2\n"
+                    "ctleft=3 99999999999\nctright=1 1\nbtleft=-99999999999 1\nbtmid=-5 1\nbtright=1 1\n");
+    FrameSkin skin;
+    ReadFrameSkin(skin, definition, folder.Path(), false);
+    const FramePieces& p = skin.pieces[0];
+    ASSERT_EQ(p.upLeft.width, INT_MAX);
+    const struct { FramePiece piece; int left, top; } cases[] = {
+        {FramePiece::UpRight, INT_MAX, 0},
+        {FramePiece::CtRight, INT_MAX, 2},
+        {FramePiece::BtLeft, 0, INT_MAX},
+        {FramePiece::BtMid, INT_MIN, -1},
+        {FramePiece::BtRight, INT_MIN, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.piece));
+        const PieceRect rect = PieceSourceRect(p, c.piece);
+        EXPECT_EQ(rect.left, c.left);
+        EXPECT_EQ(rect.top, c.top);
+    }
+}
+
 }  // namespace
 }  // namespace km::skins
