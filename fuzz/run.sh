@@ -17,6 +17,8 @@ done
 shift $((OPTIND - 1))
 here=$(cd "$(dirname "$0")" && pwd)
 logs=/tmp/fuzz-logs
+# A smaller quarantine than ASan's 256 MB keeps the memory limit about the code under test.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$logs"
 for target in "$@"; do
