@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QUrl>
 
 #include "ui/controls/path_dialog.h"
@@ -221,6 +223,31 @@ TEST(PathDialogStatus, LongPathsAreCutAfter45Characters) {
     const QString path45 = QString(45, QLatin1Char('a'));
     EXPECT_EQ(PathDialog::StatusText(path45), path45);
     EXPECT_EQ(PathDialog::StatusText(path45 + QStringLiteral("bc")), path45 + QStringLiteral("..."));
+}
+
+// The picker opens with its start folder selected, every folder above it open and the row in view.
+TEST_F(FileListTest, ThePickerOpensAtItsStartFolder) {
+    const auto deep = temp_ / "a" / "b" / "c" / "d";
+    std::filesystem::create_directories(deep);
+    for (int i = 0; i < 40; ++i) std::filesystem::create_directories(temp_ / "a" / ("sibling" + std::to_string(i)));
+    auto window = StartWindow();
+    PathDialog picker(window.get(), QStringLiteral("Adding Folder"), QString(), Q(deep));
+    // The folders may all be read before the window first shows.
+    QElapsedTimer loading;
+    loading.start();
+    while (loading.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    picker.show();
+    auto* tree = picker.findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    const auto model = tree->model();
+    const auto pathOf = [&](const QModelIndex& index) {
+        return static_cast<const QFileSystemModel*>(model)->filePath(index);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(tree->currentIndex()), Q(deep), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())), 5000);
+    for (QModelIndex parent = tree->currentIndex().parent(); parent.isValid(); parent = parent.parent())
+        EXPECT_TRUE(tree->isExpanded(parent)) << pathOf(parent).toStdString();
+    EXPECT_EQ(picker.ChosenFolder(), Q(deep));
 }
 
 }  // namespace
