@@ -11,6 +11,7 @@
 
 #include "platform/graphics/color_management.h"
 #include "platform/graphics/image_decode.h"
+#include "platform/graphics/raster.h"
 #include "platform/graphics/text_render.h"
 #include "scratch_folder.h"
 #if KM_FUZZ_JPEG
@@ -22,6 +23,10 @@ namespace {
 
 using km::platform::ImageKind;
 constexpr ImageKind kKind = ImageKind::KM_FUZZ_KIND;
+// Each picture is held to what a computer with little memory would allow, so that a file
+// claiming a picture the program refuses on such a computer is not mistaken for a finding
+// under the fuzzer's own 1024 MB limit, while anything else that grows still is.
+constexpr std::size_t kPictureBytes = std::size_t{256} << 20;
 
 const km::fuzz::ScratchFolder& Folder() {
     static const km::fuzz::ScratchFolder folder;
@@ -31,6 +36,7 @@ const km::fuzz::ScratchFolder& Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    km::platform::SetPictureByteLimit(kPictureBytes);
     // Metafile text is drawn only with a GUI application, as in the program.
     if (kKind == ImageKind::Emf) km::platform::PrepareTextRendering();
     return 0;
