@@ -10,6 +10,7 @@
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
+#include "platform/file_placement.h"
 #include "platform/paths.h"
 
 namespace km::engine {
@@ -26,7 +27,24 @@ std::string NameAndExtension(const std::filesystem::path& path) {
     return parts.name + parts.extension;
 }
 
-std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platform::RefusedPicture>& refused) {
+// The system's reason in the UI language for the usual cases, in its own words otherwise.
+std::string WriteErrorText(const std::error_code& error) {
+    if (!error) return std::string(kTextWriteErrorUnknown());
+    switch (static_cast<std::errc>(error.value())) {
+        case std::errc::no_space_on_device:
+        case std::errc::file_too_large: return std::string(kTextWriteErrorNoRoom());
+        case std::errc::permission_denied:
+        case std::errc::operation_not_permitted:
+        case std::errc::read_only_file_system: return std::string(kTextWriteErrorNotAllowed());
+        case std::errc::no_such_file_or_directory:
+        case std::errc::not_a_directory: return std::string(kTextWriteErrorNoFolder());
+        case std::errc::not_enough_memory: return std::string(kTextWriteErrorNoMemory());
+        default: return error.message();
+    }
+}
+
+std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platform::RefusedPicture>& refused,
+                           const std::error_code& writeError) {
     const std::string source = outcome.source.string();
     const std::string result = outcome.result.string();
     switch (outcome.problem) {
@@ -36,7 +54,8 @@ std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platf
         case FileProblem::SameAsSource: return FormatText(kTextFileSameAsSource(), source.c_str());
         case FileProblem::FrameTooLarge: return FormatText(kTextFileFrameTooLarge(), source.c_str());
         case FileProblem::NoFreeNumber: return FormatText(kTextFileNoFreeNumber(), source.c_str(), result.c_str());
-        case FileProblem::WriteFailed: return FormatText(kTextFileWriteFailed(), source.c_str(), result.c_str());
+        case FileProblem::WriteFailed:
+            return FormatText(kTextFileWriteFailed(), source.c_str(), result.c_str(), WriteErrorText(writeError).c_str());
         case FileProblem::OutOfMemory:
             if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
             return FormatText(kTextFilePictureTooLarge(), source.c_str(), refused->width, refused->height,
@@ -64,26 +83,40 @@ bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path
     return std::filesystem::equivalent(source, result, error) && !error;
 }
 
-ConvertResult BatchRun::ConvertTo(const std::filesystem::path& source,
-                                  const std::filesystem::path& result, DuplicateMode mode,
-                                  int count, int index, FileProblem& problem) {
-    if (IsSameFile(source, result)) {
-        problem = FileProblem::SameAsSource;
+ConvertResult BatchRun::ConvertTo(FileOutcome& outcome, const std::filesystem::path& first, DuplicateMode mode,
+                                  int count, int* nextNumber) {
+    if (IsSameFile(outcome.source, outcome.result)) {
+        outcome.problem = FileProblem::SameAsSource;
         return ConvertResult::Skipped;
     }
     Converter::Call call;
     call.observer = observer_;
-    call.source = source;
+    call.source = outcome.source;
     call.checkExisting = true;
     call.duplicateMode = mode;
-    call.result = result;
+    call.result = outcome.result;
     call.count = count;
-    call.index = index;
+    call.index = outcome.index;
     call.runBarPosition = &runBarPosition_;
+    if (nextNumber != nullptr) {
+        call.nextFreeResult = [&](const std::filesystem::path&) {
+            std::optional<std::filesystem::path> next = NextFreePath(first, outcome.source, *nextNumber);
+            if (next && observer_ != nullptr) observer_->SetResultName(outcome.index, NameAndExtension(*next));
+            if (next && IsSameFile(outcome.source, *next)) next.reset();
+            return next;
+        };
+    }
     const ConvertResult r = converter_.ConvertOneFile(call);
-    problem = converter_.lastProblem;
-    TellWarnings(index, source);
+    outcome.problem = converter_.lastProblem;
+    if (!converter_.lastResult.empty()) outcome.result = converter_.lastResult;
+    TellWarnings(outcome.index, outcome.source);
     return r;
+}
+
+void BatchRun::PrepareFolder(const std::filesystem::path& folder) {
+    if (std::find(preparedFolders_.begin(), preparedFolders_.end(), folder) != preparedFolders_.end()) return;
+    preparedFolders_.push_back(folder);
+    platform::RemoveStaleTemporaries(folder);
 }
 
 // A name without a number, or a folder holding every number tried, ends the search.
@@ -138,7 +171,7 @@ void BatchRun::TellWarnings(int index, const std::filesystem::path& source) {
 }
 
 void BatchRun::Record(FileOutcome outcome) {
-    outcome.message = ProblemMessage(outcome, converter_.lastRefusedPicture);
+    outcome.message = ProblemMessage(outcome, converter_.lastRefusedPicture, converter_.lastWriteError);
     if (outcome.problem == FileProblem::Cancelled) {
         summary_.cancelled = true;
     } else if (outcome.problem != FileProblem::None) {
@@ -160,6 +193,7 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
     summary_ = {};
     runBarPosition_ = 0;
     imageMarksWarned_.clear();
+    preparedFolders_.clear();
     const int count = static_cast<int>(files.size());
     DuplicateMode duplicateMode = DuplicateMode::Ask;
     bool nextNumberForAll = false;
@@ -195,8 +229,9 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
         if (result) {
             outcome.result = *result;
             platform::CreateFolderPath(result->parent_path());
+            PrepareFolder(result->parent_path());
             ShowFileStart(index, count, *result);
-            r = ConvertTo(source, *result, duplicateMode, count, index, outcome.problem);
+            r = ConvertTo(outcome, first, duplicateMode, count, nextNumberForAll ? &number : nullptr);
         }
         if (r == ConvertResult::NextNumber || r == ConvertResult::NextNumberAll) {
             result = NextFreePath(first, source, number);
@@ -209,7 +244,7 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
             if (result) {
                 outcome.result = *result;
                 if (observer_ != nullptr) observer_->SetResultName(index, NameAndExtension(*result));
-                r = ConvertTo(source, *result, duplicateMode, count, index, outcome.problem);
+                r = ConvertTo(outcome, first, duplicateMode, count, nextNumberForAll ? &number : nullptr);
             }
         }
         if (r == ConvertResult::ConvertedYesAll) duplicateMode = DuplicateMode::OverwriteAll;
@@ -217,8 +252,9 @@ void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
         if (r == ConvertResult::Cancelled) run_.runStatus = static_cast<int>(r);
         outcome.code = r;
         const bool converted = outcome.problem == FileProblem::None && CountsAsConverted(r);
+        const std::filesystem::path written = outcome.result;
         Record(std::move(outcome));
-        if (converted && pageOpen) page.AddLine(summary_.converted, *result);
+        if (converted && pageOpen) page.AddLine(summary_.converted, written);
 
         if (run_.CancelRequested()) break;
         if (observer_ != nullptr) {

@@ -45,8 +45,12 @@ public:
     const RunSummary& Summary() const { return summary_; }
 
 private:
-    ConvertResult ConvertTo(const std::filesystem::path& source, const std::filesystem::path& result,
-                            DuplicateMode mode, int count, int index, FileProblem& problem);
+    /// With nextNumber set (Next Number for all), a name taken meanwhile moves on to the next
+    /// free number, counted in *nextNumber; outcome.result names where the file went.
+    ConvertResult ConvertTo(FileOutcome& outcome, const std::filesystem::path& first, DuplicateMode mode,
+                            int count, int* nextNumber);
+    /// Before the first result goes into a folder: temporary files that a stopped run left there go.
+    void PrepareFolder(const std::filesystem::path& folder);
     std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& first,
                                                       const std::filesystem::path& source, int& number) const;
     void ShowPlainCaption();
@@ -60,7 +64,8 @@ private:
     RunObserver* observer_;
     RunSummary summary_;
     int runBarPosition_ = 0;
-    std::vector<int> imageMarksWarned_;  // a missing mark picture is the same for every file: told once
+    std::vector<int> imageMarksWarned_;
+    std::vector<std::filesystem::path> preparedFolders_;  // a missing mark picture is the same for every file: told once
 };
 
 }  // namespace km::engine

@@ -14,6 +14,7 @@
 #include "imaging/resize.h"
 #include "metadata/exif_parser.h"
 #include "platform/graphics/draw_scaled.h"
+#include "platform/file_placement.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
@@ -27,11 +28,6 @@ using metadata::PhotoInfo;
 constexpr int kThumbnailLengthPx = 160;
 constexpr double kThumbnailSharpen = 0.45;
 constexpr std::size_t kTiffStart = 8;  // [length 2]["Exif" 0 0][TIFF header]
-
-std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix) {
-    path += suffix;
-    return path;
-}
 
 void RemoveQuietly(const std::filesystem::path& path) {
     std::error_code error;
@@ -48,16 +44,13 @@ void ResetKeepingLens(PhotoInfo& info) {
     info = std::move(lens);
 }
 
-void DescribeResultFile(const std::filesystem::path& result, PhotoInfo& info) {
-    std::error_code error;
+// The new file is not on disk yet when its bytes are made: it is described by its name and
+// size as they will be, and by the time of writing.
+void DescribeResult(const std::filesystem::path& result, std::size_t bytes, PhotoInfo& info) {
     info.fileName = result.string();
-    const auto size = std::filesystem::file_size(result, error);
-    if (!error) info.fileSize = static_cast<std::uint32_t>(size);
-    const auto time = std::filesystem::last_write_time(result, error);
-    if (!error) {
-        const auto system = std::chrono::file_clock::to_sys(time);
-        info.fileTime = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
-    }
+    info.fileSize = static_cast<std::uint32_t>(bytes);
+    const auto now = std::chrono::system_clock::now();
+    info.fileTime = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
 }
 
 // The encoder always ends with FF D9; without it the result's data is not all there.
@@ -65,21 +58,6 @@ bool HasCompleteImage(const JpegSections& sections) {
     if (!sections.HasImageData()) return false;
     const std::vector<std::uint8_t>& data = sections.Sections().back().data;
     return data.size() >= 2 && data[data.size() - 2] == 0xFF && data.back() == 0xD9;
-}
-
-// The new file is complete before it replaces the result, so a failure leaves the encoder's file.
-bool ReplaceResult(JpegSections& sections, const std::filesystem::path& result, bool keepExif,
-                   bool forceJfif, const JfifDensity& density) {
-    const std::filesystem::path temporary = WithSuffix(result, ".t");
-    RemoveQuietly(temporary);
-    if (!sections.SaveFile(temporary, keepExif, forceJfif, density)) {
-        RemoveQuietly(temporary);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, result, error);
-    if (error) RemoveQuietly(temporary);
-    return !error;
 }
 
 // The thumbnail's offset (from the TIFF header) and length as IFD1 states them; 0 when unusable.
@@ -125,11 +103,6 @@ ThumbnailTags ReadThumbnailTags(std::span<const std::uint8_t> section, std::size
     return tags;
 }
 
-// Up to limit bytes of a file; empty when it cannot be read.
-std::vector<std::uint8_t> ReadFileStart(const std::filesystem::path& path, std::size_t limit) {
-    return platform::ReadRegularFile(path, limit).value_or(std::vector<std::uint8_t>{});
-}
-
 imaging::Size ThumbnailSize(int width, int height) {
     const int longer = std::max(width, height), shorter = std::min(width, height);
     // shorter * 160 / longer, rounded half up; never below one pixel
@@ -138,45 +111,97 @@ imaging::Size ThumbnailSize(int width, int height) {
     return width >= height ? imaging::Size{kThumbnailLengthPx, small} : imaging::Size{small, kThumbnailLengthPx};
 }
 
+// Scaled, sharpened and then made small enough, quality step by quality step.
+template <class View>
+std::optional<std::vector<std::uint8_t>> ThumbnailOf(const View& picture, std::size_t byteLimit) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.topRow == nullptr) return std::nullopt;
+    const imaging::Size size = ThumbnailSize(picture.width, picture.height);
+    imaging::PhotoBuffer thumbnail(size.width, size.height);
+    platform::DrawScaled(picture, {0, 0, picture.width, picture.height}, thumbnail.View(),
+                         {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)},
+                         platform::Interpolation::HighQualityBilinear);
+    imaging::UnsharpMask(thumbnail, 1, 0, kThumbnailSharpen);
+    for (int quality = 90; quality >= 10; quality -= 10) {
+        std::optional<std::vector<std::uint8_t>> bytes = EncodeStandardJpeg(thumbnail, quality);
+        if (bytes && bytes->size() <= byteLimit) return bytes;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
-                   const CarryOverOptions& options, PhotoInfo& info) {
+std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
+                                                    std::span<const std::uint8_t> encoded,
+                                                    const ThumbnailMaker& makeThumbnail,
+                                                    const std::filesystem::path& resultName,
+                                                    const CarryOverOptions& options, PhotoInfo& info) {
     ResetKeepingLens(info);
-    DescribeResultFile(result, info);
+    DescribeResult(resultName, encoded.size(), info);
     JfifDensity density = metadata::ResetDensity(options.dpiChoice);
     const int dpi = metadata::DpiForChoice(options.dpiChoice);
 
     // The parser writes the result's size into the block, so learn it before reading the source.
-    const std::optional<JpegHeader> header = ProbeJpeg(result);
-    if (!header) return false;
-    const metadata::ExifRewrite rewrite{.width = header->width,
-                                        .height = header->height,
+    JpegSections result;
+    metadata::PhotoInfo resultInfo;
+    JfifDensity ignored;
+    if (!result.ParseStream(encoded, metadata::WantImageData, {&resultInfo, &ignored, nullptr}) ||
+        !HasCompleteImage(result) || resultInfo.width <= 0 || resultInfo.height <= 0)
+        return std::nullopt;
+    const metadata::ExifRewrite rewrite{.width = resultInfo.width,
+                                        .height = resultInfo.height,
                                         .keepOrientation = options.noAutoRotate,
                                         .keepSourceDensity = density.keepSourceDensity,
                                         .dpi = dpi};
     JpegSections sections;
-    if (!sections.LoadFile(source, metadata::WantMetadata, {&info, &density, &rewrite})) return false;
+    if (!sections.LoadFile(source, metadata::WantMetadata, {&info, &density, &rewrite})) return std::nullopt;
 
     const bool forceJfif = !density.exifHasResolution;
     if (dpi != 0) {
         density.unit = 1;
         density.x = density.y = static_cast<std::uint16_t>(dpi);
     }
-    const JfifDensity chosen = density;  // reading the result's own JFIF header overwrites it
+    // The frame header describes the result, as reading it after the source would have told.
+    info.width = resultInfo.width;
+    info.height = resultInfo.height;
+    info.isColor = resultInfo.isColor;
+    info.process = resultInfo.process;
     sections.RetainMetadata();
-    if (!sections.LoadFile(result, metadata::WantImageData, {&info, &density, nullptr}) ||
-        !HasCompleteImage(sections))
-        return false;
-    density = chosen;
+    // The result's own APP0, APP1 and comment sections were dropped while it was read.
+    for (metadata::JpegSection& section : result.Sections()) sections.Sections().push_back(std::move(section));
 
-    RefreshExifThumbnail(result, sections, options.keepExif);
-    return ReplaceResult(sections, result, options.keepExif, forceJfif, density);
+    RefreshExifThumbnail(sections, options.keepExif, makeThumbnail);
+    std::vector<std::uint8_t> file = sections.Serialize(options.keepExif, forceJfif, density);
+    if (file.empty()) return std::nullopt;
+    return file;
 }
 
-bool RefreshExifThumbnail(const std::filesystem::path& result, JpegSections& sections, bool keepExif) {
+bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
+                   const CarryOverOptions& options, PhotoInfo& info) {
+    const std::optional<std::vector<std::uint8_t>> encoded = platform::ReadRegularFile(result);
+    if (!encoded) return false;
+    const ThumbnailMaker fromFile = [&result](std::size_t byteLimit) -> std::optional<std::vector<std::uint8_t>> {
+        const std::optional<JpegHeader> header = ProbeJpeg(result);
+        if (!header || header->width <= 0 || header->height <= 0) return std::nullopt;
+        // Decoding at a DCT scale that still covers the thumbnail saves most of the work.
+        const DecodeHint hint = header->width >= header->height ? DecodeHint{kThumbnailLengthPx, 0}
+                                                                : DecodeHint{0, kThumbnailLengthPx};
+        const platform::Bitmap picture = LoadSourceBitmap(result, true, hint);
+        if (picture.IsEmpty()) return std::nullopt;
+        return MakeExifThumbnail(picture.View(), byteLimit);
+    };
+    const std::optional<std::vector<std::uint8_t>> file = SpliceExif(source, *encoded, fromFile, result, options, info);
+    if (!file) return false;
+    const std::filesystem::path temporary = platform::TemporaryNameBeside(result);
+    std::error_code error;
+    if (!platform::WriteNewFile(temporary, *file, error)) return false;
+    if (platform::PlaceFile(temporary, result, true, error) == platform::Placement::Placed) return true;
+    RemoveQuietly(temporary);
+    return false;
+}
+
+bool RefreshExifThumbnail(JpegSections& sections, bool keepExif, const ThumbnailMaker& makeThumbnail) {
     JpegSection* exif = keepExif ? sections.FindExifSection() : nullptr;
-    if (!exif) return false;
+    if (!exif || !makeThumbnail) return false;
     // A scratch record: the caller's keeps what the first parse found, and no rewrite runs twice.
     PhotoInfo scratch;
     metadata::ExifParserState state;
@@ -187,46 +212,21 @@ bool RefreshExifThumbnail(const std::filesystem::path& result, JpegSections& sec
     if (tags.offset == 0 || tags.length == 0 || start > exif->data.size() ||
         tags.length > exif->data.size() - start)
         return false;
-
-    const std::filesystem::path temporary = WithSuffix(result, ".thumbnail");
-    bool replaced = false;
-    if (MakeExifThumbnail(result, temporary, tags.length)) {
-        const std::vector<std::uint8_t> thumbnail = ReadFileStart(temporary, tags.length);
-        // The length tag stays: a shorter thumbnail leaves the old tail after its end marker.
-        std::copy(thumbnail.begin(), thumbnail.end(), exif->data.begin() + static_cast<std::ptrdiff_t>(start));
-        replaced = !thumbnail.empty();
-    }
-    RemoveQuietly(temporary);
-    return replaced;
+    const std::optional<std::vector<std::uint8_t>> thumbnail = makeThumbnail(tags.length);
+    if (!thumbnail || thumbnail->empty() || thumbnail->size() > tags.length) return false;
+    // The length tag stays: a shorter thumbnail leaves the old tail after its end marker.
+    std::copy(thumbnail->begin(), thumbnail->end(), exif->data.begin() + static_cast<std::ptrdiff_t>(start));
+    return true;
 }
 
-bool MakeExifThumbnail(const std::filesystem::path& result, const std::filesystem::path& temporaryPath,
-                       std::size_t byteLimit) {
-    RemoveQuietly(temporaryPath);
-    const std::optional<JpegHeader> header = result.empty() ? std::nullopt : ProbeJpeg(result);
-    if (!header || header->width <= 0 || header->height <= 0) return false;
-    const imaging::Size size = ThumbnailSize(header->width, header->height);
-    // Decoding at a DCT scale that still covers the thumbnail saves most of the work.
-    const DecodeHint hint = header->width >= header->height ? DecodeHint{kThumbnailLengthPx, 0}
-                                                            : DecodeHint{0, kThumbnailLengthPx};
-    const platform::Bitmap picture = LoadSourceBitmap(result, true, hint);
-    if (picture.IsEmpty()) return false;
+std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::RasterView& picture,
+                                                           std::size_t byteLimit) {
+    return ThumbnailOf(picture, byteLimit);
+}
 
-    imaging::PhotoBuffer thumbnail(size.width, size.height);
-    platform::DrawScaled(picture.View(), {0, 0, picture.Width(), picture.Height()}, thumbnail.View(),
-                         {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)},
-                         platform::Interpolation::HighQualityBilinear);
-    imaging::UnsharpMask(thumbnail, 1, 0, kThumbnailSharpen);
-
-    std::error_code error;
-    for (int quality = 90; quality >= 10; quality -= 10) {
-        RemoveQuietly(temporaryPath);
-        if (!WriteStandardJpeg(temporaryPath, thumbnail, quality)) continue;
-        const auto bytes = std::filesystem::file_size(temporaryPath, error);
-        if (!error && bytes <= byteLimit) return true;
-    }
-    RemoveQuietly(temporaryPath);
-    return false;
+std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::ArgbView& picture,
+                                                           std::size_t byteLimit) {
+    return ThumbnailOf(picture, byteLimit);
 }
 
 }  // namespace km::engine

@@ -3,10 +3,16 @@
 // new thumbnail; or, when Exif is not wanted, just a JFIF header and the source's comment.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "metadata/jpeg_sections.h"
 #include "metadata/photo_info.h"
+#include "platform/graphics/raster.h"
 
 namespace km::engine {
 
@@ -16,25 +22,38 @@ struct CarryOverOptions {
     bool noAutoRotate = false;  // "Do not use Auto Rotate": the orientation tag is carried as is
 };
 
-/// Rewrites result with the source's first Exif section and first comment ahead of its own
-/// image. info afterwards describes the source's Exif block under the result's file name
-/// (lens fields kept). true when the result was rewritten; false when the source is no JPEG,
-/// the result cannot be read completely or the new file cannot be written, and then the
-/// result keeps exactly the bytes the encoder wrote.
+/// Makes the Exif thumbnail: a JPEG of at most the given number of bytes, or nothing.
+using ThumbnailMaker = std::function<std::optional<std::vector<std::uint8_t>>(std::size_t byteLimit)>;
+
+/// The complete file for an encoded JPEG result: the source's first Exif section and first
+/// comment ahead of encoded's own image, the thumbnail made by makeThumbnail. info afterwards
+/// describes the source's Exif block under resultName, with encoded's size and frame header
+/// (lens fields kept). Nothing when the source is no JPEG or encoded is no complete JPEG: the result then
+/// has nothing to take over.
+std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
+                                                    std::span<const std::uint8_t> encoded,
+                                                    const ThumbnailMaker& makeThumbnail,
+                                                    const std::filesystem::path& resultName,
+                                                    const CarryOverOptions& options, metadata::PhotoInfo& info);
+
+/// SpliceExif for a result already on disk, its thumbnail made from the file: the spliced file
+/// replaces result in one step. true when the result was rewritten; false when the source is
+/// no JPEG, the result cannot be read completely or the new file cannot be written, and then
+/// the result keeps exactly the bytes the encoder wrote.
 bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
                    const CarryOverOptions& options, metadata::PhotoInfo& info);
 
-/// Replaces the thumbnail inside the list's first Exif section with one made from the
-/// result file, when keepExif and the thumbnail lies inside the block. The thumbnail's
-/// offset and length tags stay. true when a new thumbnail was copied in.
-bool RefreshExifThumbnail(const std::filesystem::path& result, metadata::JpegSections& sections,
-                          bool keepExif);
+/// Replaces the thumbnail inside the list's first Exif section with one from makeThumbnail,
+/// when keepExif and the thumbnail lies inside the block. The thumbnail's offset and length
+/// tags stay. true when a new thumbnail was copied in.
+bool RefreshExifThumbnail(metadata::JpegSections& sections, bool keepExif, const ThumbnailMaker& makeThumbnail);
 
-/// Writes a JPEG of the result scaled to 160 pixels on its longer side and sharpened, at
-/// the highest quality of 90, 80, ... 10 whose file is at most byteLimit bytes, to
-/// temporaryPath. false (and no file left) when the result cannot be decoded or even
-/// quality 10 is too big.
-bool MakeExifThumbnail(const std::filesystem::path& result, const std::filesystem::path& temporaryPath,
-                       std::size_t byteLimit);
+/// A JPEG of the picture scaled to 160 pixels on its longer side and sharpened, at the highest
+/// quality of 90, 80, ... 10 whose file is at most byteLimit bytes; nothing when the picture is
+/// empty or even quality 10 is too big.
+std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::RasterView& picture,
+                                                           std::size_t byteLimit);
+std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::ArgbView& picture,
+                                                           std::size_t byteLimit);
 
 }  // namespace km::engine

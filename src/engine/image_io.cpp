@@ -1,8 +1,8 @@
 #include "engine/image_io.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,33 +36,55 @@ int ChooseScaleDenom(const std::filesystem::path& path, DecodeHint hint) {
     return 1;
 }
 
-std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
-    return path.parent_path() / ("." + path.filename().string() + suffix);
-}
-
-bool WriteJpeg(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int quality,
-               const platform::CancelToken& cancel) {
+std::optional<std::vector<std::uint8_t>> EncodeJpeg(imaging::PhotoBuffer& buffer, int quality,
+                                                    const platform::CancelToken& cancel) {
     quality = std::clamp(quality, 1, 100);
-    if (quality < 90) return WriteStandardJpeg(path, buffer, quality, cancel);
+    if (quality < 90) return EncodeStandardJpeg(buffer, quality, cancel);
     // The adapter wants top-down rows: reverse them in place and back rather than copy.
-    if (!JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height())) return false;
-    const bool ok = JpegFile::WriteRgb(path, buffer.Data(), buffer.Width(), buffer.Height(), 1, quality, cancel) == 1;
+    if (!JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height())) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes =
+        JpegFile::EncodeRgb(buffer.Data(), buffer.Width(), buffer.Height(), 1, quality, cancel);
     JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height());
-    return ok;
+    return bytes;
 }
 
-bool WriteResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType, int quality,
+// The encoders report only success; errno tells what the system refused, when it was the system.
+std::error_code EncoderError() {
+    return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
+}
+
+bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
                  const platform::CancelToken& cancel) {
     switch (fileType) {
-    case 0: return WriteJpeg(buffer, path, quality, cancel);
     case 1: return platform::EncodeBmp(path, buffer.View(), cancel);
     case 2: return platform::EncodePng(path, buffer.View(), cancel);
     case 3: return platform::EncodeTiff(path, buffer.View(), cancel);
     default: return false;
     }
+}
+
+PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination, int quality,
+                              const platform::CancelToken& cancel, const ExifCarry* carry, std::error_code& error) {
+    std::optional<std::vector<std::uint8_t>> bytes = EncodeJpeg(buffer, quality, cancel);
+    if (!bytes) {
+        if (!cancel.Requested()) error = std::make_error_code(std::errc::not_enough_memory);
+        return {};
+    }
+    if (carry) {
+        metadata::PhotoInfo scratch;
+        const ThumbnailMaker fromPicture = [&buffer](std::size_t byteLimit) {
+            return MakeExifThumbnail(buffer.View(), byteLimit);
+        };
+        if (auto file = SpliceExif(carry->source, *bytes, fromPicture, destination, carry->options,
+                                   carry->info ? *carry->info : scratch))
+            bytes = std::move(file);
+    }
+    PendingResult pending(platform::TemporaryNameBeside(destination));
+    if (!platform::WriteNewFile(pending.Temporary(), *bytes, error)) {
+        if (quality >= 90) JpegFile::ReportWriteFailure();
+        return {};
+    }
+    return pending;
 }
 
 }  // namespace
@@ -124,23 +146,51 @@ void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType) {
     bitmap = std::move(out);
 }
 
-bool SaveResultImage(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
-                     int jpegQuality, const platform::CancelToken& cancel) {
-    if (fileType < 0 || fileType > 3 || buffer.IsEmpty()) return false;
-    const std::filesystem::path temporary = TemporaryPathBeside(path);
-    bool ok = false;
+PendingResult& PendingResult::operator=(PendingResult&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+platform::Placement PendingResult::PlaceAt(const std::filesystem::path& destination, bool replace,
+                                           std::error_code& error) {
+    const platform::Placement placement = platform::PlaceFile(temporary_, destination, replace, error);
+    if (placement == platform::Placement::Placed) temporary_.clear();
+    return placement;
+}
+
+void PendingResult::Discard() noexcept {
+    if (temporary_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    temporary_.clear();
+}
+
+PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination,
+                                int fileType, int jpegQuality, const platform::CancelToken& cancel,
+                                const ExifCarry* carry, std::error_code& error) {
+    error.clear();
+    if (fileType < 0 || fileType > 3 || buffer.IsEmpty()) return {};
     try {
-        ok = WriteResult(buffer, temporary, fileType, jpegQuality, cancel);
+        if (fileType == 0) return WriteJpegResult(buffer, destination, jpegQuality, cancel, carry, error);
+        PendingResult pending(platform::TemporaryNameBeside(destination));
+        errno = 0;
+        if (EncodeOther(buffer, pending.Temporary(), fileType, cancel)) return pending;
+        if (!cancel.Requested()) error = EncoderError();
+        return {};
     } catch (const std::bad_alloc&) {
-        ok = false;
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return {};
     }
+}
+
+bool SaveResultImage(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
+                     int jpegQuality, const platform::CancelToken& cancel, const ExifCarry* carry) {
     std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temporary, path, error);
-        ok = !error;
-    }
-    if (!ok) std::filesystem::remove(temporary, error);
-    return ok;
+    PendingResult pending = WriteResultBeside(buffer, path, fileType, jpegQuality, cancel, carry, error);
+    return !pending.IsEmpty() && pending.PlaceAt(path, true, error) == platform::Placement::Placed;
 }
 
 }  // namespace km::engine

@@ -1,9 +1,14 @@
 // Source decoding, orientation transforms and result saving for the conversion pipeline.
 #pragma once
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
+#include "engine/exif_carry_over.h"
 #include "imaging/photo_buffer.h"
+#include "metadata/photo_info.h"
 #include "platform/cancel_token.h"
+#include "platform/file_placement.h"
 #include "platform/graphics/raster.h"
 
 namespace km::engine {
@@ -32,13 +37,48 @@ int OrientationToRotateFlip(int orientation);
 /// when the turned copy cannot be allocated.
 void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType);
 
-/// Writes the buffer as fileType 0 JPEG (quality >= 90 through JpegFile::WriteRgb with the in-place
-/// flip and swap, below 90 WriteStandardJpeg), 1 BMP, 2 PNG, 3 TIFF (LZW). The buffer holds exactly
-/// its old bytes afterwards. The file is written under a temporary name in the same folder and
-/// renamed over path only when complete, so a failure leaves any old file in place. Returns false
-/// on any failure, and when cancel (asked between rows) stopped the writing; an unknown fileType
-/// writes nothing.
+/// What a JPEG result takes over from its source photo.
+struct ExifCarry {
+    std::filesystem::path source;
+    CarryOverOptions options;
+    metadata::PhotoInfo* info = nullptr;  // receives what SpliceExif tells; may be null
+};
+
+/// A complete result file under a hidden temporary name beside its destination, waiting to be
+/// put in place. Removed again unless it was placed.
+class PendingResult {
+public:
+    PendingResult() = default;
+    explicit PendingResult(std::filesystem::path temporary) : temporary_(std::move(temporary)) {}
+    PendingResult(PendingResult&& other) noexcept : temporary_(std::exchange(other.temporary_, {})) {}
+    PendingResult& operator=(PendingResult&& other) noexcept;
+    ~PendingResult() { Discard(); }
+
+    bool IsEmpty() const { return temporary_.empty(); }
+    const std::filesystem::path& Temporary() const { return temporary_; }
+    /// Moves the file to destination as platform::PlaceFile does; empty afterwards when Placed.
+    platform::Placement PlaceAt(const std::filesystem::path& destination, bool replace, std::error_code& error);
+    /// Removes the file; empty afterwards.
+    void Discard() noexcept;
+
+private:
+    std::filesystem::path temporary_;
+};
+
+/// Writes the buffer as fileType 0 JPEG (quality >= 90 through the adapter's encoding with the
+/// in-place flip and swap, below 90 the standard encoding), 1 BMP, 2 PNG, 3 TIFF (LZW), complete,
+/// under a temporary name beside destination. A JPEG with carry gets its source's metadata in the
+/// same single write (SpliceExif, the thumbnail made from buffer). The buffer holds exactly its
+/// old bytes afterwards. Empty on failure, with error telling why (a full disk: the adapter also
+/// tells its message sink); empty with no error when cancel (asked between rows) stopped it or
+/// fileType is unknown.
+PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination,
+                                int fileType, int jpegQuality, const platform::CancelToken& cancel,
+                                const ExifCarry* carry, std::error_code& error);
+
+/// WriteResultBeside, then the file replaces whatever path names. A failure leaves any old
+/// file in place. Returns false on any failure or cancel.
 bool SaveResultImage(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
-                     int jpegQuality, const platform::CancelToken& cancel = {});
+                     int jpegQuality, const platform::CancelToken& cancel = {}, const ExifCarry* carry = nullptr);
 
 }  // namespace km::engine

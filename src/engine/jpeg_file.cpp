@@ -93,10 +93,52 @@ void WatchCancel(Decoder* d, const platform::CancelToken* cancel) {
     d->cinfo.progress = &d->monitor.pub;
 }
 
+// libjpeg's own memory destination cannot be freed after an error; this one grows a vector
+// that the caller owns, outside the functions that call setjmp.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;  // first member: libjpeg hands out a pointer to it
+    std::vector<std::uint8_t>* bytes;
+};
+
+constexpr std::size_t kFirstMemoryBlock = 64 * 1024;
+
+// The exception ends here, so the error jump that follows never leaves a handler.
+bool Resize(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept {
+    try {
+        bytes.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void StartMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    if (!Resize(*dest->bytes, kFirstMemoryBlock)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->bytes->data();
+    dest->pub.free_in_buffer = dest->bytes->size();
+}
+
+// Called when the whole vector is full: double it.
+boolean GrowMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const std::size_t used = dest->bytes->size();
+    if (!Resize(*dest->bytes, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->pub.next_output_byte = dest->bytes->data() + used;
+    dest->pub.free_in_buffer = dest->bytes->size() - used;
+    return TRUE;
+}
+
+void EndMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
 struct Encoder {
     jpeg_compress_struct cinfo;
     ErrorState err;
-    std::FILE* file;
+    std::FILE* file;                // the destination, or null for memory
+    MemoryDestination memory;       // used when file is null
     bool created;
     bool swapped;  // the caller's buffer is in red-green-blue order right now
 };
@@ -245,7 +287,14 @@ bool EncodePhase(Encoder* e, const EncodeJob* job) {
         cinfo->comp_info[0].v_samp_factor = 1;
     }
     jpeg_set_quality(cinfo, job->quality, TRUE);
-    jpeg_stdio_dest(cinfo, e->file);
+    if (e->file) {
+        jpeg_stdio_dest(cinfo, e->file);
+    } else {
+        e->memory.pub.init_destination = StartMemory;
+        e->memory.pub.empty_output_buffer = GrowMemory;
+        e->memory.pub.term_destination = EndMemory;
+        cinfo->dest = &e->memory.pub;
+    }
     cinfo->image_width = static_cast<JDIMENSION>(job->width);
     cinfo->image_height = static_cast<JDIMENSION>(job->height);
     jpeg_start_compress(cinfo, TRUE);
@@ -316,23 +365,56 @@ platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom, const platform::Cance
 constexpr std::string_view kFatalTitle = "JPEG Fatal Error";
 constexpr std::string_view kProgramTitle = "kelvaMIRON";
 
-// Runs one encode; on any failure the caller's buffer is put back in its own order.
+// Runs one encode into file, or into memory when file is null; on any failure the caller's
+// buffer is put back in its own order.
+bool EncodeWith(Encoder* e, const EncodeJob& job) {
+    InitErrors(&e->err);
+    e->cinfo.err = &e->err.pub;
+    const bool ok = EncodePhase(e, &job);
+    if (e->swapped) JpegFile::SwapRedBlue(job.top, job.width, job.height);
+    if (e->created) jpeg_destroy_compress(&e->cinfo);
+    return ok;
+}
+
+void CopyWriteErrorText(Encoder& e) {
+    std::snprintf(e.err.text, sizeof e.err.text, "%s", e.err.pub.jpeg_message_table[JERR_FILE_WRITE]);
+}
+
 bool Encode(const std::filesystem::path& path, const EncodeJob& job, bool report) {
     Encoder e;
     std::memset(&e, 0, sizeof e);
-    InitErrors(&e.err);
-    e.cinfo.err = &e.err.pub;
     e.file = std::fopen(path.c_str(), "wb");
     if (!e.file) return false;
-    bool ok = EncodePhase(&e, &job);
-    if (e.swapped) JpegFile::SwapRedBlue(job.top, job.width, job.height);
-    if (e.created) jpeg_destroy_compress(&e.cinfo);
+    bool ok = EncodeWith(&e, job);
     if (std::fclose(e.file) != 0 && ok) {
         ok = false;
-        std::snprintf(e.err.text, sizeof e.err.text, "%s", e.err.pub.jpeg_message_table[JERR_FILE_WRITE]);
+        CopyWriteErrorText(e);
     }
     if (!ok && report && !e.err.cancelled) Report(kFatalTitle, e.err.text);
     return ok;
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeToMemory(const EncodeJob& job, bool report) {
+    std::vector<std::uint8_t> bytes;
+    Encoder e;
+    std::memset(&e, 0, sizeof e);
+    e.memory.bytes = &bytes;
+    const bool ok = EncodeWith(&e, job);
+    if (!ok && report && !e.err.cancelled) Report(kFatalTitle, e.err.text);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+EncodeJob AdapterJob(std::uint8_t* buffer, int width, int height, int quality, const platform::CancelToken& cancel) {
+    return {buffer, static_cast<std::ptrdiff_t>(imaging::PhotoBuffer::StrideFor(width)),
+            width, height, JCS_RGB, quality - 1, true, true, &cancel};
+}
+
+EncodeJob StandardJob(const imaging::PhotoBuffer& photo, int quality, const platform::CancelToken& cancel) {
+    // libjpeg never writes through its input rows; the cast only satisfies JSAMPROW.
+    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
+    return {top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
+            JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false, &cancel};
 }
 
 }  // namespace
@@ -382,9 +464,21 @@ std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& 
 int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
              int color, int quality, const platform::CancelToken& cancel) {
     if (!buffer || width <= 0 || height <= 0) return 0;
-    const EncodeJob job{buffer, static_cast<std::ptrdiff_t>(imaging::PhotoBuffer::StrideFor(width)),
-                        width, height, JCS_RGB, quality - 1, true, true, &cancel};
-    return Encode(path, job, true) ? 1 : 0;
+    return Encode(path, AdapterJob(buffer, width, height, quality, cancel), true) ? 1 : 0;
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeRgb(std::uint8_t* buffer, int width, int height, int color,
+                                                   int quality, const platform::CancelToken& cancel) {
+    if (!buffer || width <= 0 || height <= 0) return std::nullopt;
+    return EncodeToMemory(AdapterJob(buffer, width, height, quality, cancel), true);
+}
+
+void ReportWriteFailure() {
+    Encoder e;
+    std::memset(&e, 0, sizeof e);
+    jpeg_std_error(&e.err.pub);
+    CopyWriteErrorText(e);
+    Report(kFatalTitle, e.err.text);
 }
 
 int FlipRows(std::uint8_t* buffer, int rowBytes, int rows) {
@@ -417,11 +511,13 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows) {
 bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
                        int quality, const platform::CancelToken& cancel) {
     if (photo.IsEmpty()) return false;
-    // libjpeg never writes through its input rows; the cast only satisfies JSAMPROW.
-    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
-    const EncodeJob job{top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
-                        JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false, &cancel};
-    return Encode(path, job, false);
+    return Encode(path, StandardJob(photo, quality, cancel), false);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
+                                                            const platform::CancelToken& cancel) {
+    if (photo.IsEmpty()) return std::nullopt;
+    return EncodeToMemory(StandardJob(photo, quality, cancel), false);
 }
 
 std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path) {

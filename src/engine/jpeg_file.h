@@ -45,6 +45,12 @@ std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& 
 /// (reported as "JPEG Fatal Error") or cancel stopped it between rows (silent; file partly written).
 int WriteRgb(const std::filesystem::path& path, std::uint8_t* buffer, int width, int height,
              int color, int quality, const platform::CancelToken& cancel = {});
+/// The same encoding into memory: the complete file's bytes, or nothing when the encoder
+/// failed ("JPEG Fatal Error" to the sink) or cancel stopped it (silent).
+std::optional<std::vector<std::uint8_t>> EncodeRgb(std::uint8_t* buffer, int width, int height, int color,
+                                                   int quality, const platform::CancelToken& cancel = {});
+/// Tells the sink, as WriteRgb would, that an encoded file could not be written (a full disk).
+void ReportWriteFailure();
 /// Reverses the order of rows rows of rowBytes bytes in place; 0 when the buffer is null.
 int FlipRows(std::uint8_t* buffer, int rowBytes, int rows);
 /// Exchanges the first and third byte of every pixel of rows padded rows; 0 when the buffer is null.
@@ -55,6 +61,10 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows);
 /// Silent; false on any failure or cancel between rows (the file may then be partly written).
 bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
                        int quality, const platform::CancelToken& cancel = {});
+
+/// The same encoding into memory; nothing on failure or cancel.
+std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
+                                                            const platform::CancelToken& cancel = {});
 
 struct JpegHeader {
     int width = 0, height = 0, components = 0;

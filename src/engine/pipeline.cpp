@@ -104,7 +104,11 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
     // Extra steps this call adds live in its own counter, so stepsPerFile is never disturbed.
     StepProgress progress(call.observer, run_, options_.stepsPerFile, call.count, call.index,
                           call.runBarPosition);
-    if (!call.rerender) lastSaveFailed = false;
+    if (!call.rerender) {
+        lastSaveFailed = false;
+        lastWriteError.clear();
+        lastResult.clear();
+    }
     lastProblem = FileProblem::None;
     lastRefusedPicture.reset();
     markWarnings.clear();
@@ -140,9 +144,9 @@ CarryOverOptions Converter::CarryOver() const {
 bool Converter::SaveResult(const std::filesystem::path& result, int fileType, bool carryExif) {
     imaging::PhotoBuffer& picture = resultCanvas.IsEmpty() ? previewPicture : resultCanvas;
     if (fileType == -1) fileType = options_.fileType;
-    if (!SaveResultImage(picture, result, fileType, options_.jpegQuality)) return false;
-    if (carryExif && fileType == 0) CarryExifOver(lastRenderedFile, result, CarryOver(), photoInfo);
-    return true;
+    const ExifCarry carry{lastRenderedFile, CarryOver(), &photoInfo};
+    return SaveResultImage(picture, result, fileType, options_.jpegQuality, {},
+                           carryExif && fileType == 0 ? &carry : nullptr);
 }
 
 bool Converter::Cancelled() const { return run_.CancelRequested() && !previewInProgress; }
@@ -156,16 +160,16 @@ void Converter::ReleaseWork() {
     resultCanvas = {};
 }
 
-std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
+std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call, const std::filesystem::path& result) {
     switch (call.duplicateMode) {
         case DuplicateMode::SkipAll: return ConvertResult::KeptExisting;
         case DuplicateMode::OverwriteAll: return std::nullopt;
         case DuplicateMode::Ask: break;
         case DuplicateMode::None: return std::nullopt;
     }
-    const platform::PathParts parts = platform::SplitPath(call.result.string());
+    const platform::PathParts parts = platform::SplitPath(result.string());
     run_.duplicateMessage = FormatText(kTextDuplicateQuestionFormat(), parts.name.c_str(), parts.extension.c_str());
-    const DuplicateQuestion question{call.index, call.result, run_.duplicateMessage, NextNumberAllowed(options_)};
+    const DuplicateQuestion question{call.index, result, run_.duplicateMessage, NextNumberAllowed(options_)};
     // Without a front end to answer, the existing file is kept.
     const DuplicateDecision decision =
         call.observer != nullptr ? call.observer->AskDuplicate(question) : DuplicateDecision::No;
@@ -180,6 +184,51 @@ std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call) {
         case DuplicateDecision::Cancel: break;
     }
     return ConvertResult::Cancelled;
+}
+
+std::optional<ConvertResult> Converter::SaveAndPlace(const Call& call, ConvertResult& kept) {
+    const ExifCarry carry{call.source, CarryOver(), &photoInfo};
+    PendingResult file = WriteResultBeside(resultCanvas, call.result, options_.fileType, options_.jpegQuality,
+                                           PassCancel(), options_.fileType == 0 ? &carry : nullptr, lastWriteError);
+    if (file.IsEmpty()) {
+        if (Cancelled()) return ConvertResult::Cancelled;  // stopped half way: nothing was written
+        lastSaveFailed = true;
+        lastProblem = FileProblem::WriteFailed;
+        return std::nullopt;
+    }
+    // Only an answer given for this very file, or overwrite for all, replaces a file; one that
+    // another run or thread put there while this file was converted is never lost.
+    bool replace = kept == ConvertResult::ConvertedAfterYes || kept == ConvertResult::ConvertedYesAll ||
+                   (call.duplicateMode == DuplicateMode::OverwriteAll && !call.nextFreeResult);
+    std::filesystem::path target = call.result;
+    for (;;) {
+        switch (file.PlaceAt(target, replace, lastWriteError)) {
+            case platform::Placement::Placed: lastResult = target; return std::nullopt;
+            case platform::Placement::Failed:
+                lastSaveFailed = true;
+                lastProblem = FileProblem::WriteFailed;
+                lastResult = target;
+                return std::nullopt;
+            case platform::Placement::NameTaken: break;
+        }
+        // Only a readable file counts as an existing result, as in the question before converting.
+        if (!CanOpenForReading(target)) {
+            replace = true;
+            continue;
+        }
+        if (call.nextFreeResult) {
+            const std::optional<std::filesystem::path> next = call.nextFreeResult(target);
+            if (!next) return Fail(FileProblem::NoFreeNumber, ConvertResult::Skipped);
+            target = *next;
+            continue;
+        }
+        const std::optional<ConvertResult> answer = AskAboutExisting(call, target);
+        if (answer != ConvertResult::ConvertedAfterYes && answer != ConvertResult::ConvertedYesAll) {
+            return answer.value_or(ConvertResult::KeptExisting);
+        }
+        kept = *answer;
+        replace = true;
+    }
 }
 
 int Converter::TurnAngle() const {
@@ -299,7 +348,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (call.observer != nullptr) call.observer->SetFileProgress(call.index, 0);
         if (!CanOpenForReading(call.source)) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
         if (call.checkExisting && CanOpenForReading(call.result)) {
-            if (const auto answer = AskAboutExisting(call)) {
+            if (const auto answer = AskAboutExisting(call, call.result)) {
                 if (*answer != ConvertResult::ConvertedAfterYes &&
                     *answer != ConvertResult::ConvertedYesAll) {
                     return *answer;
@@ -404,15 +453,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     }
 
     if (call.checkExisting) {
-        lastSaveFailed = !SaveResultImage(resultCanvas, call.result, options_.fileType,
-                                          options_.jpegQuality, PassCancel());
-        if (lastSaveFailed && Cancelled()) {  // stopped half way: nothing was written
-            lastSaveFailed = false;
+        if (const auto answer = SaveAndPlace(call, kept)) {
             ReleaseWork();
-            return ConvertResult::Cancelled;
+            return *answer;
         }
-        if (lastSaveFailed) lastProblem = FileProblem::WriteFailed;
-        if (!lastSaveFailed && options_.fileType == 0) CarryExifOver(call.source, call.result, CarryOver(), photoInfo);
         progress.Step();
         canvasSize = {resultCanvas.Width(), resultCanvas.Height()};
         resultCanvas = {};

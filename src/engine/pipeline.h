@@ -2,7 +2,9 @@
 // option of ConversionOptions. Convert, preview and re-render modes share one path.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ public:
         int count = 0, index = 0;          // feed the whole-run progress only
         bool rerender = false;
         int* runBarPosition = nullptr;     // shared whole-run bar position, or none
+        /// Set while Next Number holds for all: when result was taken by someone else before
+        /// the finished file could be put there, gives the next free name (none: give up).
+        std::function<std::optional<std::filesystem::path>(const std::filesystem::path& taken)> nextFreeResult;
     };
     /// Runs the pipeline in the mode the call describes.
     ConvertResult ConvertOneFile(const Call& call);
@@ -77,6 +82,8 @@ public:
     bool marksOffsetsReset = false;       // a mark lay off the canvas and was put back at its anchor
     bool previewInProgress = false; // a rendering for the preview window runs to its end
     bool lastSaveFailed = false;    // the result file of the last convert-mode call was not written
+    std::error_code lastWriteError; // why, when the system said
+    std::filesystem::path lastResult;  // where the last convert-mode call put its result file
     // Why the last call gave no result, the picture that did not fit in memory (OutOfMemory),
     // and the marks it had to leave out; the run turns them into messages.
     FileProblem lastProblem = FileProblem::None;
@@ -90,7 +97,10 @@ public:
 private:
     ConvertResult Run(const Call& call, StepProgress& progress);
     ConvertResult Fail(FileProblem problem, ConvertResult code);
-    std::optional<ConvertResult> AskAboutExisting(const Call& call);
+    std::optional<ConvertResult> AskAboutExisting(const Call& call, const std::filesystem::path& result);
+    /// Writes the finished canvas and puts it at the call's result (or the next free name);
+    /// nothing when that went as the earlier answer said, else the file's new result code.
+    std::optional<ConvertResult> SaveAndPlace(const Call& call, ConvertResult& kept);
     bool HasFrame() const { return frameSkin.has_value() && options_.frameIndex >= 1; }
     bool KeepsLengthWithFrame() const { return HasFrame() && options_.keepResizeValue; }
     std::optional<skins::FramedPictureSize> FramedSize(int width, int height) const;

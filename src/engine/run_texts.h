@@ -23,9 +23,15 @@ inline constexpr UiText kTextFilePictureTooLarge{
     "'%s': %d x %d 픽셀 그림(%lld MB)을 만들 메모리가 부족해 건너뜁니다"};
 inline constexpr UiText kTextFileOutOfMemory{"'%s': not enough memory: skipped",
                                              "'%s': 메모리가 부족해 건너뜁니다"};
-// Source, result.
-inline constexpr UiText kTextFileWriteFailed{"'%s': the result '%s' could not be written",
-                                             "'%s': 결과 파일 '%s' 을(를) 쓸 수 없습니다"};
+// Source, result, reason.
+inline constexpr UiText kTextFileWriteFailed{"'%s': the result '%s' could not be written: %s",
+                                             "'%s': 결과 파일 '%s' 을(를) 쓸 수 없습니다: %s"};
+// Reasons for a result that could not be written.
+inline constexpr UiText kTextWriteErrorNoRoom{"no room left on the disk", "디스크에 남은 공간이 없습니다"};
+inline constexpr UiText kTextWriteErrorNotAllowed{"writing there is not allowed", "그곳에 쓸 권한이 없습니다"};
+inline constexpr UiText kTextWriteErrorNoFolder{"the folder does not exist", "폴더가 없습니다"};
+inline constexpr UiText kTextWriteErrorNoMemory{"not enough memory", "메모리가 부족합니다"};
+inline constexpr UiText kTextWriteErrorUnknown{"the encoder failed", "인코더가 실패했습니다"};
 
 // Marks switched on that drew nothing; the mark number counts from 1 within its kind.
 inline constexpr UiText kTextImageMarkNoPicture{"image mark %d is switched on but has no picture: left out",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "engine/jpeg_file.h"
 #include "engine/jpeg_structure.h"
 #include "metadata/software_stamp.h"
+#include "support/child_process.h"
 #include "support/exif_builder.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
@@ -401,18 +405,15 @@ TEST(CarryExifOver, ReplacesAThumbnailWithinItsOldLength) {
 
 TEST(MakeExifThumbnail, PicksTheBestQualityThatFitsOrNothing) {
     TempFolder folder;
-    const auto tall = testing::WritePicture(folder / "tall.jpg", 33, 100);
-    const auto out = folder / "thumb.jpg";
-    ASSERT_TRUE(MakeExifThumbnail(tall, out, 1 << 20));
-    const auto best = std::filesystem::file_size(out);
-    EXPECT_EQ(ProbeJpeg(out)->width, 53);  // 33 * 160 / 100 = 52.8, rounded half up
-    EXPECT_EQ(ProbeJpeg(out)->height, 160);
-    ASSERT_TRUE(MakeExifThumbnail(tall, out, best - 1));
-    EXPECT_LT(std::filesystem::file_size(out), best);
-    EXPECT_FALSE(MakeExifThumbnail(tall, out, 300));
-    EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_FALSE(MakeExifThumbnail(folder / "missing.jpg", out, 1 << 20));
-    EXPECT_FALSE(MakeExifThumbnail({}, out, 1 << 20));
+    imaging::PhotoBuffer tall = testing::MakeGradient(33, 100);
+    const auto best = MakeExifThumbnail(tall.View(), 1 << 20);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(DecodedSize(folder, *best), (std::pair{53, 160}));  // 33 * 160 / 100 = 52.8, rounded half up
+    const auto smaller = MakeExifThumbnail(tall.View(), best->size() - 1);
+    ASSERT_TRUE(smaller);
+    EXPECT_LT(smaller->size(), best->size());
+    EXPECT_FALSE(MakeExifThumbnail(tall.View(), 300));
+    EXPECT_FALSE(MakeExifThumbnail(imaging::PhotoBuffer().View(), 1 << 20));
 }
 
 // Whatever stops the rewrite, the result keeps the encoder's bytes and no temporary file stays.
@@ -437,9 +438,6 @@ TEST(CarryExifOver, LeavesTheEncodedResultWhenItCannotRewriteIt) {
         {"result is a PNG", [](const TempFolder&, const std::filesystem::path& r) {
              testing::WritePicture(r, kResultWidth, kResultHeight, 2);
          }, false},
-        {"temporary name held by a folder", [](const TempFolder& f, const std::filesystem::path&) {
-             f.Write("result.jpg.t/inside", "x");
-         }, false},
         {"source missing", [](const TempFolder&, const std::filesystem::path&) {}, true},
     };
     for (const auto& c : cases) {
@@ -452,13 +450,25 @@ TEST(CarryExifOver, LeavesTheEncodedResultWhenItCannotRewriteIt) {
         EXPECT_FALSE(CarryExifOver(c.sourceMissing ? folder / "missing.jpg" : goodSource, result, {}, info));
         EXPECT_EQ(ReadAll(result), before);
         EXPECT_EQ(test::FileNames(folder.Path()), names);
-        std::filesystem::remove_all(folder / "result.jpg.t");
     }
     const auto result = EncodeResult(folder, "result.jpg");
     const Bytes before = ReadAll(result);
     metadata::PhotoInfo info;
     EXPECT_FALSE(CarryExifOver(folder.Write("text.jpg", "not a picture"), result, {}, info));
     EXPECT_EQ(ReadAll(result), before);
+
+    // The rewritten file does not fit on the disk (a file size limit stands in for it).
+    const auto names = test::FileNames(folder.Path());
+    const auto told = testing::RunInChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 100, before.size() + 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        metadata::PhotoInfo childInfo;
+        return std::string(CarryExifOver(goodSource, result, {}, childInfo) ? "rewritten" : "kept");
+    });
+    EXPECT_EQ(told, "kept");
+    EXPECT_EQ(ReadAll(result), before);
+    EXPECT_EQ(test::FileNames(folder.Path()), names);
 }
 
 TEST(CarryExifOver, KeepsTheLensFieldsAndClearsTheRest) {

@@ -324,7 +324,8 @@ TEST_F(RunTest, JpegMessagesOfARunReachItsObserverOnly) {
     ASSERT_EQ(observer.files.size(), 1u);
     EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
     EXPECT_EQ(observer.files[0].message,
-              "'" + source.string() + "': the result '" + Out("a.jpg").string() + "' could not be written");
+              "'" + source.string() + "': the result '" + Out("a.jpg").string() +
+                  "' could not be written: no room left on the disk");
     EXPECT_FALSE(std::filesystem::exists(Out("a.jpg")));
     EXPECT_EQ(outcome.summary.Failed(), 1);
 }

@@ -1,0 +1,251 @@
+// Result files are complete or absent: written with their Exif in one go, never put over a
+// file another run wrote meanwhile, and nothing half-made survives a killed run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/jpeg_file.h"
+#include "engine/jpeg_structure.h"
+#include "engine/run.h"
+#include "support/exif_builder.h"
+#include "support/pictures.h"
+#include "support/temp_folder.h"
+
+namespace km::engine {
+namespace {
+
+using km::testing::Bytes;
+using km::testing::TempFolder;
+
+constexpr std::size_t kThumbnailBytes = 12000;  // makes the Exif block far larger than a small result
+
+// A photo carrying an Exif block with a Software tag and a large thumbnail.
+std::filesystem::path WriteSourceWithExif(const std::filesystem::path& path, int width, int height) {
+    km::testing::ExifBuilder exif;
+    exif.ifd0 = {exif.Ascii(0x0131, "Camera firmware 1.0")};
+    exif.thumbnail = Bytes(kThumbnailBytes, 0xAB);
+    const Bytes plain = test::ReadAll(km::testing::WritePicture(path, width, height));
+    test::WriteAll(path, km::testing::InsertAfterStart(plain, {km::testing::MarkerSegmentFromData(0xE1, exif.Section())}));
+    return path;
+}
+
+// What a result must be: a whole JPEG with an Exif section among its first segments.
+bool IsCompleteWithExif(const Bytes& file) {
+    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
+    if (file[file.size() - 2] != 0xFF || file.back() != 0xD9) return false;
+    for (std::size_t pos = 2; pos + 10 <= file.size() && file[pos] == 0xFF && file[pos + 1] != 0xDA;) {
+        if (file[pos + 1] == 0xE1 && std::memcmp(&file[pos + 4], "Exif", 4) == 0) return true;
+        pos += 2 + (file[pos + 2] << 8 | file[pos + 3]);
+    }
+    return false;
+}
+
+struct FolderContents {
+    std::vector<std::filesystem::path> results, hidden;
+};
+FolderContents Contents(const std::filesystem::path& folder) {
+    FolderContents contents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const bool hidden = entry.path().filename().string().starts_with(".");
+        (hidden ? contents.hidden : contents.results).push_back(entry.path());
+    }
+    return contents;
+}
+
+// Answers every duplicate question alike and keeps what each file came to.
+class Observer : public RunObserver {
+public:
+    explicit Observer(DuplicateDecision answer) : answer_(answer) {}
+    DuplicateDecision AskDuplicate(const DuplicateQuestion&) override { return answer_; }
+    void FileFinished(const FileOutcome& outcome) override { files.push_back(outcome); }
+    std::vector<FileOutcome> files;
+
+private:
+    DuplicateDecision answer_;
+};
+
+ConversionOptions OptionsInto(const std::filesystem::path& out) {
+    ConversionOptions options;
+    ResetOptions(options);
+    options.resizeLength = 32;
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = out.string();
+    return options;
+}
+
+// The whole process may write no more than bytes per file while body runs.
+void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& body) {
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    body();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
+    TempFolder folder;
+    const auto source = WriteSourceWithExif(folder / "in/a.jpg", 64, 48);
+    const auto result = folder / "out" / "a.jpg";
+    const struct {
+        rlim_t limit;   // room for the encoded picture alone, but not with its Exif; or plenty
+        bool written;
+    } cases[] = {{kThumbnailBytes / 2, false}, {kThumbnailBytes * 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::filesystem::remove_all(folder / "out");
+        ConversionOptions options = OptionsInto(folder / "out");
+        Observer observer(DuplicateDecision::Cancel);
+        RunOutcome outcome;
+        std::thread worker([&] {
+            WithFileSizeLimit(c.limit, [&] { outcome = ConversionRun(options).Convert({source}, observer); });
+        });
+        worker.join();
+        ASSERT_EQ(observer.files.size(), 1u);
+        EXPECT_TRUE(Contents(folder / "out").hidden.empty());
+        if (c.written) {
+            EXPECT_TRUE(observer.files[0].Converted());
+            EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result)));
+            continue;
+        }
+        EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
+        EXPECT_EQ(observer.files[0].message, "'" + source.string() + "': the result '" + result.string() +
+                                                 "' could not be written: no room left on the disk");
+        EXPECT_FALSE(std::filesystem::exists(result));
+        EXPECT_EQ(outcome.summary.converted, 0);
+        EXPECT_EQ(outcome.summary.Failed(), 1);
+    }
+}
+
+// Runs body twice at the same moment, in two processes or two threads; the texts they return.
+std::vector<std::string> RunTwiceAtOnce(bool processes, const std::function<std::string()>& body) {
+    std::vector<std::string> texts(2);
+    if (!processes) {
+        std::atomic<int> waiting{2};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                for (--waiting; waiting > 0;) std::this_thread::yield();
+                texts[i] = body();
+            });
+        for (std::thread& t : threads) t.join();
+        return texts;
+    }
+    int start[2], answers[2][2];
+    if (::pipe(start) != 0) return {};
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        if (::pipe(answers[i]) != 0) return {};
+        children[i] = ::fork();
+        if (children[i] == 0) {
+            ::close(start[1]);
+            char go;
+            [[maybe_unused]] const ssize_t started = ::read(start[0], &go, 1);  // returns when the parent closes it
+            const std::string text = body();
+            [[maybe_unused]] const ssize_t told = ::write(answers[i][1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(answers[i][1]);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (int i = 0; i < 2; ++i) {
+        char buffer[256];
+        for (ssize_t n; (n = ::read(answers[i][0], buffer, sizeof buffer)) > 0;) texts[i].append(buffer, n);
+        ::close(answers[i][0]);
+        ::waitpid(children[i], nullptr, 0);
+    }
+    return texts;
+}
+
+TEST(ResultFiles, TwoRunsNumberingIntoOneFolderKeepEveryResult) {
+    TempFolder folder;
+    constexpr int kPhotos = 20;
+    std::vector<std::filesystem::path> sources;
+    for (int i = 0; i < kPhotos; ++i)
+        sources.push_back(WriteSourceWithExif(folder / "in" / ("p" + std::to_string(i) + ".jpg"), 40 + i, 30));
+    for (const bool processes : {true, false}) {
+        SCOPED_TRACE(processes ? "two processes" : "two threads");
+        const std::filesystem::path out = folder / (processes ? "processes" : "threads");
+        const auto convert = [&] {
+            ConversionOptions options = OptionsInto(out);
+            options.renameFiles = 1;
+            options.namingScheme = 2;  // a two-digit number
+            options.fileNamePrefix = "";
+            Observer observer(DuplicateDecision::NextNumberAll);
+            const RunOutcome outcome = ConversionRun(options).Convert(sources, observer);
+            return std::to_string(outcome.summary.converted);
+        };
+        EXPECT_EQ(RunTwiceAtOnce(processes, convert), (std::vector<std::string>{"20", "20"}));
+        const FolderContents contents = Contents(out);
+        EXPECT_TRUE(contents.hidden.empty());
+        ASSERT_EQ(contents.results.size(), 2u * kPhotos);
+        for (const auto& result : contents.results)
+            EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
+    }
+}
+
+TEST(ResultFiles, AKilledRunLeavesNoResultWithoutExifAndTheNextRunRemovesItsLeftovers) {
+    TempFolder folder;
+    constexpr int kPhotos = 30;
+    std::vector<std::filesystem::path> sources;
+    for (int i = 0; i < kPhotos; ++i)
+        sources.push_back(WriteSourceWithExif(folder / "in" / ("p" + std::to_string(i) + ".jpg"), 320, 240));
+    const std::filesystem::path out = folder / "out";
+    ConversionOptions options = OptionsInto(out);
+    options.resizeLength = 200;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Observer observer(DuplicateDecision::NoAll);
+        ConversionRun(options).Convert(sources, observer);
+        ::_exit(0);
+    }
+    // Every result that can be seen while the run goes must be whole and carry its Exif.
+    std::vector<std::filesystem::path> broken;
+    std::size_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen < kPhotos / 3 && std::chrono::steady_clock::now() < deadline) {
+        const FolderContents contents = Contents(out);
+        seen = contents.results.size();
+        for (const auto& result : contents.results)
+            if (!IsCompleteWithExif(test::ReadAll(result))) broken.push_back(result);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_GE(seen, std::size_t{kPhotos / 3});
+    EXPECT_LT(seen, std::size_t{kPhotos}) << "the run ended before it was killed";
+    EXPECT_TRUE(broken.empty()) << broken.size() << " results lacked their Exif, the first " << broken.front();
+    for (const auto& result : Contents(out).results) EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
+    // What a kill inside a write leaves behind (the kill above may or may not have hit one).
+    const std::string leftover = ".p0.jpg.kmtmp-" + std::to_string(child) + "-0123456789abcdef";
+    test::WriteAll(out / leftover, Bytes(100, 0xFF));
+
+    Observer observer(DuplicateDecision::NoAll);  // skip mode keeps what the killed run finished
+    const RunOutcome again = ConversionRun(options).Convert(sources, observer);
+    EXPECT_EQ(again.summary.converted + again.summary.kept, kPhotos);
+    const FolderContents contents = Contents(out);
+    EXPECT_TRUE(contents.hidden.empty()) << contents.hidden.front();
+    ASSERT_EQ(contents.results.size(), std::size_t{kPhotos});
+    for (const auto& result : contents.results) EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
+}
+
+}  // namespace
+}  // namespace km::engine
