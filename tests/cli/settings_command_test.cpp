@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -164,27 +166,61 @@ TEST(SettingsCommand, ValuesOutOfRangeInAConfigurationTakeTheirDefaults) {
     EXPECT_NE(err.find("namingScheme: 99"), std::string::npos);  // the store still holds it until saved
 }
 
+// Runs the two commands at the same moment, in two threads or two processes (the store's
+// locks differ between the two); their exit statuses.
+std::pair<int, int> SetTogether(bool processes, const std::string& first, const std::string& second) {
+    if (!processes) {
+        std::atomic<int> waiting{2};
+        const auto set = [&](const std::string& assignment, int* status) {
+            for (--waiting; waiting > 0;) std::this_thread::yield();  // start together
+            *status = Settings({"set", assignment});
+        };
+        int a = -1, b = -1;
+        std::thread one(set, first, &a), two(set, second, &b);
+        one.join();
+        two.join();
+        return {a, b};
+    }
+    int start[2];
+    if (::pipe(start) != 0) return {-1, -1};
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ::fork();
+        if (children[i] == 0) {
+            ::close(start[1]);
+            char go;
+            [[maybe_unused]] const ssize_t n = ::read(start[0], &go, 1);  // returns when the parent closes it
+            ::_exit(Settings({"set", i == 0 ? first : second}));
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int statuses[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        ::waitpid(children[i], &status, 0);
+        if (WIFEXITED(status)) statuses[i] = WEXITSTATUS(status);
+    }
+    return {statuses[0], statuses[1]};
+}
+
 // Each command reads slot 0 and writes it back whole: two at once must not undo each other.
 TEST(SettingsCommand, TwoSetCommandsAtOnceKeepBothChanges) {
     ASSERT_EQ(Settings({"reset"}), kExitOk);
     constexpr int kRounds = 24;
-    int lostRounds = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const std::string length = std::to_string(100 + round), quality = std::to_string(50 + round);
-        std::atomic<int> waiting{2};
-        const auto set = [&](std::string assignment, int* status) {
-            for (--waiting; waiting > 0;) std::this_thread::yield();  // start together
-            *status = Settings({"set", assignment});
-        };
-        int first = -1, second = -1;
-        std::thread a(set, "resizeLength=" + length, &first), b(set, "jpegQuality=" + quality, &second);
-        a.join();
-        b.join();
-        ASSERT_EQ(first, kExitOk);
-        ASSERT_EQ(second, kExitOk);
-        lostRounds += Shown("resizeLength") != length || Shown("jpegQuality") != quality;
+    for (const bool processes : {false, true}) {
+        SCOPED_TRACE(processes ? "two processes" : "two threads");
+        int lostRounds = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string length = std::to_string(100 + round + (processes ? 50 : 0));
+            const std::string quality = std::to_string(50 + round);
+            const auto [first, second] = SetTogether(processes, "resizeLength=" + length, "jpegQuality=" + quality);
+            ASSERT_EQ(first, kExitOk);
+            ASSERT_EQ(second, kExitOk);
+            lostRounds += Shown("resizeLength") != length || Shown("jpegQuality") != quality;
+        }
+        EXPECT_EQ(lostRounds, 0) << "of " << kRounds;
     }
-    EXPECT_EQ(lostRounds, 0) << "of " << kRounds;
 }
 
 TEST(SettingsCommand, FrameFileIsStoredAsTheSkinConvertWouldUse) {
