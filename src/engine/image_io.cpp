@@ -79,12 +79,12 @@ PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesyste
                                    carry->info ? *carry->info : scratch))
             bytes = std::move(file);
     }
-    PendingResult pending(platform::TemporaryNameBeside(destination));
-    if (!platform::WriteNewFile(pending.Temporary(), *bytes, error)) {
+    const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
+    if (!platform::WriteNewFile(temporary, *bytes, error)) {
         if (quality >= 90) JpegFile::ReportWriteFailure();
         return {};
     }
-    return pending;
+    return PendingResult(temporary);
 }
 
 }  // namespace
