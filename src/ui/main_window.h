@@ -79,7 +79,7 @@ public:
     PictureEx* Banner() const { return banner_; }
     ToolTip& ToolTips() const { return *toolTip_; }
     /// The address the banner and the installation warnings name.
-    QString CommunityAddress() const;
+    QString CommunityAddress() const override;
 
     void done(int result) override;
 

@@ -30,6 +30,9 @@ public:
     /// The options the fill and read steps move; a page that shows part of a record at a
     /// time (the signature page's tabs) saves the shown part here before showing another.
     virtual engine::ConversionOptions& Options() = 0;
+    /// The web page of the program's user community (the help page's link).
+    virtual QString CommunityAddress() const = 0;
+
     virtual skins::SkinCatalogue& Catalogue() = 0;
     virtual platform::Registry& SettingsStore() = 0;
     virtual settings::AppSettings& AppSettings() = 0;

@@ -35,6 +35,7 @@ public:
         photoHeight = height;
     }
     engine::ConversionOptions& Options() override { return options; }
+    QString CommunityAddress() const override { return community; }
     skins::SkinCatalogue& Catalogue() override { return catalogue; }
     platform::Registry& SettingsStore() override { return store_; }
     settings::AppSettings& AppSettings() override { return app; }
@@ -47,6 +48,7 @@ public:
 
     int photoWidth = 0, photoHeight = 0;
     engine::ConversionOptions options;
+    QString community = QStringLiteral("https://community.example/");
     skins::SkinCatalogue catalogue;
     settings::AppSettings app;
     bool pagesNotValid = false;

@@ -1,7 +1,10 @@
 #include "ui/pages/option_pages.h"
 
+#include "ui/pages/config_page.h"
 #include "ui/pages/effect_page.h"
 #include "ui/pages/frame_page.h"
+#include "ui/pages/help_page.h"
+#include "ui/pages/output_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/pages/resize_page.h"
 #include "ui/pages/signature_page.h"
@@ -23,6 +26,9 @@ std::array<OptionPage*, kPageCount> CreateOptionPages(PageHost& host, QWidget* p
         case kEffectPage: pages[i] = new EffectPage(host, parent); break;
         case kResizePage: pages[i] = new ResizePage(host, parent); break;
         case kSignaturePage: pages[i] = new SignaturePage(host, parent); break;
+        case kOutputPage: pages[i] = new OutputPage(host, parent); break;
+        case kConfigPage: pages[i] = new ConfigPage(host, parent); break;
+        case kHelpPage: pages[i] = new HelpPage(host, parent); break;
         default: pages[i] = new PlaceholderPage(host, kTitles[i], parent); break;
         }
     }

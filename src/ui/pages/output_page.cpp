@@ -1,0 +1,306 @@
+#include "ui/pages/output_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "engine/option_fields.h"
+#include "engine/output_naming.h"
+#include "ui/controls/edit_file_path.h"
+#include "ui/controls/edit_read_only.h"
+#include "ui/controls/my_combo_box.h"
+#include "ui/controls/path_dialog.h"
+#include "ui/dialogs/help_dialog.h"
+#include "ui/page_host.h"
+#include "ui/ui_text.h"
+
+namespace km::ui {
+
+namespace {
+
+constexpr UiText kTitle{"Output", "출력"};
+constexpr UiText kQualityGroup{"Quality", "저장품질"};
+constexpr UiText kFolderGroup{"Save Folder", "저장 폴더"};
+constexpr UiText kOptionGroup{"Option", "옵션"};
+constexpr UiText kFileTypeGroup{"File Type", "파일형식"};
+constexpr UiText kFirstFolder{"Make", "리스트 첫번째 파일이 속한 폴더 밑에"};
+constexpr UiText kFirstFolderAfter{"folder under the first file of list, then save there", "폴더를 만들어 저장"};
+constexpr UiText kEachFolder{"Make", "각 파일이 속한 폴더 밑에"};
+constexpr UiText kEachFolderAfter{"folder under current directory, then save there", "폴더를 만들어 저장"};
+constexpr UiText kSaveHere{"Save at this folder", "직접 지정"};
+constexpr UiText kBrowse{"Browser", "열기"};
+constexpr UiText kSubFolder{"Make sub-folder under the directory, then save there",
+                            "지정한 폴더 아래에 서브폴더를 만들어 저장"};
+constexpr UiText kHelp{"Help", "도움말"};
+constexpr UiText kRename{"File name conversion", "변환한 파일명을 일괄 변경 (체크하지 않으면 원본파일명으로 저장)"};
+constexpr UiText kPrefix{"Prefix", "접두사"};
+constexpr UiText kPostfix{"Postfix", "접미사"};
+constexpr UiText kExample{"Ex. %1", "예) %1"};
+constexpr UiText kHtml{"Generate HTML", "HTML 자동 생성"};
+constexpr UiText kUrl{"URL Path", "URL 경로"};
+constexpr UiText kNoExif{"Do not save Exif Information", "Exif 정보 저장하지 않기"};
+constexpr UiText kSetDpi{"Set DPI", "DPI 설정"};
+constexpr UiText kPickerCaption{"Select Folder", "폴더 선택"};
+constexpr UiText kPickerPrompt{"Please select folder for saving files", "저장할 폴더를 선택하십시오"};
+// Korean UI only, on the quality bar and its text.
+constexpr const char* kQualityToolTip = "권장품질: 일반적인 용도=90~95%, 인화용=95% 이상";
+
+constexpr int kFolderEditWidthPx = 72;
+constexpr int kNameEditWidthPx = 62;
+constexpr int kQualityTickStep = 10;
+constexpr int kQualityBarHeightPx = 84;
+
+// The edit's length limit is the field's, from the option table.
+template <class Edit>
+Edit* LimitedBy(Edit* edit, std::string_view field) {
+    edit->setMaxLength(static_cast<int>(FieldNamed(field).maximum));
+    return edit;
+}
+
+}  // namespace
+
+OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
+    setObjectName(QStringLiteral("539"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 4, 8, 4);
+    root->setSpacing(3);
+    auto* upper = new QHBoxLayout;
+
+    // Where the results go: three modes, each with the controls it uses on its own row.
+    QGroupBox* folderGroup = MakeGroup(kFolderGroup);
+    auto* folder = new QGridLayout(folderGroup);
+    folder->setContentsMargins(6, 2, 6, 4);
+    folder->setVerticalSpacing(2);
+    folder->setHorizontalSpacing(4);
+    auto* modes = new QButtonGroup(this);
+    const auto modeRadio = [&](int id, const UiText& text) {
+        auto* radio = Named(new QRadioButton(Tr(text), this), id);
+        modes->addButton(radio);
+        connect(radio, &QRadioButton::clicked, this, &OutputPage::ApplyFolderModeRule);
+        return radio;
+    };
+    const auto folderRow = [&](int row, int radioId, const UiText& radio, int editId, std::string_view field,
+                               const UiText& after) {
+        folder->addWidget(modeRadio(radioId, radio), row, 0);
+        auto* edit = LimitedBy(Named(new EditFilePath(this), editId), field);
+        edit->setFixedWidth(kFolderEditWidthPx);
+        folder->addWidget(edit, row, 1);
+        folder->addWidget(MakeLabel(after), row, 2, 1, 2);
+    };
+    folderRow(0, kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
+    folderRow(1, kEachFolderRadio, kEachFolder, kEachFolderEdit, "eachFileFolderName", kEachFolderAfter);
+    folder->addWidget(modeRadio(kSaveHereRadio, kSaveHere), 2, 0);
+    folder->addWidget(LimitedBy(Named(new EditReadOnly(this), kOutputPathEdit), "outputPath"), 2, 1, 1, 2);
+    folder->addWidget(MakeButton(kBrowseButton, kBrowse), 2, 3);
+    folder->addWidget(MakeCheckBox(kSubFolderCheck, kSubFolder), 3, 0, 1, 3);
+    folder->addWidget(MakeButton(kHelpButton, kHelp), 3, 3);
+    folder->setColumnStretch(2, 1);
+    upper->addWidget(folderGroup, 1);
+
+    QGroupBox* qualityGroup = MakeGroup(kQualityGroup);
+    auto* quality = new QVBoxLayout(qualityGroup);
+    quality->setContentsMargins(6, 2, 6, 4);
+    auto* bar = Named(new QSlider(Qt::Vertical, this), kQualityBar);
+    const engine::OptionField& qualityField = FieldNamed("jpegQuality");
+    bar->setRange(static_cast<int>(qualityField.minimum), static_cast<int>(qualityField.maximum));
+    bar->setTickInterval(kQualityTickStep);
+    bar->setPageStep(kQualityTickStep);
+    bar->setTickPosition(QSlider::TicksBothSides);
+    bar->setMinimumHeight(kQualityBarHeightPx);
+    quality->addWidget(bar, 1, Qt::AlignHCenter);
+    QLabel* qualityText = MakeLabel({"95 %", "95 %"}, kQualityText);
+    qualityText->setAlignment(Qt::AlignCenter);
+    quality->addWidget(qualityText);
+    upper->addWidget(qualityGroup);
+    root->addLayout(upper);
+
+    // Renaming and the HTML page.
+    QGroupBox* optionGroup = MakeGroup(kOptionGroup);
+    auto* option = new QGridLayout(optionGroup);
+    option->setContentsMargins(6, 2, 6, 4);
+    option->setVerticalSpacing(2);
+    option->setHorizontalSpacing(4);
+    option->addWidget(MakeCheckBox(kRenameCheck, kRename), 0, 0, 1, 6);
+    option->addWidget(MakeLabel(kPrefix), 1, 0);
+    QLineEdit* prefix = LimitedBy(Named(new QLineEdit(this), kPrefixEdit), "fileNamePrefix");
+    prefix->setFixedWidth(kNameEditWidthPx);
+    option->addWidget(prefix, 1, 1);
+    auto* schemes = Named(new MyComboBox(this), kSchemeList);
+    option->addWidget(schemes, 1, 2);
+    option->addWidget(MakeLabel(kPostfix), 1, 3);
+    QLineEdit* postfix = LimitedBy(Named(new QLineEdit(this), kPostfixEdit), "fileNamePostfix");
+    postfix->setFixedWidth(kNameEditWidthPx);
+    option->addWidget(postfix, 1, 4);
+    QLabel* example = MakeLabel({"", ""}, kExampleName);
+    example->setTextFormat(Qt::PlainText);
+    option->addWidget(example, 1, 5);
+    option->setColumnStretch(5, 1);
+    auto* html = new QHBoxLayout;
+    html->addWidget(MakeCheckBox(kHtmlCheck, kHtml));
+    html->addSpacing(8);
+    html->addWidget(MakeLabel(kUrl));
+    html->addWidget(LimitedBy(Named(new QLineEdit(this), kUrlEdit), "htmlUrl"), 1);
+    option->addLayout(html, 2, 0, 1, 6);
+    root->addWidget(optionGroup);
+
+    QGroupBox* typeGroup = MakeGroup(kFileTypeGroup);
+    auto* type = new QHBoxLayout(typeGroup);
+    type->setContentsMargins(6, 2, 6, 4);
+    type->addWidget(MakeDropList(kFileTypeList));
+    type->addSpacing(10);
+    type->addWidget(MakeCheckBox(kNoExifCheck, kNoExif));
+    type->addSpacing(10);
+    type->addWidget(MakeCheckBox(kDpiCheck, kSetDpi));
+    type->addWidget(MakeDropList(kDpiList));
+    type->addStretch(1);
+    root->addWidget(typeGroup);
+    root->addStretch(1);
+
+    connect(bar, &QSlider::valueChanged, this, &OutputPage::ShowQuality);
+    connect(Control<QCheckBox>(kHtmlCheck), &QCheckBox::clicked, this, &OutputPage::ApplyHtmlRule);
+    connect(Control<QCheckBox>(kRenameCheck), &QCheckBox::clicked, this, [this] {
+        ApplyRenameRule();
+        UpdateExampleName();
+    });
+    connect(Control<QComboBox>(kFileTypeList), &QComboBox::currentIndexChanged, this, [this] {
+        ApplyFileTypeRule();
+        UpdateExampleName();
+    });
+    connect(schemes, &QComboBox::currentIndexChanged, this, &OutputPage::UpdateExampleName);
+    connect(prefix, &QLineEdit::textChanged, this, &OutputPage::UpdateExampleName);
+    connect(postfix, &QLineEdit::textChanged, this, &OutputPage::UpdateExampleName);
+    connect(Control<QCheckBox>(kDpiCheck), &QCheckBox::clicked, this, [this] {
+        if (!IsTicked(kDpiCheck)) Select(Control<QComboBox>(kDpiList), 0);
+        ApplyDpiRule();
+    });
+    connect(Control<QPushButton>(kBrowseButton), &QPushButton::clicked, this, &OutputPage::Browse);
+    connect(Control<QPushButton>(kHelpButton), &QPushButton::clicked, this, [this] {
+        HelpDialog help(HelpTopic::SubFolder, this);
+        help.exec();
+    });
+    if (IsKorean()) {
+        Host().AddToolTip(bar, QString::fromUtf8(kQualityToolTip));
+        Host().AddToolTip(qualityText, QString::fromUtf8(kQualityToolTip));
+    }
+}
+
+QString OutputPage::Title() const { return Tr(kTitle); }
+
+void OutputPage::FillFrom(const engine::ConversionOptions& options) {
+    Control<QSlider>(kQualityBar)->setValue(std::max(options.jpegQuality, 1));
+    SetTicked(Control<QCheckBox>(kHtmlCheck), options.generateHtml);
+    SetTicked(Control<QCheckBox>(kNoExifCheck), options.noExif);
+    const int modeIds[] = {kFirstFolderRadio, kEachFolderRadio, kSaveHereRadio};
+    for (int mode = 0; mode < 3; ++mode)
+        Control<QRadioButton>(modeIds[mode])->setChecked(options.folderMode == mode);
+    SetTicked(Control<QCheckBox>(kRenameCheck), options.renameFiles);
+    Control<QLineEdit>(kOutputPathEdit)->setText(ToQString(options.outputPath));
+    SetTicked(Control<QCheckBox>(kSubFolderCheck), options.makeSubFolder);
+    Control<QLineEdit>(kPrefixEdit)->setText(ToQString(options.fileNamePrefix));
+    Control<QLineEdit>(kPostfixEdit)->setText(ToQString(options.fileNamePostfix));
+    ShowQuality(Control<QSlider>(kQualityBar)->value());
+    Control<QLineEdit>(kFirstFolderEdit)->setText(ToQString(options.firstFileFolderName));
+    Control<QLineEdit>(kEachFolderEdit)->setText(ToQString(options.eachFileFolderName));
+
+    FillItemsOnce(Control<QComboBox>(kSchemeList), FieldNamed("namingScheme").items);
+    FillItemsOnce(Control<QComboBox>(kDpiList), FieldNamed("dpiChoice").items);
+    FillItemsOnce(Control<QComboBox>(kFileTypeList), FieldNamed("fileType").items);
+    Select(Control<QComboBox>(kSchemeList), options.namingScheme);
+    Select(Control<QComboBox>(kFileTypeList), options.fileType);
+    // With "Set DPI" off the choice shows "Keep source dpi", which the read step then keeps.
+    Select(Control<QComboBox>(kDpiList), options.setDpi ? options.dpiChoice : 0);
+    SetTicked(Control<QCheckBox>(kDpiCheck), options.setDpi);
+
+    ApplyFolderModeRule();
+    ApplyRenameRule();
+    ApplyFileTypeRule();
+    ApplyHtmlRule();
+    ApplyDpiRule();
+    Control<QLineEdit>(kUrlEdit)->setText(ToQString(options.htmlUrl));
+    UpdateExampleName();
+}
+
+void OutputPage::ReadInto(engine::ConversionOptions& options) const {
+    options.jpegQuality = Control<QSlider>(kQualityBar)->value();
+    options.folderMode = FolderMode();
+    options.outputPath = ToUtf8(Control<QLineEdit>(kOutputPathEdit)->text());
+    options.makeSubFolder = Ticked(Control<QCheckBox>(kSubFolderCheck));
+    options.renameFiles = Ticked(Control<QCheckBox>(kRenameCheck));
+    options.fileNamePrefix = ToUtf8(Control<QLineEdit>(kPrefixEdit)->text());
+    options.fileNamePostfix = ToUtf8(Control<QLineEdit>(kPostfixEdit)->text());
+    options.namingScheme = Selection(Control<QComboBox>(kSchemeList));
+    options.fileType = Selection(Control<QComboBox>(kFileTypeList));
+    options.generateHtml = Ticked(Control<QCheckBox>(kHtmlCheck));
+    options.htmlUrl = ToUtf8(Control<QLineEdit>(kUrlEdit)->text());
+    options.noExif = Ticked(Control<QCheckBox>(kNoExifCheck));
+    options.setDpi = Ticked(Control<QCheckBox>(kDpiCheck));
+    options.dpiChoice = Selection(Control<QComboBox>(kDpiList));
+    // Pasted text can hold what the keys refuse: the names are cleaned and shown cleaned.
+    const std::pair<int, std::string engine::ConversionOptions::*> names[] = {
+        {kFirstFolderEdit, &engine::ConversionOptions::firstFileFolderName},
+        {kEachFolderEdit, &engine::ConversionOptions::eachFileFolderName}};
+    for (const auto& [id, field] : names) {
+        auto* edit = Control<QLineEdit>(id);
+        options.*field = engine::CleanFolderName(ToUtf8(edit->text()));
+        edit->setText(ToQString(options.*field));
+    }
+}
+
+int OutputPage::FolderMode() const {
+    if (IsTicked(kFirstFolderRadio)) return 0;
+    if (IsTicked(kEachFolderRadio)) return 1;
+    return 2;
+}
+
+void OutputPage::Browse() {
+    const QString current = Control<QLineEdit>(kOutputPathEdit)->text();
+    const QString start = current.isEmpty() ? ToQString(Host().AppSettings().lastOpenedFolder) : current;
+    PathDialog picker(this, Tr(kPickerCaption), Tr(kPickerPrompt), start);
+    picker.setObjectName(QStringLiteral("PathDialog"));
+    if (picker.exec() != QDialog::Accepted || picker.ChosenFolder().isEmpty()) return;
+    Control<QLineEdit>(kOutputPathEdit)->setText(picker.ChosenFolder());
+}
+
+void OutputPage::UpdateExampleName() {
+    engine::ConversionOptions sample;
+    sample.renameFiles = Ticked(Control<QCheckBox>(kRenameCheck));
+    sample.fileNamePrefix = ToUtf8(Control<QLineEdit>(kPrefixEdit)->text());
+    sample.fileNamePostfix = ToUtf8(Control<QLineEdit>(kPostfixEdit)->text());
+    sample.namingScheme = std::max(Selection(Control<QComboBox>(kSchemeList)), 0);
+    sample.fileType = std::max(Selection(Control<QComboBox>(kFileTypeList)), 0);
+    const QString name = ToQString(engine::ExampleOutputName(sample, engine::TodayLocalDate()));
+    Control<QLabel>(kExampleName)->setText(Tr(kExample).arg(name));
+}
+
+void OutputPage::ApplyFolderModeRule() {
+    const int mode = FolderMode();
+    SetEnabled({kOutputPathEdit, kBrowseButton, kSubFolderCheck}, mode == 2);
+    SetEnabled({kFirstFolderEdit}, mode == 0);
+    SetEnabled({kEachFolderEdit}, mode == 1);
+}
+
+void OutputPage::ApplyRenameRule() {
+    SetEnabled({kPrefixEdit, kSchemeList, kPostfixEdit}, IsTicked(kRenameCheck));
+}
+
+void OutputPage::ApplyHtmlRule() { SetEnabled({kUrlEdit}, IsTicked(kHtmlCheck)); }
+
+void OutputPage::ApplyFileTypeRule() {
+    // Only JPEG results have a quality; no selection counts as JPEG.
+    SetEnabled({kQualityBar, kQualityText}, Selection(Control<QComboBox>(kFileTypeList)) < 1);
+}
+
+void OutputPage::ApplyDpiRule() { SetEnabled({kDpiList}, IsTicked(kDpiCheck)); }
+
+void OutputPage::ShowQuality(int quality) { Control<QLabel>(kQualityText)->setText(QStringLiteral("%1 %").arg(quality)); }
+
+}  // namespace km::ui
