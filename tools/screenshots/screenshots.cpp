@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -31,7 +33,9 @@
 #include "ui/dialogs/skin_loader_dialog.h"
 #include "ui/dialogs/skin_property_dialog.h"
 #include "ui/controls/skin_combo_box.h"
+#include "ui/pages/config_page.h"
 #include "ui/pages/frame_page.h"
+#include "ui/pages/output_page.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/property_sheet.h"
@@ -92,6 +96,45 @@ void SaveFramePage(km::ui::MainWindow& window) {
     }
 }
 
+// The window a button of a page opens, as the user sees it, then closed with Cancel.
+void SaveWindowOf(QPushButton* button, const char* name) {
+    QTimer::singleShot(300, button, [name] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            std::printf("FAILED no window for %s\n", name);
+            g_ok = false;
+            return;
+        }
+        Save(*modal, name);
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    button->click();
+}
+
+// The output, configuration and help pages, and the windows of their buttons.
+void SaveOutputConfigHelp(km::ui::MainWindow& window) {
+    using km::ui::ConfigPage;
+    using km::ui::OutputPage;
+    {
+        // Renaming and the HTML page in use, so their controls show enabled.
+        km::engine::ConversionOptions& options = window.Options();
+        options.renameFiles = 1;
+        options.generateHtml = 1;
+        options.setDpi = 1;
+        options.dpiChoice = 4;
+        window.RunFillStep();
+    }
+    SavePage(window, km::ui::kOutputPage, "output");
+    auto* output = static_cast<OutputPage*>(window.Sheet().Page(km::ui::kOutputPage));
+    output->Control<QRadioButton>(OutputPage::kSaveHereRadio)->click();
+    SaveWindowOf(output->Control<QPushButton>(OutputPage::kBrowseButton), "output-folder");
+    SavePage(window, km::ui::kConfigPage, "config");
+    auto* config = static_cast<ConfigPage*>(window.Sheet().Page(km::ui::kConfigPage));
+    SaveWindowOf(config->Control<QPushButton>(ConfigPage::kChangeTitleButton), "preset-title");
+    SaveWindowOf(config->Control<QPushButton>(ConfigPage::kExportButton), "config-export");
+    SavePage(window, km::ui::kHelpPage, "help");
+}
+
 // The progress window in the middle of a run: a job that reports and then waits to be released.
 void SaveProgress(km::ui::MainWindow& owner) {
     km::engine::RunState run;
@@ -148,6 +191,7 @@ int main(int argc, char** argv) {
         window.RunFillStep();
         SavePage(window, km::ui::kSignaturePage, "signature");
     }
+    SaveOutputConfigHelp(window);
     window.Sheet().setCurrentIndex(km::ui::kFramePage);
     SaveProgress(window);
     {
