@@ -100,16 +100,19 @@ HelpPage::HelpPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     auto* nameCheck = Named(new QCheckBox(QStringLiteral("kelvaMIRON"), this), kNameCheck);
     nameCheck->hide();
 
-    auto* bottom = new QHBoxLayout;
+    // Name and author on one line, the link on its own: a long address must not be cut.
+    auto* about = new QHBoxLayout;
     const std::string version = engine::FormatText(engine::kTextCaptionFormat(), engine::kProgramVersion);
-    bottom->addWidget(MakeLabel({"", ""}, kVersionLabel));
+    about->addWidget(MakeLabel({"", ""}, kVersionLabel));
     Control<QLabel>(kVersionLabel)->setText(ToQString(version));
-    bottom->addSpacing(16);
-    bottom->addWidget(MakeLabel(kHomePage, kLinkLabel));
-    bottom->addWidget(Named(new HyperLink(this), kLink));
-    bottom->addStretch(1);
-    bottom->addWidget(MakeLabel(kAuthor, kAuthorLabel));
-    root->addLayout(bottom);
+    about->addStretch(1);
+    about->addWidget(MakeLabel(kAuthor, kAuthorLabel));
+    root->addLayout(about);
+    auto* home = new QHBoxLayout;
+    home->addWidget(MakeLabel(kHomePage, kLinkLabel));
+    home->addWidget(Named(new HyperLink(this), kLink));
+    home->addStretch(1);
+    root->addLayout(home);
     FillText(*text);
     FillFrom({});
 }

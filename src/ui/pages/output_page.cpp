@@ -54,10 +54,10 @@ constexpr UiText kPickerPrompt{"Please select folder for saving files", "저장�
 // Korean UI only, on the quality bar and its text.
 constexpr const char* kQualityToolTip = "권장품질: 일반적인 용도=90~95%, 인화용=95% 이상";
 
-constexpr int kFolderEditWidthPx = 72;
+constexpr int kFolderEditWidthPx = 62;
 constexpr int kNameEditWidthPx = 62;
 constexpr int kQualityTickStep = 10;
-constexpr int kQualityBarHeightPx = 84;
+constexpr int kQualityBarHeightPx = 44;
 
 // The edit's length limit is the field's, from the option table.
 template <class Edit>
@@ -75,12 +75,12 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     root->setSpacing(3);
     auto* upper = new QHBoxLayout;
 
-    // Where the results go: three modes, each with the controls it uses on its own row.
+    // Where the results go: three modes, each with the controls it uses on its own row. Rows
+    // of their own (not a grid) keep the long sentences of the first two from being cut.
     QGroupBox* folderGroup = MakeGroup(kFolderGroup);
-    auto* folder = new QGridLayout(folderGroup);
+    auto* folder = new QVBoxLayout(folderGroup);
     folder->setContentsMargins(6, 2, 6, 4);
-    folder->setVerticalSpacing(2);
-    folder->setHorizontalSpacing(4);
+    folder->setSpacing(2);
     auto* modes = new QButtonGroup(this);
     const auto modeRadio = [&](int id, const UiText& text) {
         auto* radio = Named(new QRadioButton(Tr(text), this), id);
@@ -88,27 +88,37 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
         connect(radio, &QRadioButton::clicked, this, &OutputPage::ApplyFolderModeRule);
         return radio;
     };
-    const auto folderRow = [&](int row, int radioId, const UiText& radio, int editId, std::string_view field,
+    const auto folderRow = [&](int radioId, const UiText& radio, int editId, std::string_view field,
                                const UiText& after) {
-        folder->addWidget(modeRadio(radioId, radio), row, 0);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(modeRadio(radioId, radio));
         auto* edit = LimitedBy(Named(new EditFilePath(this), editId), field);
         edit->setFixedWidth(kFolderEditWidthPx);
-        folder->addWidget(edit, row, 1);
-        folder->addWidget(MakeLabel(after), row, 2, 1, 2);
+        row->addWidget(edit);
+        row->addWidget(MakeLabel(after));
+        row->addStretch(1);
+        folder->addLayout(row);
     };
-    folderRow(0, kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
-    folderRow(1, kEachFolderRadio, kEachFolder, kEachFolderEdit, "eachFileFolderName", kEachFolderAfter);
-    folder->addWidget(modeRadio(kSaveHereRadio, kSaveHere), 2, 0);
-    folder->addWidget(LimitedBy(Named(new EditReadOnly(this), kOutputPathEdit), "outputPath"), 2, 1, 1, 2);
-    folder->addWidget(MakeButton(kBrowseButton, kBrowse), 2, 3);
-    folder->addWidget(MakeCheckBox(kSubFolderCheck, kSubFolder), 3, 0, 1, 3);
-    folder->addWidget(MakeButton(kHelpButton, kHelp), 3, 3);
-    folder->setColumnStretch(2, 1);
+    folderRow(kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
+    folderRow(kEachFolderRadio, kEachFolder, kEachFolderEdit, "eachFileFolderName", kEachFolderAfter);
+    auto* here = new QHBoxLayout;
+    here->setSpacing(4);
+    here->addWidget(modeRadio(kSaveHereRadio, kSaveHere));
+    here->addWidget(LimitedBy(Named(new EditReadOnly(this), kOutputPathEdit), "outputPath"), 1);
+    here->addWidget(MakeButton(kBrowseButton, kBrowse));
+    folder->addLayout(here);
+    auto* sub = new QHBoxLayout;
+    sub->setSpacing(4);
+    sub->addWidget(MakeCheckBox(kSubFolderCheck, kSubFolder), 1);
+    sub->addWidget(MakeButton(kHelpButton, kHelp));
+    folder->addLayout(sub);
     upper->addWidget(folderGroup, 1);
 
     QGroupBox* qualityGroup = MakeGroup(kQualityGroup);
     auto* quality = new QVBoxLayout(qualityGroup);
-    quality->setContentsMargins(6, 2, 6, 4);
+    quality->setContentsMargins(2, 2, 2, 4);
+    quality->setSpacing(0);
     auto* bar = Named(new QSlider(Qt::Vertical, this), kQualityBar);
     const engine::OptionField& qualityField = FieldNamed("jpegQuality");
     bar->setRange(static_cast<int>(qualityField.minimum), static_cast<int>(qualityField.maximum));
