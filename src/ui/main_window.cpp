@@ -199,22 +199,13 @@ bool MainWindow::Start() {
     sheet_->setCurrentIndex(std::clamp(app_.lastPage, 0, kPageCount - 1));
     StartBanner();
     if (!PrepareCatalogue()) return false;
-    TellReplacedValues(replaced);
+    // Values the store held out of range took their defaults; the user hears which, once.
+    ShowReplacedValues(this, replaced);
     PlaceWindow();
     AddCommandLineFiles();
     StoreVersionCheckDate();
     AttachToolTips();
     return true;
-}
-
-// Values the store held out of range took their defaults; the user hears which, once.
-void MainWindow::TellReplacedValues(const std::vector<engine::ReplacedValue>& replaced) {
-    if (replaced.empty()) return;
-    const platform::UiLanguage language = platform::CurrentUiLanguage();
-    QString text = Tr(kTextReplacedValues);
-    for (const engine::ReplacedValue& value : replaced)
-        text += QStringLiteral("\n") + ToQString(engine::DescribeReplacement(value, language));
-    ShowWarning(this, text);
 }
 
 // Without a usable catalogue the window stays hidden until the loader has rebuilt it.

@@ -93,7 +93,6 @@ private:
     void SelectionChanged();
     void AddCommandLineFiles();
     bool PrepareCatalogue();
-    void TellReplacedValues(const std::vector<engine::ReplacedValue>& replaced);
     void StartBanner();
     void PlaceWindow();
     void StoreVersionCheckDate();

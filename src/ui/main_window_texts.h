@@ -16,8 +16,6 @@ inline constexpr UiText kTextPreview{"Preview", "미리보기"};
 inline constexpr UiText kTextConvert{"Convert", "변환실행"};
 inline constexpr UiText kTextInitOptions{"Init options", "옵션초기화"};
 inline constexpr UiText kTextExit{"Exit", "종료"};
-inline constexpr UiText kTextReplacedValues{"Some stored settings were outside their range and have been replaced:",
-                                            "저장된 설정 중 범위를 벗어난 값을 바꾸었습니다:"};
 inline constexpr UiText kTextAboutMenu{"&About kelvaMIRON...", "kelvaMIRON 정보(&A)..."};
 
 inline constexpr UiText kTextSelectForExif{"Please select file to retrieving Exif information.",

@@ -13,6 +13,7 @@
 #include "settings/app_settings.h"
 #include "settings/preset_commands.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/dialogs/preset_title_dialog.h"
 #include "ui/page_fixture.h"
 
@@ -298,7 +299,7 @@ TEST_F(ConfigPageTest, ImportNamesValuesOutOfRangeAndFailures) {
     answers.files = {QString::fromStdString(file.string())};
     Click(P::kImportButton);
     ASSERT_EQ(answers.texts.size(), 2);
-    EXPECT_TRUE(answers.texts[1].startsWith("These values were outside their ranges and now hold their defaults:\n"
+    EXPECT_TRUE(answers.texts[1].startsWith("Some stored settings were outside their range and have been replaced:\n"
                                             "jpegQuality: 300 is not allowed"))
         << answers.texts[1].toStdString();
     EXPECT_EQ(host.options.jpegQuality, 95);

@@ -18,6 +18,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/preset_title_dialog.h"
 #include "ui/file_sources.h"
+#include "ui/main_window_texts.h"
 #include "ui/page_host.h"
 #include "ui/ui_text.h"
 
@@ -34,37 +35,27 @@ constexpr UiText kTransferScope{"The file includes current cofiguration and all 
                                 "[가져오기/내보내기의 범위 : 현재 설정 및 PRESET 슬롯 전체를 포함함]"};
 constexpr UiText kImportText{"Import Configuration", "전체설정값 가져오기"};
 constexpr UiText kExportText{"Export Configuration", "전체설정값 내보내기"};
-constexpr UiText kReplacedIntro{"These values were outside their ranges and now hold their defaults:",
-                                "범위를 벗어난 다음 값은 기본값으로 바꾸었습니다:"};
-constexpr UiText kReplacedMore{"(%1 values in all)", "(모두 %1개)"};
 
-// The file dialogs' own texts, so they speak the program's language.
+// The save dialog's own texts; the open dialog's are the Load File dialog's.
 constexpr UiText kSaveAsCaption{"Save As", "다른 이름으로 저장"};
-constexpr UiText kOpenCaption{"Open", "열기"};
-constexpr UiText kLookIn{"Look in:", "찾는 위치:"};
-constexpr UiText kFileName{"File name:", "파일 이름:"};
-constexpr UiText kFileType{"Save as type:", "파일 형식:"};
-constexpr UiText kOpenType{"Files of type:", "파일 형식:"};
+constexpr UiText kSaveAsType{"Save as type:", "파일 형식:"};
 constexpr UiText kSave{"&Save", "저장(&S)"};
-constexpr UiText kOpen{"&Open", "열기(&O)"};
-constexpr UiText kCancel{"Cancel", "취소"};
-
-constexpr int kListedReplaced = 10;
 
 // A file dialog for the key file in the UI language; empty when cancelled.
 QString AskKeyFile(QWidget* parent, bool save, const QString& startFolder) {
-    QFileDialog dialog(parent, Tr(save ? kSaveAsCaption : kOpenCaption), startFolder);
+    QFileDialog dialog(parent, Tr(save ? kSaveAsCaption : kTextOpenCaption), startFolder);
     dialog.setObjectName(save ? QStringLiteral("ExportDialog") : QStringLiteral("ImportDialog"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question comes afterwards, for the name with ".reg" added.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                      QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(NameFiltersFrom(ToQString(settings::kKeyFileFilter)));
-    dialog.setLabelText(QFileDialog::LookIn, Tr(kLookIn));
-    dialog.setLabelText(QFileDialog::FileName, Tr(kFileName));
-    dialog.setLabelText(QFileDialog::FileType, Tr(save ? kFileType : kOpenType));
-    dialog.setLabelText(QFileDialog::Accept, Tr(save ? kSave : kOpen));
-    dialog.setLabelText(QFileDialog::Reject, Tr(kCancel));
+    dialog.setLabelText(QFileDialog::LookIn, Tr(kTextLookIn));
+    dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
+    dialog.setLabelText(QFileDialog::FileType, Tr(save ? kSaveAsType : kTextFileTypeLabel));
+    dialog.setLabelText(QFileDialog::Accept, Tr(save ? kSave : kTextOpenButton));
+    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancelButton));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
@@ -72,15 +63,6 @@ QString AskKeyFile(QWidget* parent, bool save, const QString& startFolder) {
 QString ToMessage(const std::string& text) { return ToQString(text); }
 
 }  // namespace
-
-QString ReplacedValuesText(const std::vector<engine::ReplacedValue>& replaced) {
-    if (replaced.empty()) return {};
-    QStringList lines{Tr(kReplacedIntro)};
-    for (std::size_t i = 0; i < replaced.size() && i < kListedReplaced; ++i)
-        lines << ToQString(engine::DescribeReplacement(replaced[i], platform::CurrentUiLanguage()));
-    if (replaced.size() > kListedReplaced) lines << Tr(kReplacedMore).arg(replaced.size());
-    return lines.join(QLatin1Char('\n'));
-}
 
 ConfigPage::ConfigPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     setObjectName(QStringLiteral("643"));
@@ -175,7 +157,7 @@ void ConfigPage::LoadSlot() {
         Host().SettingsStore(), slot, ToUtf8(name), Host().Options(), Host().ProgramFolder(), language, &replaced);
     Host().RunFillStep();
     if (empty) ShowWarning(this, ToMessage(*empty), caption);
-    ShowReplaced(replaced, caption);
+    ShowReplacedValues(this, replaced, caption);
 }
 
 void ConfigPage::SaveSlot() {
@@ -233,11 +215,7 @@ void ConfigPage::ImportConfiguration() {
     QApplication::restoreOverrideCursor();
     if (!result.ok) ShowWarning(this, ToMessage(result.message));
     else if (!result.message.empty()) ShowInformation(this, ToMessage(result.message));
-    ShowReplaced(replaced, QStringLiteral("kelvaMIRON"));
-}
-
-void ConfigPage::ShowReplaced(const std::vector<engine::ReplacedValue>& replaced, const QString& title) {
-    if (!replaced.empty()) ShowWarning(this, ReplacedValuesText(replaced), title);
+    ShowReplacedValues(this, replaced);
 }
 
 }  // namespace km::ui

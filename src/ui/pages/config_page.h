@@ -1,9 +1,6 @@
 // The Configuration page: thirty preset slots that are named, loaded and saved, and the
 // export and import of the whole configuration as a key file.
 #pragma once
-#include <vector>
-
-#include "engine/option_fields.h"
 #include "ui/pages/page_base.h"
 
 namespace km::ui {
@@ -37,11 +34,6 @@ public:
 private:
     int SelectedSlot() const;
     QString SelectedName() const;
-    void ShowReplaced(const std::vector<engine::ReplacedValue>& replaced, const QString& title);
 };
-
-/// The message naming the values that were out of range and now hold their defaults (at most
-/// ten of them, then how many in all); empty when there are none.
-QString ReplacedValuesText(const std::vector<engine::ReplacedValue>& replaced);
 
 }  // namespace km::ui

@@ -109,7 +109,10 @@ HelpPage::HelpPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     about->addWidget(MakeLabel(kAuthor, kAuthorLabel));
     root->addLayout(about);
     auto* home = new QHBoxLayout;
-    home->addWidget(MakeLabel(kHomePage, kLinkLabel));
+    QLabel* homeLabel = MakeLabel(kHomePage, kLinkLabel);
+    // The Korean page has no such label; an empty one would only push the link aside.
+    homeLabel->setVisible(!homeLabel->text().isEmpty());
+    home->addWidget(homeLabel);
     home->addWidget(Named(new HyperLink(this), kLink));
     home->addStretch(1);
     root->addLayout(home);
