@@ -1,8 +1,10 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QTranslator>
 
 #include "platform/graphics/text_render.h"
 #include "ui/ui_text.h"
@@ -47,6 +49,18 @@ void SetUpApplication(QApplication& app) {
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     app.setPalette(palette);
+    InstallQtTranslations(app);
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
+    if (!IsKorean()) return nullptr;
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 }  // namespace km::ui

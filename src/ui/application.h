@@ -4,12 +4,19 @@
 #include <QFont>
 
 class QApplication;
+class QCoreApplication;
+class QTranslator;
 
 namespace km::ui {
 
 /// Registers the shipped faces (Tahoma among them) and sets the language's font, the tooltip
 /// delays (shown after 500 ms) and a selection colour that stays when a list loses the focus.
+/// Also gives Qt's own windows (file, font and colour choosers) the Korean texts.
 void SetUpApplication(QApplication& app);
+
+/// In the Korean UI, installs Qt's Korean texts for its standard windows and returns them
+/// (owned by app); nullptr in English or when they are not installed.
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 /// The main window's font: Tahoma 13 px in English, NanumGothic in Korean.
 QFont WindowFont();
