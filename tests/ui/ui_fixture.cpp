@@ -5,6 +5,12 @@
 
 namespace km::ui::test {
 
+QObject& PendingAnswers() {
+    // Made after the QApplication and never destroyed: it must not outlive the application.
+    static QObject* const holder = new QObject;
+    return *holder;
+}
+
 MessageBoxes::MessageBoxes() {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {

@@ -23,11 +23,15 @@
 
 namespace km::ui::test {
 
+/// The parent of every answer still waiting; the test main drops them when a test ends, so no
+/// answer outlives the test whose locals it writes to.
+QObject& PendingAnswers();
+
 /// Calls answer with each new active modal window until it returns true (answered), for at most
 /// timeoutMs. Returns a flag that is set once it has answered.
 inline std::shared_ptr<bool> WhenModal(std::function<bool(QWidget*)> answer, int timeoutMs = 20000) {
     auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&PendingAnswers());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     timer->setInterval(5);
