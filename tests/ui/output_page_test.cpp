@@ -70,7 +70,10 @@ TEST_F(OutputPageTest, ItemListsAreBuiltOnceInTheLanguageOfTheStart) {
         ASSERT_EQ(schemes.size(), 21);
         EXPECT_EQ(schemes.front(), c.scheme0);
         EXPECT_EQ(schemes.back(), c.scheme20);
-        EXPECT_EQ(Items(*page.Control<QComboBox>(P::kFileTypeList)), QStringList({"JPG", "BMP", "PNG", "TIFF"}));
+        // The file types are the engine's list, so a type added there appears here too.
+        const QStringList types = Items(*page.Control<QComboBox>(P::kFileTypeList));
+        EXPECT_EQ(types.mid(0, 4), QStringList({"JPG", "BMP", "PNG", "TIFF"}));
+        EXPECT_EQ(types.size(), static_cast<qsizetype>(FieldNamed("fileType").items.size()));
         EXPECT_EQ(Items(*page.Control<QComboBox>(P::kDpiList)), QStringList({c.dpi0, "72", "180", "240", "300"}));
     }
 }
