@@ -50,7 +50,9 @@ TEST_F(HelpPageTest, TextInEitherLanguageListsEveryPlaceholder) {
         ASSERT_GE(lines.size(), 2);
         const qsizetype lineFeed = lines.indexOf(QRegularExpression(QStringLiteral("^\\s+\\\\n\\t.*")));
         ASSERT_GE(lineFeed, 0);
-        if (c.language == platform::UiLanguage::English) EXPECT_EQ(lineFeed, lines.size() - 2);
+        if (c.language == platform::UiLanguage::English) {
+            EXPECT_EQ(lineFeed, lines.size() - 2);
+        }
     }
 }
 
