@@ -24,6 +24,7 @@ run: build
 
 bench: build
 	bash bench/convert/run.sh --build $(BUILD)
+	bash bench/preview/run.sh --build $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

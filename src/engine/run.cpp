@@ -156,4 +156,12 @@ RunOutcome ConversionRun::Preview(const std::optional<std::filesystem::path>& fi
     return outcome;
 }
 
+ConvertResult ConversionRun::Rerender() {
+    if (PrepareSkin()) return ConvertResult::Skipped;
+    state_.cancelRequested = 0;  // a cancelled preview before must not stop this one
+    Converter::Call call;
+    call.rerender = true;
+    return converter_.ConvertOneFile(call);
+}
+
 }  // namespace km::engine

@@ -82,6 +82,11 @@ public:
     /// nothing selected, counted as cancelled). State().runStatus tells the preview window
     /// what happened (0, 5 cancelled, 8 unreadable); the file's outcome is told as in Convert.
     RunOutcome Preview(const std::optional<std::filesystem::path>& file, RunObserver& observer);
+    /// The preview's quick re-render on the calling thread: the photo kept by the last
+    /// Preview (decoded and resized) goes through turns, effects, frame and marks again with
+    /// the options and frame as they are now. NotBatch when no preview was made; Skipped when
+    /// frameFile names no skin of the catalogue or the frame leaves no room.
+    ConvertResult Rerender();
 
     /// Any thread, also a signal handler (one atomic store): stop at the next check.
     void RequestCancel() noexcept { state_.cancelRequested.store(1, std::memory_order_relaxed); }

@@ -37,6 +37,8 @@
 #include "ui/file_list.h"
 #include "ui/file_sources.h"
 #include "ui/main_window_texts.h"
+#include "ui/preview/preview_dialog.h"
+#include "ui/preview/preview_texts.h"
 #include "ui/property_sheet.h"
 #include "ui/ui_text.h"
 #include "ui/window_placement.h"
@@ -67,6 +69,8 @@ constexpr int kBannerStripPx = 76;
 constexpr int kBannerLeftPx = 12;
 constexpr int kBannerTopFromBottomPx = 67;
 constexpr int kFileListHeightPx = 150;
+// The preview refuses a length below 10 pixels, as a conversion does.
+constexpr int kMinPreviewLength = 10;
 
 const char kBannerFile[] = "advs1.dat";
 const char kUnshownBannerVersion[] = "20030501";
@@ -153,8 +157,6 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     connect(list_, &FileList::deleteFileRequested, this, &MainWindow::DeleteFile);
     connect(list_, &FileList::deleteAllRequested, this, &MainWindow::DeleteAll);
     connect(list_, &FileList::exifRequested, this, &MainWindow::ShowExifInfo);
-    // The preview window comes with its own pages; until then its button stays off.
-    findChild<QPushButton*>(QString::number(kPreviewButton))->setEnabled(false);
     qApp->installEventFilter(this);
 }
 
@@ -175,6 +177,7 @@ QPushButton* MainWindow::AddButton(int id, const QString& text) {
     case kDeleteAllButton: connect(button, &QPushButton::clicked, this, &MainWindow::DeleteAll); break;
     case kExifButton: connect(button, &QPushButton::clicked, this, &MainWindow::ShowExifInfo); break;
     case kConvertButton: connect(button, &QPushButton::clicked, this, &MainWindow::Convert); break;
+    case kPreviewButton: connect(button, &QPushButton::clicked, this, &MainWindow::OpenPreview); break;
     case kInitButton: connect(button, &QPushButton::clicked, this, &MainWindow::InitOptions); break;
     case kExitButton: connect(button, &QPushButton::clicked, this, &QDialog::accept); break;
     default: break;
@@ -431,7 +434,7 @@ void MainWindow::Convert() {
                                 outcome = run_.Convert(files, observer);
                             });
     progress.Run();
-    ShowMarkCorrections();
+    RunSignatureFillStep();
     SetCaption(ProgramCaption());
     if (outcome.refused) {
         ShowWarning(this, ToQString(outcome.refused->message));
@@ -453,18 +456,63 @@ void MainWindow::Convert() {
 
 // The marks stage puts a mark that lay wholly off the photo back at its anchor in the options;
 // the signature page shows it, so the next read step keeps it there.
-void MainWindow::ShowMarkCorrections() { sheet_->Page(kSignaturePage)->FillFrom(options_); }
+void MainWindow::RunSignatureFillStep() { sheet_->Page(kSignaturePage)->FillFrom(options_); }
 
-engine::ConvertResult MainWindow::RenderPreview(int previewItem) {
+engine::ConvertResult MainWindow::RenderPreview(int previewItem, bool readPages) {
     const int row = previewItem >= 0 ? previewItem : list_->FirstSelected();
     std::optional<std::filesystem::path> file;
     if (row >= 0 && row < list_->Count()) file = ToPath(list_->PathAt(row));
-    RunReadStep();
+    if (readPages) RunReadStep();
+    engine::RunOutcome outcome;
     ProgressDialog progress(this, ProgressDialog::Mode::Preview, run_.State(),
-                            [this, file](engine::RunObserver& observer) { run_.Preview(file, observer); });
+                            [this, file, &outcome](engine::RunObserver& observer) { outcome = run_.Preview(file, observer); });
     progress.Run();
-    ShowMarkCorrections();
+    RunSignatureFillStep();
+    if (outcome.refused) {
+        // A frame the catalogue no longer holds: nothing was rendered.
+        ShowWarning(this, ToQString(outcome.refused->message));
+        return engine::ConvertResult::Cancelled;
+    }
     return static_cast<engine::ConvertResult>(run_.State().runStatus.load());
+}
+
+engine::ConvertResult MainWindow::RerenderPreview() {
+    const engine::ConvertResult result = run_.Rerender();
+    RunSignatureFillStep();
+    return result;
+}
+
+void MainWindow::OpenPreview() {
+    if (list_->Count() < 1) {
+        ShowWarning(this, Tr(kTextInsertFilesFirst));
+        return;
+    }
+    if (list_->FirstSelected() < 0) {
+        list_->selectRow(0);
+        list_->setCurrentCell(0, 0);
+    }
+    RunReadStep();
+    if (options_.resizeEnabled && options_.resizeLength < kMinPreviewLength) {
+        ShowWarning(this, ToQString(engine::kTextResolutionTooSmall()));
+        return;
+    }
+    engine::Converter& converter = Converter();
+    converter.previewRotation = 0;
+    const engine::ConvertResult status = RenderPreview(-1, false);
+    if (status == engine::ConvertResult::Skipped) {
+        ShowWarning(this, Tr(kTextWrongImageFile));
+        return;
+    }
+    if (status == engine::ConvertResult::Cancelled) return;
+    {
+        PreviewDialog preview(*this, list_->FirstSelected());
+        preview.exec();
+    }
+    converter.previewPicture = {};
+    converter.resultCanvas = {};
+    converter.cachedPhoto.reset();
+    converter.previewRotation = 0;
+    RunFillStep();
 }
 
 void MainWindow::InitOptions() {

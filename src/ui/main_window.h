@@ -51,9 +51,17 @@ public:
     void Convert();
     void InitOptions();
     void ShowAbout();
+    /// The Preview button: checks, the first rendering, the preview window, and the pages
+    /// refilled with what the window changed.
+    void OpenPreview();
     /// The preview worker in the progress window's preview mode for the selected photo
-    /// (previewItem < 0) or the given list item; the result stays in the converter.
-    engine::ConvertResult RenderPreview(int previewItem = -1);
+    /// (previewItem < 0) or the given list item; the result stays in the converter. The read
+    /// step runs first unless readPages is false (the preview window keeps the pages in step).
+    engine::ConvertResult RenderPreview(int previewItem = -1, bool readPages = true);
+    /// The preview's quick re-render on this thread from the photo the last preview kept.
+    engine::ConvertResult RerenderPreview();
+    /// The signature page shows the marks of the options again (after the marks changed).
+    void RunSignatureFillStep();
 
     // PageHost
     const std::filesystem::path& ProgramFolder() const override { return programFolder_; }
@@ -98,7 +106,6 @@ private:
     void StoreVersionCheckDate();
     void AttachToolTips();
     void SetCaption(const QString& caption);
-    void ShowMarkCorrections();
     void Shutdown();
 
     std::filesystem::path programFolder_;

@@ -395,6 +395,33 @@ TEST_F(RunTest, TheRunFramesWithTheSkinItsFrameFileNames) {
     EXPECT_GT(LoadSourceBitmap(Out("a.jpg"), true).Width(), plainWidth);
 }
 
+// The preview's quick re-render works from the photo the preview kept: the source is not read
+// again, and a frame chosen since then is drawn around it.
+TEST_F(RunTest, RerenderFramesThePhotoThePreviewKept) {
+    const skins::SkinCatalogue catalogue = CatalogueOf({"basic_black.ini", "wood_walnut.ini"});
+    options.keepResizeValue = 0;
+    ConversionRun run(options, &catalogue, kSkins);
+    EXPECT_EQ(run.Rerender(), ConvertResult::NotBatch);  // nothing kept yet
+
+    const auto source = WritePicture(folder / "in/a.jpg", 64, 48);
+    ASSERT_FALSE(run.Preview(source, observer).refused);
+    const imaging::PhotoBuffer plain = run.Pipeline().previewPicture;
+    ASSERT_EQ(plain.Width(), 32);
+    std::filesystem::remove(source);
+
+    options.frameFile = "wood_walnut";
+    EXPECT_EQ(run.Rerender(), ConvertResult::Converted);
+    EXPECT_EQ(options.frameIndex, 2);
+    EXPECT_GT(run.Pipeline().previewPicture.Width(), plain.Width());
+
+    options.frameFile.clear();
+    EXPECT_EQ(run.Rerender(), ConvertResult::Converted);
+    EXPECT_EQ(run.Pipeline().previewPicture, plain);
+
+    options.frameFile = "no_such_skin";
+    EXPECT_EQ(run.Rerender(), ConvertResult::Skipped);
+}
+
 // Cancel pressed while a 100-megapixel photo is worked on full size: the run stops inside it.
 TEST(RunCancel, StopsInsideAHundredMegapixelPhoto) {
     TempFolder folder;

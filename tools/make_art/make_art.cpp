@@ -225,6 +225,78 @@ QImage DrawBannerFrame(int frame) {
     return image;
 }
 
+
+// The preview window's cursors (32 x 32, hot spot in the middle): an open hand for panning and
+// crossed arrows for moving a mark, white with a black outline so they show on any photo.
+QImage DrawCursor(bool hand) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    if (hand) {
+        path.addRoundedRect(QRectF(9, 14, 15, 13), 4, 4);
+        for (int i = 0; i < 4; ++i) path.addRoundedRect(QRectF(9.5 + i * 3.6, 5 + (i == 0 || i == 3 ? 3 : 0), 3.4, 13), 1.7, 1.7);
+        path.addRoundedRect(QRectF(4, 15, 7, 3.4), 1.7, 1.7);  // the thumb
+        path = path.simplified();
+    } else {
+        const QPointF c(16, 16);
+        path.addRect(QRectF(14.5, 6, 3, 20));
+        path.addRect(QRectF(6, 14.5, 20, 3));
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            QTransform turn;
+            turn.translate(c.x(), c.y());
+            turn.rotate(90 * quarter);
+            QPolygonF head({QPointF(0, -14), QPointF(-5, -8), QPointF(5, -8)});
+            path.addPolygon(turn.map(head));
+        }
+        path = path.simplified();
+    }
+    p.setPen(QPen(Qt::black, 1.4));
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+    return image;
+}
+
+// The rotate buttons of the preview (31 x 25): a raised or pressed face with a round arrow,
+// clockwise or counter-clockwise a quarter, or half a turn.
+QImage DrawRotateButton(int degrees, bool clockwise, bool pressed) {
+    QImage image(31, 25, QImage::Format_ARGB32);
+    QPainter p(&image);
+    QLinearGradient face(0, 0, 0, 25);
+    face.setColorAt(0, pressed ? QColor(200, 204, 210) : QColor(246, 247, 249));
+    face.setColorAt(1, pressed ? QColor(222, 225, 230) : QColor(214, 218, 224));
+    p.fillRect(image.rect(), face);
+    p.setPen(pressed ? QColor(110, 114, 120) : Qt::white);
+    p.drawLine(0, 0, 30, 0);
+    p.drawLine(0, 0, 0, 24);
+    p.setPen(pressed ? Qt::white : QColor(110, 114, 120));
+    p.drawLine(0, 24, 30, 24);
+    p.drawLine(30, 0, 30, 24);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(15.5 + (pressed ? 1 : 0), 12.5 + (pressed ? 1 : 0));
+    const double r = 7;
+    const int span = degrees == 180 ? 180 : 270;
+    // Qt's angles run counter-clockwise from three o'clock.
+    const double start = 90;
+    const double sweep = clockwise ? -span : span;
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), start);
+    arc.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), start, sweep);
+    p.setPen(QPen(QColor(30, 90, 160), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arc);
+    const QPointF end = arc.currentPosition();
+    const double tangent = arc.angleAtPercent(1);  // degrees, counter-clockwise
+    QTransform at;
+    at.translate(end.x(), end.y());
+    at.rotate(-tangent);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 160));
+    p.drawPolygon(at.map(QPolygonF({QPointF(4, 0), QPointF(-2.5, -4), QPointF(-2.5, 4)})));
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +315,20 @@ int main(int argc, char** argv) {
         const QString name = size == 256 ? QStringLiteral("art/kelvamiron.png")
                                          : QStringLiteral("art/kelvamiron-%1.png").arg(size);
         ok = DrawIcon(size).save(out.filePath(name)) && ok;
+    }
+    ok = DrawCursor(true).save(out.filePath(QStringLiteral("art/cursor-hand.png"))) && ok;
+    ok = DrawCursor(false).save(out.filePath(QStringLiteral("art/cursor-move.png"))) && ok;
+    struct Turn {
+        const char* name;
+        int degrees;
+        bool clockwise;
+    };
+    for (const Turn& turn : {Turn{"cw90", 90, true}, Turn{"ccw90", 90, false}, Turn{"180", 180, true}}) {
+        for (const bool pressed : {false, true}) {
+            const QString name = QStringLiteral("art/rotate-%1-%2.png").arg(QString::fromLatin1(turn.name),
+                                                                           pressed ? QStringLiteral("down") : QStringLiteral("up"));
+            ok = DrawRotateButton(turn.degrees, turn.clockwise, pressed).save(out.filePath(name)) && ok;
+        }
     }
     std::vector<QImage> frames;
     for (int i = 0; i < kBannerFrames; ++i) frames.push_back(DrawBannerFrame(i));

@@ -1,4 +1,4 @@
-// Renders the program's windows into PNG files, one per window, named WINDOW-LANG.png, for the
+// Renders the program's windows (the preview window and its quick pages too) into PNG files, one per window, named WINDOW-LANG.png, for the
 // README and for looking at a change. Run by scripts/screenshots under a virtual display:
 //
 //   kelvamiron-screenshots OUTPUT_FOLDER PHOTO...
@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <atomic>
@@ -36,6 +37,7 @@
 #include "ui/pages/config_page.h"
 #include "ui/pages/frame_page.h"
 #include "ui/pages/output_page.h"
+#include "ui/preview/preview_dialog.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/property_sheet.h"
@@ -156,6 +158,40 @@ void SaveProgress(km::ui::MainWindow& owner) {
     progress.Run();
 }
 
+// The preview window over a framed photo with an image and a text mark outlined for dragging,
+// then each of its quick pages.
+void SavePreview(km::ui::MainWindow& window) {
+    km::engine::ConversionOptions& options = window.Options();
+    const auto& skins = window.Catalogue().skins;
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        if (skins[i].definitionPath.filename() != "metal_brushed.ini") continue;
+        options.frameIndex = static_cast<int>(i);
+        options.frameFile = skins[i].definitionPath.string();
+    }
+    options.resizeEnabled = 1;
+    options.resizeLength = 560;
+    options.marks[0].markPosition = 8;  // Bottom Right
+    options.marks[0].markOffsetX = options.marks[0].markOffsetY = -40;
+    options.marks[1].markPosition = 0;
+    options.marks[1].markOffsetX = options.marks[1].markOffsetY = 40;
+    options.marks[1].markColor = 0xFFFFFF;
+    window.RunFillStep();
+    window.AppSettings().preview.quickPage = 0;
+    if (window.RenderPreview(0) != km::engine::ConvertResult::Converted) {
+        std::printf("FAILED preview rendering\n");
+        g_ok = false;
+        return;
+    }
+    km::ui::PreviewDialog preview(window, 0);
+    Save(preview, "preview");
+    const char* pages[] = {"quick-frame", "quick-color", "quick-text", "quick-option"};
+    for (int i = 0; i < 4; ++i) {
+        preview.QuickSheet()->setCurrentIndex(i);
+        Save(*preview.QuickSheet(), pages[i]);
+    }
+    preview.hide();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +226,7 @@ int main(int argc, char** argv) {
         options.marks[1].markShadow = 1;
         window.RunFillStep();
         SavePage(window, km::ui::kSignaturePage, "signature");
+        SavePreview(window);
     }
     SaveOutputConfigHelp(window);
     window.Sheet().setCurrentIndex(km::ui::kFramePage);

@@ -118,17 +118,6 @@ void SetShownText(QLineEdit* edit, const QString& text) {
     edit->setCursorPosition(0);
 }
 
-// The ANSI bytes of the first maxChars characters of text that fit in maxBytes, never cut
-// inside a double-byte character.
-std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes) {
-    const platform::UiLanguage language = platform::CurrentUiLanguage();
-    std::string ansi = platform::Utf8ToAnsi(ToUtf8(text.left(maxChars)), language);
-    ansi.resize(platform::AnsiPrefixLength(ansi, maxBytes, language));
-    return ansi;
-}
-
-QString FromAnsi(const std::string& ansi) { return ToQString(platform::AnsiToUtf8(ansi)); }
-
 // The text tab pages are empty: one panel of controls moves to the page being shown, as the
 // controls of a tab strip stand over whichever tab is chosen.
 void ShowTab(QTabWidget* tabs, QWidget* panel, int index) {
@@ -165,6 +154,15 @@ QSpinBox* MakeTransparency(QWidget* page, int id) {
 }
 
 }  // namespace
+
+std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes) {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    std::string ansi = platform::Utf8ToAnsi(ToUtf8(text.left(maxChars)), language);
+    ansi.resize(platform::AnsiPrefixLength(ansi, maxBytes, language));
+    return ansi;
+}
+
+QString FromAnsi(const std::string& ansi) { return ToQString(platform::AnsiToUtf8(ansi)); }
 
 SignaturePage::SignaturePage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     setObjectName(QStringLiteral("337"));
@@ -458,10 +456,17 @@ bool SignaturePage::ChooseImageFile() {
 }
 
 bool SignaturePage::ChooseFont() {
-    const platform::UiLanguage language = platform::CurrentUiLanguage();
     QLineEdit* edit = Control<QLineEdit>(kFontEdit);
+    const std::optional<QString> chosen = ChooseMarkFont(this, edit->text());
+    if (!chosen) return false;
+    SetShownText(edit, *chosen);
+    return true;
+}
+
+std::optional<QString> ChooseMarkFont(QWidget* parent, const QString& current) {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
     const imaging::FontDescription parsed = imaging::ParseFontDescription(
-        platform::Utf8ToAnsi(ToUtf8(edit->text().left(kFontParseChars)), language), language);
+        platform::Utf8ToAnsi(ToUtf8(current.left(kFontParseChars)), language), language);
     const std::string face = platform::AnsiToUtf8(parsed.face, language);
     // A usual Windows face is shown as the installed face that draws it.
     const std::string shownFamily = platform::InstalledFamily(face);
@@ -470,21 +475,20 @@ bool SignaturePage::ChooseFont() {
     initial.setWeight(static_cast<QFont::Weight>(imaging::EffectiveWeight(parsed)));
     initial.setItalic(parsed.italic);
 
-    QFontDialog dialog(initial, this);
+    QFontDialog dialog(initial, parent);
     dialog.setObjectName(QStringLiteral("FontDialog"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont chosen = dialog.selectedFont();
     const int size = chosen.pointSizeF() > 0 ? qRound(chosen.pointSizeF())
-                                             : qRound(chosen.pixelSize() * 72.0 / logicalDpiY());
+                                             : qRound(chosen.pixelSize() * 72.0 / parent->logicalDpiY());
     // Keeping the stand-in keeps the face the description named.
     const std::string family = ToUtf8(chosen.family()) == shownFamily && !face.empty() ? face : ToUtf8(chosen.family());
     const auto description =
         imaging::BuildFontDescriptionAnsi(family, size, chosen.weight(), chosen.italic(), language);
     // A face the description cannot hold (a comma in its name) leaves the font as it was.
-    if (!description) return false;
-    SetShownText(edit, ToQString(platform::AnsiToUtf8(*description, language)));
-    return true;
+    if (!description) return std::nullopt;
+    return ToQString(platform::AnsiToUtf8(*description, language));
 }
 
 bool SignaturePage::ChooseColor(int swatchId) {

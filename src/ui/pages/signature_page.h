@@ -2,12 +2,23 @@
 // tab strips. Changing a tab saves the shown marks into the options and shows the marks of the
 // new tab, so editing several marks in a row loses nothing.
 #pragma once
+#include <optional>
+#include <string>
+
 #include "ui/pages/page_base.h"
 
 class QHBoxLayout;
 class QTabWidget;
 
 namespace km::ui {
+
+/// The ANSI bytes of the first maxChars characters of text that fit in maxBytes, never cut
+/// inside a double-byte character (mark texts and fonts are kept in the ANSI code page).
+std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes);
+QString FromAnsi(const std::string& ansi);
+/// The font dialog of the text marks, starting at the font the description names; the new
+/// description, or nothing when the user cancelled or the face cannot be described.
+std::optional<QString> ChooseMarkFont(QWidget* parent, const QString& description);
 
 class SignaturePage : public PageBase {
 public:

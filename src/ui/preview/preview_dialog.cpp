@@ -1,0 +1,610 @@
+#include "ui/preview/preview_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/output_naming.h"
+#include "engine/run_texts.h"
+#include "engine/text_format.h"
+#include "metadata/exif_rows.h"
+#include "metadata/photo_metadata_reader.h"
+#include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "ui/application.h"
+#include "ui/controls/static_color.h"
+#include "ui/dialogs/done_dialog.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/file_list.h"
+#include "ui/main_window.h"
+#include "ui/preview/preview_texts.h"
+#include "ui/preview/quick_pages.h"
+#include "ui/qt_pictures.h"
+#include "ui/ui_text.h"
+
+namespace km::ui {
+
+namespace {
+
+constexpr int kMinClientWidth = 725;
+constexpr int kMinClientHeight = 172;
+constexpr int kSideMargins = 20;
+constexpr int kBandOverlap = 14;
+constexpr int kButtonHeight = 23;
+constexpr int kNavButtonWidth = 36;
+constexpr int kCommandButtonWidth = 81;
+constexpr int kItemColumnPx = 90, kInformationColumnPx = 116;
+constexpr int kHandleHalf = 3;  // handles are 7 x 7 squares
+constexpr int kDashLength = 4;
+
+// The program's own cursors: a hand for panning, crossed arrows for moving a mark.
+QCursor HandCursor() { return QCursor(QPixmap(QStringLiteral(":/art/cursor-hand.png")), 10, 10); }
+QCursor MoveCursor() { return QCursor(QPixmap(QStringLiteral(":/art/cursor-move.png")), 10, 10); }
+
+Qt::CursorShape ResizeCursor(MarkGrip grip) {
+    switch (grip) {
+    case MarkGrip::TopLeft:
+    case MarkGrip::BottomRight: return Qt::SizeFDiagCursor;
+    case MarkGrip::TopRight:
+    case MarkGrip::BottomLeft: return Qt::SizeBDiagCursor;
+    case MarkGrip::Left:
+    case MarkGrip::Right: return Qt::SizeHorCursor;
+    default: return Qt::SizeVerCursor;
+    }
+}
+
+bool IsNavigationKey(int key, int& delta) {
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+    case Qt::Key_Up: delta = -1; return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+    case Qt::Key_Down: delta = 1; return true;
+    default: return false;
+    }
+}
+
+QRect WorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), main_(main), fileIndex_(fileIndex) {
+    setObjectName(QStringLiteral("129"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // paint covers everything; no background erase
+
+    exifList_ = new QTableWidget(0, 2, this);
+    exifList_->setObjectName(QString::number(kExifList));
+    exifList_->setHorizontalHeaderLabels({Tr(kTextExifItem), Tr(kTextExifInformation)});
+    exifList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    exifList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    exifList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    exifList_->setShowGrid(true);
+    exifList_->verticalHeader()->hide();
+    exifList_->verticalHeader()->setDefaultSectionSize(18);
+    exifList_->setColumnWidth(0, kItemColumnPx);
+    exifList_->setColumnWidth(1, kInformationColumnPx);
+    exifList_->horizontalHeader()->setStretchLastSection(true);
+
+    const auto button = [this](int id, const UiText& text) {
+        auto* b = new QPushButton(Tr(text), this);
+        b->setObjectName(QString::number(id));
+        b->setAutoDefault(false);
+        b->setFixedHeight(kButtonHeight);
+        return b;
+    };
+    previous_ = button(kPreviousButton, {"<", "<"});
+    next_ = button(kNextButton, {">", ">"});
+    convert_ = button(kConvertButton, kTextPreviewConvert);
+    saveAs_ = button(kSaveAsButton, kTextPreviewSaveAs);
+    close_ = button(kCloseButton, kTextPreviewClose);
+    for (QPushButton* b : {previous_, next_}) b->setFixedWidth(kNavButtonWidth);
+    for (QPushButton* b : {convert_, saveAs_, close_}) b->setFixedWidth(kCommandButtonWidth);
+    connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
+    connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
+    connect(convert_, &QPushButton::clicked, this, &PreviewDialog::ConvertShown);
+    connect(saveAs_, &QPushButton::clicked, this, &PreviewDialog::SaveAs);
+    connect(close_, &QPushButton::clicked, this, &PreviewDialog::Close);
+
+    quickSheet_ = new QTabWidget(this);
+    quickSheet_->setObjectName(QStringLiteral("quickSheet"));
+    quickSheet_->setFont(SheetFont());
+    framePage_ = new QuickFramePage(*this);
+    colorPage_ = new QuickColorPage(*this);
+    textPage_ = new QuickTextPage(*this);
+    optionPage_ = new QuickOptionPage(*this);
+    for (QuickPage* page : std::initializer_list<QuickPage*>{framePage_, colorPage_, textPage_, optionPage_})
+        quickSheet_->addTab(page, page->Title());
+
+    TakePicture();
+    Layout(true, true);
+    quickSheet_->setCurrentIndex(std::clamp(main_.AppSettings().preview.quickPage, 0, quickSheet_->count() - 1));
+    const bool several = main_.List().Count() > 1;
+    previous_->setEnabled(several);
+    next_->setEnabled(several);
+    SetTitle(-100);
+    main_.AddToolTip(convert_, Tr(kToolTipPreviewConvert));
+    main_.AddToolTip(saveAs_, Tr(kToolTipPreviewSaveAs));
+    qApp->installEventFilter(this);
+    initialising_ = false;
+}
+
+PreviewDialog::~PreviewDialog() { qApp->removeEventFilter(this); }
+
+void PreviewDialog::TakePicture() {
+    picture_ = ToQImage(main_.Converter().previewPicture);
+    ++renderings_;
+}
+
+int PreviewDialog::PictureAreaWidth() const {
+    return width() - (main_.AppSettings().preview.viewExif ? kExifListWidth : 0);
+}
+
+PictureGeometry PreviewDialog::Geometry() const {
+    return ComputePictureGeometry(PictureAreaWidth(), height(), picture_.width(), picture_.height(), kBandHeight,
+                                  main_.AppSettings().preview.fitOnScreen != 0);
+}
+
+imaging::MarkRect PreviewDialog::ScreenRect(int slot) const {
+    const imaging::MarkRect& rect = main_.Converter().markRects[slot];
+    if (rect.IsEmpty()) return {};
+    const PictureGeometry g = Geometry();
+    return ToScreen(rect, g, g.scaled ? 0 : scrollX_, g.scaled ? 0 : scrollY_);
+}
+
+void PreviewDialog::SetTitle(double zoomPercent) {
+    const std::string name = main_.List().PathAt(fileIndex_).toStdString();
+    const platform::PathParts parts = platform::SplitPath(name);
+    const std::string title = engine::FormatText(kTextPreviewTitleFormat(), fileIndex_ + 1, main_.List().Count(),
+                                                 parts.name.c_str(), parts.extension.c_str(),
+                                                 ZoomText(zoomPercent).c_str());
+    if (windowTitle() != ToQString(title)) setWindowTitle(ToQString(title));
+}
+
+void PreviewDialog::FillExifList() {
+    metadata::PhotoInfo info;
+    const int count = main_.List().Count();
+    metadata::ReadPhotoMetadata(ToPath(main_.List().PathAt(fileIndex_)), false, {}, true, info);
+    const std::vector<metadata::ExifRow> rows = metadata::FillExifList(info, fileIndex_, count, platform::CurrentUiLanguage());
+    exifList_->setRowCount(0);
+    for (const metadata::ExifRow& row : rows) {
+        const int at = exifList_->rowCount();
+        exifList_->insertRow(at);
+        exifList_->setItem(at, 0, new QTableWidgetItem(ToQString(row.label)));
+        exifList_->setItem(at, 1, new QTableWidgetItem(ToQString(row.value)));
+    }
+}
+
+void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
+    const bool showExif = main_.AppSettings().preview.viewExif != 0;
+    if (showExif && refreshExif) FillExifList();
+    exifList_->setVisible(showExif);
+
+    const int listWidth = showExif ? kExifListWidth : 0;
+    QSize client(std::max(picture_.width() + listWidth, kMinClientWidth) + kSideMargins,
+                 std::max(picture_.height() + kBandHeight, kMinClientHeight));
+    const QRect work = WorkArea();
+    // The frame around the client area, as far as the window system tells it.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    tooLarge_ = false;
+    if (client.width() + frame.width() > work.width()) {
+        client.setWidth(work.width() - frame.width());
+        tooLarge_ = true;
+    }
+    if (client.height() + frame.height() > work.height()) {
+        client.setHeight(work.height() - frame.height());
+        tooLarge_ = true;
+    }
+    if (client != lastSize_) {
+        lastSize_ = client;
+        resize(client);
+        QRect placed = frameGeometry();
+        placed.moveLeft(std::clamp(placed.left(), work.left(), std::max(work.left(), work.right() - placed.width() + 1)));
+        placed.moveTop(std::clamp(placed.top(), work.top(), std::max(work.top(), work.bottom() - placed.height() + 1)));
+        move(placed.topLeft());
+    }
+    PlaceChildren();
+    if (initialFill) {
+        const bool was = initialising_;
+        initialising_ = true;
+        for (QuickPage* page : std::initializer_list<QuickPage*>{framePage_, colorPage_, optionPage_, textPage_})
+            page->Fill();
+        initialising_ = was;
+    }
+}
+
+void PreviewDialog::PlaceChildren() {
+    const int w = width(), h = height();
+    exifList_->setGeometry(w - kExifListWidth - 1, 0, kExifListWidth, h - kBandHeight + kBandOverlap);
+    previous_->move(10, h - kButtonHeight - 52);
+    next_->move(52, h - kButtonHeight - 52);
+    convert_->move(10, h - kButtonHeight - 28);
+    saveAs_->move(10, h - kButtonHeight - 5);
+    close_->move(w - 91, h - kButtonHeight - 5);
+    const int top = h - kBandHeight + 19;
+    quickSheet_->setGeometry(100, top, w - 200, h - 3 - top);
+}
+
+void PreviewDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceChildren();
+}
+
+void PreviewDialog::Render() {
+    {
+        WaitCursor wait;
+        main_.RerenderPreview();
+        TakePicture();
+    }
+    Layout(false, false);
+    update();
+}
+
+engine::ConvertResult PreviewDialog::WorkerRender() {
+    WaitCursor wait;
+    setEnabled(false);
+    const engine::ConvertResult status = main_.RenderPreview(fileIndex_, false);
+    TakePicture();
+    ResetScroll();
+    setEnabled(true);
+    return status;
+}
+
+engine::ConvertResult PreviewDialog::RenderViaWorker() {
+    engine::ConvertResult status = engine::ConvertResult::Converted;
+    if (main_.Options().keepResizeValue) {
+        status = WorkerRender();
+    } else {
+        WaitCursor wait;
+        status = main_.RerenderPreview();
+        TakePicture();
+    }
+    ResetScroll();
+    Layout(false, false);
+    update();
+    return status;
+}
+
+void PreviewDialog::Step(int delta) {
+    const int count = main_.List().Count();
+    if (count <= 1) return;
+    const int old = fileIndex_;
+    fileIndex_ = ((fileIndex_ + delta) % count + count) % count;
+    main_.Converter().previewRotation = 0;
+    engine::ConvertResult status = WorkerRender();
+    Layout(false, true);
+    update();
+    SetTitle(-100);
+    if (status == engine::ConvertResult::Cancelled || status == engine::ConvertResult::Skipped) {
+        fileIndex_ = old;
+        if (status == engine::ConvertResult::Skipped) {
+            ShowWarning(this, Tr(kTextWrongImageFile));
+            WorkerRender();
+            Layout(false, true);
+            update();
+            SetTitle(-100);
+        }
+        return;
+    }
+    FileList& list = main_.List();
+    list.clearSelection();
+    list.selectRow(fileIndex_);
+    list.setCurrentCell(fileIndex_, 0, QItemSelectionModel::NoUpdate);
+}
+
+void PreviewDialog::ConvertShown() {
+    const std::vector<std::filesystem::path> files = main_.List().Paths();
+    if (fileIndex_ < 0 || fileIndex_ >= static_cast<int>(files.size())) return;
+    const std::filesystem::path result =
+        engine::BuildOutputPath(main_.Options(), files.front(), files[fileIndex_], fileIndex_);
+    platform::CreateFolderPath(result.parent_path());
+    if (platform::CanReadRegularFile(result) || std::filesystem::exists(result)) {
+        const std::string question = engine::FormatText(kTextOverwritePathQuestion(), result.string().c_str());
+        if (!AskYesNo(this, ToQString(question))) return;
+    }
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = main_.Converter().SaveResult(result, -1, true);
+    }
+    if (!saved) {
+        // Reported, not hidden behind the finished message.
+        const std::string text = engine::FormatText(engine::kTextFileWriteFailed(),
+                                                    files[fileIndex_].filename().string().c_str(),
+                                                    result.string().c_str());
+        ShowWarning(this, ToQString(text));
+        return;
+    }
+    DoneDialog(this).exec();
+}
+
+void PreviewDialog::SaveAs() {
+    QFileDialog dialog(this, QString(), ToQString(main_.AppSettings().lastOpenedFolder));
+    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const UiText& filter : kTextSaveFilters) filters << Tr(filter);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const int filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    const SaveAsTarget target = ResolveSaveAsName(ToUtf8(dialog.selectedFiles().front()), std::max(filterIndex, 0));
+    const std::filesystem::path path = ToPath(ToQString(target.path));
+    // The dialog asked about the name as typed; a name it did not see is asked about here.
+    if (target.extensionAdded && std::filesystem::exists(path) && !AskYesNo(this, Tr(kTextOverwriteQuestion))) return;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = main_.Converter().SaveResult(path, target.fileType, true);
+    }
+    if (!saved) {
+        const std::string text = engine::FormatText(engine::kTextFileWriteFailed(),
+                                                    main_.List().PathAt(fileIndex_).toStdString().c_str(),
+                                                    target.path.c_str());
+        ShowWarning(this, ToQString(text));
+    }
+}
+
+void PreviewDialog::Close() {
+    main_.RemoveToolTip(convert_);
+    main_.RemoveToolTip(saveAs_);
+    main_.AppSettings().preview.quickPage = quickSheet_->currentIndex();
+    done(QDialog::Rejected);
+}
+
+bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this || !isEnabled()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_S && key->modifiers().testFlag(Qt::ControlModifier)) {
+        SaveAs();
+        return true;
+    }
+    // The text of a text mark is typed here: Enter applies it, the other keys edit.
+    if (widget->objectName() == QString::number(QuickTextPage::kTextEdit)) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        textPage_->ApplyText();
+        return true;
+    }
+    int delta = 0;
+    if (!IsNavigationKey(key->key(), delta)) return false;
+    Step(delta);
+    return true;
+}
+
+// --- paint -------------------------------------------------------------------------------
+
+void PreviewDialog::paintEvent(QPaintEvent*) {
+    const auto& prefs = main_.AppSettings().preview;
+    const int W = width(), H = height();
+    QImage canvas(W, H, QImage::Format_RGB32);
+    const QColor face = palette().color(QPalette::Button);
+    {
+        QPainter p(&canvas);
+        const int areaHeight = H - kBandHeight + kBandOverlap;
+        p.fillRect(0, 0, W, areaHeight, prefs.backgroundOn ? FromColorRef(prefs.backgroundColor) : face);
+        double zoom = -100;
+        if (!picture_.isNull()) {
+            const PictureGeometry g = Geometry();
+            if (g.scaled) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(QRect(g.x0, g.y0, g.visibleWidth, g.visibleHeight), picture_);
+                zoom = std::min(static_cast<double>(g.visibleWidth) / picture_.width(),
+                                static_cast<double>(g.visibleHeight) / picture_.height()) * 100;
+            } else {
+                p.drawImage(QPoint(g.x0, g.y0), picture_, QRect(scrollX_, scrollY_, g.visibleWidth, g.visibleHeight));
+                zoom = 100;
+            }
+        }
+        SetTitle(zoom);
+        p.end();
+        if (prefs.editMarks) DrawMarks(canvas);
+        QPainter band(&canvas);
+        band.fillRect(0, areaHeight, W, H - areaHeight, face);
+    }
+    QPainter screen(this);
+    screen.drawImage(0, 0, canvas);
+}
+
+void PreviewDialog::DrawMarks(QImage& canvas) const {
+    const auto put = [&canvas](int x, int y, QRgb colour) {
+        if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) canvas.setPixel(x, y, colour);
+    };
+    const auto get = [&canvas](int x, int y) {
+        return canvas.pixel(std::clamp(x, 0, canvas.width() - 1), std::clamp(y, 0, canvas.height() - 1));
+    };
+    const auto dash = [](int offset) { return (offset / kDashLength) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); };
+    const auto handle = [&](int cx, int cy) {
+        int red[4], green[4], blue[4];
+        const QRgb corners[4] = {get(cx - kHandleHalf, cy - kHandleHalf), get(cx + kHandleHalf, cy - kHandleHalf),
+                                 get(cx - kHandleHalf, cy + kHandleHalf), get(cx + kHandleHalf, cy + kHandleHalf)};
+        for (int i = 0; i < 4; ++i) {
+            red[i] = qRed(corners[i]);
+            green[i] = qGreen(corners[i]);
+            blue[i] = qBlue(corners[i]);
+        }
+        const QRgb colour = HandleIsBlack(red, green, blue) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int d = -kHandleHalf; d <= kHandleHalf; ++d) {
+            put(cx + d, cy - kHandleHalf, colour);
+            put(cx + d, cy + kHandleHalf, colour);
+            put(cx - kHandleHalf, cy + d, colour);
+            put(cx + kHandleHalf, cy + d, colour);
+        }
+    };
+    for (int slot = 0; slot < 8; ++slot) {
+        imaging::MarkRect r = ScreenRect(slot);
+        if (r.IsEmpty()) continue;
+        if (moveSlot_ == slot + 1) {
+            r = {r.left - moveDelta_.x(), r.top - moveDelta_.y(), r.right - moveDelta_.x(), r.bottom - moveDelta_.y()};
+        }
+        if (resizeSlot_ == slot + 1) r = ApplyResizeRule(r, grip_, resizeDelta_.x(), resizeDelta_.y());
+        const bool image = IsImageSlot(slot);
+        const int right = r.right - 1, bottom = r.bottom - 1;  // last column and row
+        const int midX = (r.left + right) / 2, midY = (r.top + bottom) / 2;
+        for (int x = r.left + 3; x < r.right - 3; ++x) {
+            if (image && std::abs(x - midX) <= 2) continue;
+            put(x, r.top, dash(x - r.left));
+            put(x, bottom, dash(x - r.left));
+        }
+        for (int y = r.top + 3; y < r.bottom - 3; ++y) {
+            if (image && std::abs(y - midY) <= 2) continue;
+            put(r.left, y, dash(y - r.top));
+            put(right, y, dash(y - r.top));
+        }
+        handle(r.left, r.top);
+        handle(right, r.top);
+        handle(r.left, bottom);
+        handle(right, bottom);
+        if (image) {
+            handle(midX, r.top);
+            handle(midX, bottom);
+            handle(r.left, midY);
+            handle(right, midY);
+        }
+    }
+}
+
+// --- mouse -------------------------------------------------------------------------------
+
+void PreviewDialog::PickedTextMark(int slot) {
+    if (IsImageSlot(slot)) return;
+    main_.Options().textMarkTab = slot;
+    textPage_->FillText();
+    main_.RunSignatureFillStep();
+}
+
+void PreviewDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+    const QPoint point = event->position().toPoint();
+    const PictureGeometry g = Geometry();
+    const bool overPictureRows = point.y() >= g.y0 && point.y() <= g.y0 + g.visibleHeight;
+    if (main_.AppSettings().preview.editMarks && overPictureRows) {
+        for (int slot = 0; slot < 8; ++slot) {
+            const imaging::MarkRect r = ScreenRect(slot);
+            if (r.IsEmpty()) continue;
+            const MarkGrip grip = HitMark(r, point.x(), point.y(), IsImageSlot(slot));
+            if (grip == MarkGrip::None) continue;
+            moveDelta_ = resizeDelta_ = QPoint();
+            if (grip == MarkGrip::Inside) {
+                moveSlot_ = slot + 1;
+                moveStart_ = point;
+            } else {
+                resizeSlot_ = slot + 1;
+                grip_ = grip;
+                resizeStart_ = point;
+            }
+            PickedTextMark(slot);
+            return;
+        }
+    }
+    const QRect visible(g.x0, g.y0, g.visibleWidth, g.visibleHeight);
+    if (!g.scaled && tooLarge_ && visible.contains(point)) {
+        panning_ = true;
+        lastPan_ = point;
+    }
+}
+
+void PreviewDialog::UpdateCursor(const QPoint& point) {
+    const PictureGeometry g = Geometry();
+    if (main_.AppSettings().preview.editMarks) {
+        for (int slot = 0; slot < 8; ++slot) {
+            const imaging::MarkRect r = ScreenRect(slot);
+            if (r.IsEmpty()) continue;
+            const MarkGrip grip = HitMark(r, point.x(), point.y(), IsImageSlot(slot));
+            if (grip == MarkGrip::None) continue;
+            if (grip == MarkGrip::Inside) setCursor(MoveCursor()); else setCursor(ResizeCursor(grip));
+            return;
+        }
+    }
+    const QRect visible(g.x0, g.y0, g.visibleWidth, g.visibleHeight);
+    if (!g.scaled && tooLarge_ && visible.contains(point)) {
+        setCursor(HandCursor());
+        return;
+    }
+    setCursor(Qt::ArrowCursor);
+}
+
+void PreviewDialog::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (resizeSlot_ != 0) {
+        resizeDelta_ = resizeStart_ - point;
+        setCursor(ResizeCursor(grip_));
+        update();
+        return;
+    }
+    if (moveSlot_ != 0) {
+        moveDelta_ = moveStart_ - point;
+        update();
+        return;
+    }
+    if (panning_) {
+        const PictureGeometry g = Geometry();
+        scrollX_ = std::clamp(scrollX_ + lastPan_.x() - point.x(), 0, std::max(0, picture_.width() - g.visibleWidth));
+        scrollY_ = std::clamp(scrollY_ + lastPan_.y() - point.y(), 0, std::max(0, picture_.height() - g.visibleHeight));
+        lastPan_ = point;
+        update();
+    }
+    UpdateCursor(point);
+}
+
+void PreviewDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QDialog::mouseReleaseEvent(event);
+    const int resized = resizeSlot_, moved = moveSlot_;
+    const QPoint resizeDelta = resizeDelta_, moveDelta = moveDelta_;
+    const MarkGrip grip = grip_;
+    moveSlot_ = resizeSlot_ = 0;
+    grip_ = MarkGrip::None;
+    panning_ = false;
+    if (!main_.AppSettings().preview.editMarks || initialising_) {
+        update();
+        return;
+    }
+    const PictureGeometry g = Geometry();
+    const int sx = g.scaled ? 0 : scrollX_, sy = g.scaled ? 0 : scrollY_;
+    bool changed = false;
+    if (resized != 0) {
+        const int slot = resized - 1;
+        EndMarkResize(main_.Options(), main_.Converter().markResizeRequest, slot, main_.Converter().markRects[slot],
+                      sx, sy, g.scale, grip, resizeDelta.x(), resizeDelta.y());
+        changed = true;
+    } else if (moved != 0) {
+        changed = EndMarkMove(main_.Options(), moved - 1, moveDelta.x(), moveDelta.y(), g.scale);
+    }
+    if (changed) {
+        Render();
+        textPage_->FillText();
+        main_.RunSignatureFillStep();
+    }
+    update();
+}
+
+}  // namespace km::ui

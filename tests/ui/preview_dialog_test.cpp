@@ -1,0 +1,362 @@
+// The preview window driven as a user drives it: opened from the main window, marks dragged with
+// the mouse, pictures panned, files stepped through, results saved, quick pages changed.
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <fstream>
+
+#include "imaging/font_description.h"
+#include "platform/codepage.h"
+#include "ui/controls/skin_combo_box.h"
+#include "ui/controls/static_color.h"
+#include "ui/controls/up_down.h"
+#include "ui/file_list.h"
+#include "ui/pages/effect_page.h"
+#include "ui/pages/frame_page.h"
+#include "ui/page_fixture.h"
+#include "ui/pages/signature_page.h"
+#include "ui/preview/preview_dialog.h"
+#include "ui/preview/quick_pages.h"
+#include "ui/property_sheet.h"
+#include "ui/ui_fixture.h"
+#include "ui/ui_text.h"
+
+namespace km::ui::test {
+namespace {
+
+class PreviewTest : public UiTest {
+protected:
+    // The main window with the photos, rendered at their own size (no resize).
+    std::unique_ptr<MainWindow> Window(std::vector<std::filesystem::path> files) {
+        auto window = StartWindow(std::move(files));
+        window->Options().resizeEnabled = 0;
+        window->RunFillStep();
+        window->List().selectRow(0);
+        return window;
+    }
+    // The preview window over the first rendering of item index, shown and painted.
+    std::unique_ptr<PreviewDialog> Open(MainWindow& window, int index = 0) {
+        EXPECT_EQ(window.RenderPreview(index), engine::ConvertResult::Converted);
+        auto preview = std::make_unique<PreviewDialog>(window, index);
+        preview->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+        preview->repaint();
+        return preview;
+    }
+    static void Drag(QWidget& widget, QPoint from, QPoint to) {
+        QTest::mousePress(&widget, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(&widget, from + (to - from) * step / 4);
+        QTest::mouseRelease(&widget, Qt::LeftButton, {}, to);
+    }
+    static QByteArray Head(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        char bytes[4] = {};
+        in.read(bytes, 4);
+        return QByteArray(bytes, 4);
+    }
+};
+
+TEST_F(PreviewTest, OpeningRefusesAnEmptyListATinyLengthAndAnUnreadablePhoto) {
+    auto window = StartWindow();
+    MessageBoxes boxes;
+    window->OpenPreview();
+    window->List().AddFile(FromPath(Photo("in/a.jpg")));
+    window->Options().resizeLength = 9;
+    window->RunFillStep();
+    window->OpenPreview();
+    window->Options().resizeLength = 640;
+    window->RunFillStep();
+    {
+        std::ofstream broken(temp_ / "in/broken.jpg", std::ios::binary);
+        broken << "not a photo at all";
+    }
+    window->List().AddFile(FromPath(temp_ / "in/broken.jpg"));
+    window->List().clearSelection();
+    window->List().selectRow(1);
+    window->OpenPreview();
+    EXPECT_EQ(boxes.texts, (QStringList{"Please insert files to the file list.",
+                                        "The resolution of destination file must be above 10 pixels.",
+                                        "Wrong image file!!"}));
+}
+
+TEST_F(PreviewTest, OneFileOpensWithNavigationOffAndTheZoomInTheTitle) {
+    auto window = Window({Photo("in/a.jpg", 300, 200)});
+    QString title;
+    bool previousOn = true, nextOn = true;
+    int renderings = 0;
+    ClickInModal("129", "1", [&](QWidget* modal) {
+        auto* preview = static_cast<PreviewDialog*>(modal);
+        modal->grab();  // painted: the title carries the zoom
+        title = modal->windowTitle();
+        previousOn = modal->findChild<QPushButton*>("1019")->isEnabled();
+        nextOn = modal->findChild<QPushButton*>("1020")->isEnabled();
+        QTest::keyClick(modal, Qt::Key_Right);  // does nothing with one file
+        renderings = preview->Renderings();
+    });
+    window->OpenPreview();
+    EXPECT_EQ(title, "Preview [1/1] a.jpg @ 100%");
+    EXPECT_FALSE(previousOn);
+    EXPECT_FALSE(nextOn);
+    EXPECT_EQ(renderings, 1);
+    EXPECT_TRUE(window->Converter().previewPicture.IsEmpty());  // released after closing
+}
+
+TEST_F(PreviewTest, SteppingWrapsAroundTheListAndMovesItsSelection) {
+    auto window = Window({Photo("in/a.jpg", 80, 60), Photo("in/b.jpg", 60, 80), Photo("in/c.jpg", 70, 50)});
+    auto preview = Open(*window, 2);
+    EXPECT_EQ(preview->Picture().width(), 70);
+    QTest::mouseClick(preview->findChild<QPushButton*>("1020"), Qt::LeftButton);
+    EXPECT_EQ(preview->FileIndex(), 0);
+    EXPECT_EQ(preview->Picture().width(), 80);
+    EXPECT_EQ(window->List().FirstSelected(), 0);
+    EXPECT_TRUE(preview->windowTitle().startsWith("Preview [1/3] a.jpg"));
+    QTest::keyClick(preview.get(), Qt::Key_Left);
+    EXPECT_EQ(preview->FileIndex(), 2);
+    EXPECT_EQ(window->List().FirstSelected(), 2);
+    QTest::keyClick(preview->findChild<QPushButton*>("1017"), Qt::Key_PageUp);  // keys of any child
+    EXPECT_EQ(preview->FileIndex(), 1);
+    EXPECT_EQ(preview->Picture().width(), 60);
+}
+
+TEST_F(PreviewTest, FitOnScreenShowsTheZoomWithADecimalOnlyForAFraction) {
+    auto window = Window({Photo("in/wide.jpg", 1600, 400), Photo("in/half.jpg", 1200, 400)});
+    window->AppSettings().preview.fitOnScreen = 1;
+    window->AppSettings().preview.viewExif = 0;
+    auto preview = Open(*window, 0);
+    // 600 pixels for the picture: 1600 shown at 37.5 percent, 1200 at 50.
+    preview->resize(620, 400);
+    preview->repaint();
+    EXPECT_TRUE(preview->Geometry().scaled);
+    EXPECT_EQ(preview->windowTitle(), "Preview [1/2] wide.jpg @ 37.5%");
+    QTest::mouseClick(preview->findChild<QPushButton*>("1020"), Qt::LeftButton);
+    preview->resize(620, 400);
+    preview->repaint();
+    EXPECT_EQ(preview->windowTitle(), "Preview [2/2] half.jpg @ 50%");
+    // Fitted pictures are not panned.
+    Drag(*preview, {300, 100}, {100, 50});
+    EXPECT_EQ(preview->ScrollX(), 0);
+}
+
+TEST_F(PreviewTest, APictureLargerThanTheScreenPansUpToItsEdges) {
+    auto window = Window({Photo("in/big.jpg", 2400, 1800)});
+    window->AppSettings().preview.fitOnScreen = 0;
+    auto preview = Open(*window);
+    ASSERT_TRUE(preview->TooLarge());
+    const PictureGeometry g = preview->Geometry();
+    ASSERT_FALSE(g.scaled);
+    const QPoint inside(g.x0 + 20, g.y0 + 20);
+    Drag(*preview, inside, inside - QPoint(150, 90));
+    EXPECT_EQ(preview->ScrollX(), 150);
+    EXPECT_EQ(preview->ScrollY(), 90);
+    for (int i = 0; i < 20; ++i) Drag(*preview, inside + QPoint(200, 200), inside);
+    EXPECT_EQ(preview->ScrollX(), 2400 - g.visibleWidth);
+    EXPECT_EQ(preview->ScrollY(), 1800 - g.visibleHeight);
+    for (int i = 0; i < 20; ++i) Drag(*preview, inside, inside + QPoint(200, 200));
+    EXPECT_EQ(preview->ScrollX(), 0);
+    EXPECT_EQ(preview->ScrollY(), 0);
+}
+
+class PreviewMarkTest : public PreviewTest {
+protected:
+    void UseTextMark(MainWindow& window, int position) {
+        engine::ConversionOptions& options = window.Options();
+        options.markEnabled[1] = 1;
+        options.marks[1].markKind = 1;
+        options.marks[1].markTextClass = 0;
+        options.marks[1].markPosition = position;
+        options.marks[1].SetSourceAnsi("Mark");
+        options.marks[1].SetFontAnsi("DejaVu Sans, 20, not Bold, not Italic");
+        window.RunFillStep();
+    }
+    static int FontSize(const engine::ConversionOptions& options) {
+        return imaging::ParseFontDescription(options.marks[1].FontAnsi(), platform::UiLanguage::English).sizePoints;
+    }
+};
+
+TEST_F(PreviewMarkTest, DraggingATextCornerToTwiceItsWidthDoublesTheFontAndKeepsTheCentre) {
+    auto window = Window({Photo("in/a.jpg", 600, 400)});
+    UseTextMark(*window, 4);  // Middle Center
+    auto preview = Open(*window);
+    const imaging::MarkRect before = preview->ScreenRect(0);
+    ASSERT_FALSE(before.IsEmpty());
+    const int w = before.right - before.left, h = before.bottom - before.top;
+    const QPoint corner(before.right - 1, before.bottom - 1);
+    Drag(*preview, corner, corner + QPoint(w, h));
+    EXPECT_EQ(window->Converter().markResizeRequest.markIndex, -1);  // used by the rendering
+    EXPECT_EQ(FontSize(window->Options()), 40);
+    // The text is drawn where the dragged rectangle lay: its centre is the dragged one's.
+    const imaging::MarkRect after = preview->ScreenRect(0);
+    const double draggedCentreX = before.left + w, draggedCentreY = before.top + h;
+    EXPECT_NEAR((after.left + after.right) / 2.0, draggedCentreX, w / 8.0);
+    EXPECT_NEAR((after.top + after.bottom) / 2.0, draggedCentreY, h / 8.0);
+    EXPECT_NEAR(after.right - after.left, 2 * w, w / 8.0);
+    // The signature page shows the new font.
+    auto* page = static_cast<SignaturePage*>(window->Sheet().Page(kSignaturePage));
+    EXPECT_TRUE(page->Control<QLineEdit>(SignaturePage::kFontEdit)->text().contains("40"));
+}
+
+TEST_F(PreviewMarkTest, DraggingAnImageMarksRightEdgeChangesOnlyItsWidth) {
+    const auto mark = Photo("mark.png", 40, 30);
+    auto window = Window({Photo("in/a.jpg", 400, 300)});
+    engine::ConversionOptions& options = window->Options();
+    options.markEnabled[0] = 1;
+    options.marks[0].markPosition = 0;
+    options.marks[0].markOffsetX = 20;
+    options.marks[0].markOffsetY = 30;
+    options.marks[0].SetSourceAnsi(platform::Utf8ToAnsi(mark.string()));
+    window->RunFillStep();
+    auto preview = Open(*window);
+    const imaging::MarkRect before = preview->ScreenRect(4);
+    ASSERT_EQ(before.right - before.left, 40);
+    const QPoint edge(before.right - 1, (before.top + before.bottom - 1) / 2);
+    Drag(*preview, edge, edge + QPoint(40, 7));
+    EXPECT_EQ(options.imageMarkWidth[0], 200);
+    EXPECT_EQ(options.imageMarkHeight[0], 100);
+    EXPECT_EQ(options.marks[0].markOffsetX, 20);
+    EXPECT_EQ(options.marks[0].markOffsetY, 30);
+    const imaging::MarkRect after = preview->ScreenRect(4);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - after.left, 80);
+    EXPECT_EQ(after.bottom - after.top, 30);
+}
+
+TEST_F(PreviewMarkTest, MovingAMarkShiftsItsOffsetsAndADragBackToTheStartRendersNothing) {
+    auto window = Window({Photo("in/a.jpg", 400, 300)});
+    UseTextMark(*window, 0);
+    auto preview = Open(*window);
+    const imaging::MarkRect r = preview->ScreenRect(0);
+    const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const int renderings = preview->Renderings();
+    Drag(*preview, inside, inside + QPoint(30, 0));
+    QTest::mousePress(preview.get(), Qt::LeftButton, {}, inside + QPoint(30, 0));
+    QTest::mouseMove(preview.get(), inside + QPoint(60, 20));
+    QTest::mouseMove(preview.get(), inside + QPoint(30, 0));
+    QTest::mouseRelease(preview.get(), Qt::LeftButton, {}, inside + QPoint(30, 0));
+    EXPECT_EQ(preview->Renderings(), renderings + 1);  // only the first drag rendered
+    EXPECT_EQ(window->Options().marks[1].markOffsetX, 30);
+    EXPECT_EQ(window->Options().marks[1].markOffsetY, 0);
+    EXPECT_EQ(preview->ScreenRect(0).left, r.left + 30);
+}
+
+TEST_F(PreviewTest, SaveAsAddsTheFiltersExtensionOnlyToANameWithoutAKnownOne) {
+    auto window = Window({Photo("in/a.jpg", 120, 90)});
+    auto preview = Open(*window);
+    const std::filesystem::path folder = temp_ / "saved";
+    std::filesystem::create_directories(folder);
+    const auto saveAs = [&](const QString& name) {
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            dialog->setDirectory(FromPath(folder));
+            dialog->selectNameFilter("PNG Files (*.png)");
+            dialog->selectFile(name);
+            static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept reads the name
+            return true;
+        });
+        QTest::mouseClick(preview->findChild<QPushButton*>("1017"), Qt::LeftButton);
+    };
+    saveAs("photo");
+    EXPECT_EQ(Head(folder / "photo.png").mid(1, 3), "PNG");
+    saveAs("photo.JPEG");
+    EXPECT_EQ(Head(folder / "photo.JPEG").left(2), QByteArray("\xFF\xD8", 2));
+    EXPECT_FALSE(std::filesystem::exists(folder / "photo.JPEG.png"));
+}
+
+TEST_F(PreviewTest, ConvertWritesTheShownPictureWhereABatchWouldAndAsksBeforeOverwriting) {
+    auto window = Window({Photo("in/a.jpg", 120, 90), Photo("in/b.jpg", 100, 80)});
+    engine::ConversionOptions& options = window->Options();
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = (temp_ / "out").string();
+    window->RunFillStep();
+    auto preview = Open(*window, 1);
+    WhenModal([](QWidget* modal) {
+        if (modal->objectName() == "129") return false;
+        modal->close();
+        return true;
+    });
+    QTest::mouseClick(preview->findChild<QPushButton*>("1005"), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(temp_ / "out" / "b.jpg"));
+    std::filesystem::resize_file(temp_ / "out" / "b.jpg", 3);
+    MessageBoxes boxes;  // answers the question with OK, which is not Yes
+    QTest::mouseClick(preview->findChild<QPushButton*>("1005"), Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].endsWith("That file already exist. Do you want to overwrite it?"));
+    EXPECT_TRUE(boxes.texts[0].startsWith(FromPath(temp_ / "out" / "b.jpg")));
+    EXPECT_EQ(std::filesystem::file_size(temp_ / "out" / "b.jpg"), 3u);
+}
+
+// Quick pages act at once: each change shows in the next picture, and the main window's pages
+// show it after the preview closes.
+TEST_F(PreviewTest, QuickPageChangesRenderAtOnceAndReachTheMainWindowsPages) {
+    auto window = Window({Photo("in/a.jpg", 160, 120)});
+    engine::ConversionOptions& options = window->Options();
+    options.markEnabled[1] = 1;
+    options.marks[1].markKind = 1;
+    options.marks[1].SetSourceAnsi("Colour");
+    options.marks[1].SetFontAnsi("DejaVu Sans, 18, not Bold, not Italic");
+    options.marks[1].markColor = 0x000000;
+    options.keepResizeValue = 0;
+    window->RunFillStep();
+    std::vector<std::string> unchanged;
+    const auto changed = [&](PreviewDialog* preview, QImage& last, const char* what) {
+        if (preview->Picture() == last) unchanged.push_back(what);
+        last = preview->Picture();
+    };
+    ClickInModal("129", "1", [&](QWidget* modal) {
+        auto* preview = static_cast<PreviewDialog*>(modal);
+        QImage last = preview->Picture();
+        QTabWidget* sheet = preview->QuickSheet();
+        sheet->setCurrentIndex(0);
+        QWidget* framePage = sheet->widget(0);
+        ClickBox(framePage->findChild<QCheckBox*>("1025"));  // sharpen on
+        framePage->findChild<UpDown*>("1027")->SetValue(7);
+        changed(preview, last, "sharpen");
+        sheet->setCurrentIndex(1);
+        ClickBox(sheet->widget(1)->findChild<QCheckBox*>("1113"));
+        sheet->widget(1)->findChild<QSlider*>("1027")->setValue(15);
+        changed(preview, last, "brightness");
+        sheet->setCurrentIndex(2);
+        WhenModal([](QWidget* colours) {
+            auto* dialog = qobject_cast<QColorDialog*>(colours);
+            if (!dialog) return false;
+            dialog->setCurrentColor(QColor(255, 0, 0));
+            dialog->accept();
+            return true;
+        });
+        QTest::mouseClick(sheet->widget(2)->findChild<QPushButton*>("1065"), Qt::LeftButton);
+        changed(preview, last, "text colour");
+        sheet->setCurrentIndex(0);
+        framePage->findChild<SkinComboBox*>("1008")->setCurrentIndex(1);
+        changed(preview, last, "frame");
+    });
+    window->OpenPreview();
+    EXPECT_TRUE(unchanged.empty()) << unchanged.front();
+    EXPECT_EQ(options.sharpenEnabled, 1);
+    EXPECT_EQ(options.sharpenLevel, 7);
+    EXPECT_EQ(options.brightness, 15);
+    EXPECT_EQ(options.marks[1].markColor, 0x0000FFu);
+    EXPECT_EQ(options.frameIndex, 1);
+
+    auto* effect = static_cast<EffectPage*>(window->Sheet().Page(kEffectPage));
+    EXPECT_TRUE(effect->Control<QCheckBox>(EffectPage::kSharpenCheck)->isChecked());
+    EXPECT_EQ(effect->Control<QLineEdit>(EffectPage::kSharpenLevelEdit)->text(), "7");
+    EXPECT_TRUE(effect->Control<QCheckBox>(EffectPage::kBrightnessCheck)->isChecked());
+    EXPECT_EQ(effect->Control<QSlider>(EffectPage::kBrightnessBar)->value(), 15);
+    auto* frame = static_cast<FramePage*>(window->Sheet().Page(kFramePage));
+    EXPECT_EQ(frame->Control<QComboBox>(FramePage::kSkinList)->currentIndex(), 1);
+    auto* signature = static_cast<SignaturePage*>(window->Sheet().Page(kSignaturePage));
+    EXPECT_EQ(signature->Control<StaticColor>(SignaturePage::kColorSwatch)->Color(), 0x0000FFu);
+    // The next read step keeps what the pages show.
+    window->RunReadStep();
+    EXPECT_EQ(options.sharpenLevel, 7);
+    EXPECT_EQ(options.marks[1].markColor, 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace km::ui::test
