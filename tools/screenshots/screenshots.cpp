@@ -170,7 +170,8 @@ void SavePreview(km::ui::MainWindow& window) {
     }
     options.resizeEnabled = 1;
     options.resizeLength = 560;
-    options.marks[0].markPosition = 8;  // Bottom Right
+    options.marks[0].markPosition = 8;  // Bottom Right, a small picture of the photo
+    options.imageMarkWidth[0] = options.imageMarkHeight[0] = 30;
     options.marks[0].markOffsetX = options.marks[0].markOffsetY = -40;
     options.marks[1].markPosition = 0;
     options.marks[1].markOffsetX = options.marks[1].markOffsetY = 40;

@@ -111,7 +111,6 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
     exifList_->verticalHeader()->setDefaultSectionSize(18);
     exifList_->setColumnWidth(0, kItemColumnPx);
     exifList_->setColumnWidth(1, kInformationColumnPx);
-    exifList_->horizontalHeader()->setStretchLastSection(true);
 
     const auto button = [this](int id, const UiText& text) {
         auto* b = new QPushButton(Tr(text), this);
@@ -200,6 +199,10 @@ void PreviewDialog::FillExifList() {
         exifList_->setItem(at, 0, new QTableWidgetItem(ToQString(row.label)));
         exifList_->setItem(at, 1, new QTableWidgetItem(ToQString(row.value)));
     }
+    // Long labels and values are never cut: the columns grow and the list scrolls sideways.
+    exifList_->resizeColumnsToContents();
+    if (exifList_->columnWidth(0) < kItemColumnPx) exifList_->setColumnWidth(0, kItemColumnPx);
+    if (exifList_->columnWidth(1) < kInformationColumnPx) exifList_->setColumnWidth(1, kInformationColumnPx);
 }
 
 void PreviewDialog::Layout(bool initialFill, bool refreshExif) {

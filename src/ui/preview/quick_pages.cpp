@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,18 @@ QHBoxLayout* Row(QVBoxLayout* rows) {
 void Enable(const QuickPage& page, std::initializer_list<int> ids, bool on) {
     for (const int id : ids)
         if (QWidget* control = page.Control(id)) control->setEnabled(on);
+}
+
+// A swatch in a sunken border, so that a colour like the page's own still shows as a box.
+QWidget* Framed(StaticColor* swatch, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setStyleSheet(QStringLiteral("QFrame { color: #808080; }"));
+    auto* inside = new QHBoxLayout(frame);
+    inside->setContentsMargins(1, 1, 1, 1);
+    swatch->setFixedSize(kSwatchSize);
+    inside->addWidget(swatch);
+    return frame;
 }
 
 QPixmap ArtPicture(const char* name) { return QPixmap(QStringLiteral(":/art/%1.png").arg(QString::fromLatin1(name))); }
@@ -317,9 +330,7 @@ QuickTextPage::QuickTextPage(PreviewDialog& preview, QWidget* parent) : QuickPag
             bottom->addSpacing(4);
             bottom->addWidget(Named(new QCheckBox(Tr(kTextQuickShadow), this), kShadowCheck));
         }
-        auto* swatch = Named(new StaticColor(this), swatchId);
-        swatch->setFixedSize(kSwatchSize);
-        bottom->addWidget(swatch);
+        bottom->addWidget(Framed(Named(new StaticColor(this), swatchId), this));
         bottom->addWidget(choose(buttonId));
     }
 
@@ -443,14 +454,13 @@ QuickOptionPage::QuickOptionPage(PreviewDialog& preview, QWidget* parent) : Quic
     auto* edit = Named(new QCheckBox(Tr(kTextQuickEditMarks), this), kEditMarksCheck);
     auto* background = Named(new QCheckBox(Tr(kTextQuickBackground), this), kBackgroundCheck);
     auto* swatch = Named(new StaticColor(this), kColorSwatch);
-    swatch->setFixedSize(kSwatchSize);
     auto* choose = Named(new QPushButton(QStringLiteral("..."), this), kColorButton);
     choose->setAutoDefault(false);
     choose->setFixedWidth(kChooseButtonPx);
     bottom->addWidget(edit);
     bottom->addSpacing(10);
     bottom->addWidget(background);
-    bottom->addWidget(swatch);
+    bottom->addWidget(Framed(swatch, this));
     bottom->addWidget(choose);
     bottom->addStretch(1);
 
