@@ -291,6 +291,66 @@ TEST_F(PreviewTest, ConvertWritesTheShownPictureWhereABatchWouldAndAsksBeforeOve
     EXPECT_EQ(std::filesystem::file_size(temp_ / "out" / "b.jpg"), 3u);
 }
 
+TEST_F(PreviewTest, RotateButtonsTurnOnlyThePreviewAndSteppingStartsUnturned) {
+    auto window = Window({Photo("in/a.jpg", 90, 60), Photo("in/b.jpg", 80, 40)});
+    auto preview = Open(*window);
+    QWidget* colourPage = preview->QuickSheet()->widget(1);
+    auto* clockwise = colourPage->findChild<QAbstractButton*>("1107");
+    const QImage upright = preview->Picture();
+    clockwise->click();
+    EXPECT_EQ(preview->Picture().size(), QSize(60, 90));
+    for (int i = 0; i < 3; ++i) clockwise->click();
+    EXPECT_EQ(preview->Picture(), upright);  // full circle
+    colourPage->findChild<QAbstractButton*>("1109")->click();
+    EXPECT_EQ(preview->Picture(), upright.mirrored(true, true));
+    EXPECT_EQ(window->Options().rotateEnabled, 0);  // not an option: a batch is not turned
+    QTest::keyClick(preview.get(), Qt::Key_Right);
+    EXPECT_EQ(window->Converter().previewRotation, 0);
+    EXPECT_EQ(preview->Picture().size(), QSize(80, 40));
+}
+
+TEST_F(PreviewTest, EnterInTheMarkTextAppliesItAndElsewhereStepsToTheNextFile) {
+    auto window = Window({Photo("in/a.jpg", 200, 100), Photo("in/b.jpg", 200, 100)});
+    engine::ConversionOptions& options = window->Options();
+    options.markEnabled[5] = 1;  // text mark 3
+    options.marks[5].markKind = 1;
+    options.marks[5].SetFontAnsi("DejaVu Sans, 16, not Bold, not Italic");
+    window->RunFillStep();
+    auto preview = Open(*window);
+    QWidget* textPage = preview->QuickSheet()->widget(2);
+    preview->QuickSheet()->setCurrentIndex(2);
+    textPage->findChild<QComboBox*>("1114")->setCurrentIndex(2);
+    EXPECT_EQ(options.textMarkTab, 2);
+    auto* signature = static_cast<SignaturePage*>(window->Sheet().Page(kSignaturePage));
+    EXPECT_EQ(signature->findChild<QTabWidget*>("1091")->currentIndex(), 2);
+    EXPECT_EQ(textPage->findChild<QCheckBox*>("1115")->text(), "Use Text 3");
+
+    const QImage before = preview->Picture();
+    auto* edit = textPage->findChild<QLineEdit*>("1061");
+    edit->setFocus();
+    edit->setText("Typed");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(options.marks[5].SourceAnsi(), "Typed");
+    EXPECT_EQ(preview->FileIndex(), 0);
+    EXPECT_NE(preview->Picture(), before);
+    QTest::keyClick(textPage->findChild<QCheckBox*>("1025"), Qt::Key_Return);
+    EXPECT_EQ(preview->FileIndex(), 1);
+}
+
+TEST_F(PreviewTest, BackgroundColourOffGreysTheChooserAndPaintsTheButtonFace) {
+    auto window = Window({Photo("in/a.jpg", 100, 80)});
+    window->AppSettings().preview.backgroundColor = 0x0000FF;  // red
+    auto preview = Open(*window);
+    EXPECT_EQ(preview->grab().toImage().pixelColor(2, 2), QColor(255, 0, 0));
+    QWidget* optionPage = preview->QuickSheet()->widget(3);
+    preview->QuickSheet()->setCurrentIndex(3);
+    ClickBox(optionPage->findChild<QCheckBox*>("1117"));
+    EXPECT_EQ(window->AppSettings().preview.backgroundOn, 0);
+    EXPECT_FALSE(optionPage->findChild<QPushButton*>("1065")->isEnabled());
+    EXPECT_FALSE(optionPage->findChild<QWidget*>("1069")->isEnabled());
+    EXPECT_EQ(preview->grab().toImage().pixelColor(2, 2), preview->palette().color(QPalette::Button));
+}
+
 // Quick pages act at once: each change shows in the next picture, and the main window's pages
 // show it after the preview closes.
 TEST_F(PreviewTest, QuickPageChangesRenderAtOnceAndReachTheMainWindowsPages) {

@@ -173,8 +173,9 @@ void SavePreview(km::ui::MainWindow& window) {
     options.marks[0].markPosition = 8;  // Bottom Right, a small picture of the photo
     options.imageMarkWidth[0] = options.imageMarkHeight[0] = 30;
     options.marks[0].markOffsetX = options.marks[0].markOffsetY = -40;
-    options.marks[1].markPosition = 0;
-    options.marks[1].markOffsetX = options.marks[1].markOffsetY = 40;
+    options.marks[1].markPosition = 6;  // Bottom Left
+    options.marks[1].markOffsetX = 40;
+    options.marks[1].markOffsetY = -40;
     options.marks[1].markColor = 0xFFFFFF;
     window.RunFillStep();
     window.AppSettings().preview.quickPage = 0;
