@@ -11,7 +11,7 @@
 #include "platform/ui_language.h"
 #include "skins/skin_catalogue.h"
 #include "skins/skin_catalogue_file.h"
-#include "support/hostile_inputs.h"
+#include "support/hostile_jpeg.h"
 #include "support/pictures.h"
 
 namespace fs = std::filesystem;

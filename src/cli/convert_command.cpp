@@ -218,6 +218,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         return kExitUsage;
     }
 
+    ApplyStoredPixelLimit(console.err);
     engine::PrepareProgramFolders(platform::ProgramFolder());
     const engine::FileList list = engine::CollectFiles(arguments.paths, arguments.recursive);
     ReportPaths(console.err, list.unreadable, kTextCannotRead);

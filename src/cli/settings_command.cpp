@@ -11,6 +11,8 @@
 #include "engine/text_format.h"
 #include "platform/paths.h"
 #include "platform/ui_language.h"
+#include "platform/graphics/raster.h"
+#include "settings/app_settings.h"
 #include "settings/config_export.h"
 #include "settings/preset_commands.h"
 #include "settings/settings_store.h"
@@ -142,6 +144,28 @@ int LoadPreset(platform::Registry& store, const std::vector<std::string>& args, 
     return kExitOk;
 }
 
+// Without a value: the budget this run would use and where it comes from. With one: stored.
+int PixelLimit(platform::Registry& store, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+    if (args.size() == 1) {
+        const auto stored = settings::ReadStoredPixelLimit(store);
+        settings::ApplyPixelLimit(stored.value_or(settings::kDefaultPixelLimitMegapixels));
+        const char* from = platform::PixelLimitFromEnvironment() ? platform::kPixelLimitVariable
+                           : stored                              ? "stored"
+                                                                 : "default";
+        out << engine::FormatMegapixels(platform::PixelLimit()) << " megapixels (" << from << ")\n";
+        return kExitOk;
+    }
+    int megapixels = 0;
+    const std::string& text = args[1];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megapixels);
+    if (args.size() != 2 || error != std::errc{} || end != text.data() + text.size() ||
+        megapixels < settings::kMinPixelLimitMegapixels || megapixels > settings::kMaxPixelLimitMegapixels)
+        return Usage(err, "settings pixel-limit takes a whole number of megapixels from 1 to 100000");
+    return settings::StorePixelLimit(store, megapixels) ? kExitOk
+                                                        : StoreFailed(store, settings::kSettingsNotSaved, err);
+}
+
 int Reset(platform::Registry& store, std::ostream& err) {
     engine::ConversionOptions options;
     engine::ResetOptions(options);
@@ -155,6 +179,14 @@ std::unique_ptr<platform::Registry> OpenUserStore(std::ostream& err) {
     platform::Registry::OpenResult opened = platform::Registry::Open(platform::DefaultRegistryFile());
     if (!opened.problem.empty()) err << "kelvamiron-cli: " << opened.problem << '\n';
     return std::move(opened.registry);
+}
+
+void ApplyStoredPixelLimit(std::ostream& err) {
+    std::error_code error;
+    std::optional<int> stored;
+    // No store yet: nothing is stored, and none is made just to learn that.
+    if (std::filesystem::exists(platform::DefaultRegistryFile(), error)) stored = settings::ReadStoredPixelLimit(*OpenUserStore(err));
+    settings::ApplyPixelLimit(stored.value_or(settings::kDefaultPixelLimitMegapixels));
 }
 
 std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engine::ConversionOptions& options,
@@ -187,7 +219,7 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
     if (args.empty()) return Usage(err, "settings needs a command");
     const std::string& command = args[0];
     static constexpr std::string_view kCommands[] = {"show", "set", "save-preset", "load-preset", "reset", "export",
-                                                     "import"};
+                                                     "import", "pixel-limit"};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
         return Usage(err, "unknown settings command '" + command + "'");
     platform::Registry::OpenResult opened = platform::Registry::Open(platform::DefaultRegistryFile());
@@ -201,6 +233,7 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "save-preset") return SavePreset(store, args, err);
     if (command == "load-preset") return LoadPreset(store, args, out, err);
     if (command == "reset" && args.size() == 1) return Reset(store, err);
+    if (command == "pixel-limit") return PixelLimit(store, args, out, err);
     if (command == "export" && args.size() == 2) {
         const settings::ExportTarget target = settings::ChooseExportTarget(args[1]);
         const settings::ConfigResult result = settings::ExportConfiguration(store, target.path, language, nullptr);

@@ -14,6 +14,9 @@ namespace km::cli {
 /// The user's store (KELVAMIRON_REGISTRY, else the configuration folder); a problem with it
 /// (a damaged file moved aside) is told on err once.
 std::unique_ptr<platform::Registry> OpenUserStore(std::ostream& err);
+/// Makes the stored picture budget (settings pixel-limit) this process's, or the default when
+/// none is stored; KELVAMIRON_PIXEL_LIMIT still overrides either.
+void ApplyStoredPixelLimit(std::ostream& err);
 
 /// Where `convert` takes its options from.
 struct OptionsSource {

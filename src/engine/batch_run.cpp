@@ -58,8 +58,14 @@ std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platf
             return FormatText(kTextFileWriteFailed(), source.c_str(), result.c_str(), WriteErrorText(writeError).c_str());
         case FileProblem::OutOfMemory:
             if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
-            return FormatText(kTextFilePictureTooLarge(), source.c_str(), refused->width, refused->height,
+            return FormatText(kTextFilePictureTooLarge(), source.c_str(), static_cast<long long>(refused->width),
+                              static_cast<long long>(refused->height),
                               static_cast<long long>((refused->bytes + (1 << 20) - 1) >> 20));
+        case FileProblem::OverPixelLimit:
+            if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
+            return FormatText(kTextFileOverPixelLimit(), source.c_str(), static_cast<long long>(refused->width),
+                              static_cast<long long>(refused->height), FormatMegapixels(refused->pixelLimit).c_str(),
+                              platform::kMaxPictureSide);
     }
     return {};
 }
@@ -162,9 +168,16 @@ void BatchRun::TellWarnings(int index, const std::filesystem::path& source) {
                 continue;
             }
             imageMarksWarned_.push_back(w.markIndex);
-            warning.message = w.reason == MarkWarning::Reason::NoPicture
-                                  ? FormatText(kTextImageMarkNoPicture(), number)
-                                  : FormatText(kTextImageMarkUnreadable(), number, w.picture.string().c_str());
+            if (w.reason == MarkWarning::Reason::NoPicture) {
+                warning.message = FormatText(kTextImageMarkNoPicture(), number);
+            } else if (w.reason == MarkWarning::Reason::PictureOverLimit && w.refused) {
+                warning.message = FormatText(kTextImageMarkOverLimit(), number, w.picture.string().c_str(),
+                                             static_cast<long long>(w.refused->width),
+                                             static_cast<long long>(w.refused->height),
+                                             FormatMegapixels(w.refused->pixelLimit).c_str(), platform::kMaxPictureSide);
+            } else {
+                warning.message = FormatText(kTextImageMarkUnreadable(), number, w.picture.string().c_str());
+            }
         }
         if (observer_ != nullptr) observer_->Warning(warning);
     }

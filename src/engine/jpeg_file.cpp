@@ -1,10 +1,12 @@
 #include "engine/jpeg_file.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -22,8 +24,7 @@ struct ErrorState {
     jpeg_error_mgr pub;  // first member: libjpeg hands out a pointer to it
     std::jmp_buf jump;
     bool fatal;
-    bool sawEof;
-    bool truncated;  // data ran out before the picture was complete
+    bool damaged;    // picture data missing or corrupt: decoding stopped there
     bool cancelled;  // stopped for Cancel: not a fault, nothing to report
     char text[JMSG_LENGTH_MAX];
 };
@@ -35,22 +36,32 @@ void OnFatal(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// libjpeg only warns when the file ends early and pads the rest with grey. A file that ends
-// after its last scan (EOI missing, as some cameras write) is fine; one that ends inside the
-// scan data, before the last iMCU row or while the decoder still wanted bits, is truncated.
-void OnMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;  // trace output
+// Ends decoding now, as a fatal error would: the phase that called setjmp gives up.
+[[noreturn]] void StopDamaged(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorState*>(cinfo->err);
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF) {
-        err->sawEof = true;
-        (*cinfo->err->format_message)(cinfo, err->text);
-        if (cinfo->is_decompressor) {
-            auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-            if (dinfo->input_iMCU_row + 1 < dinfo->total_iMCU_rows) err->truncated = true;
-        }
-    } else if (code == JWRN_HIT_MARKER && err->sawEof) {
-        err->truncated = true;
+    (*cinfo->err->format_message)(cinfo, err->text);
+    err->damaged = true;
+    std::longjmp(err->jump, 1);
+}
+
+// libjpeg only warns when picture data is missing or corrupt and goes on with grey blocks: the
+// file ends, a marker stands where the scan still wanted bits, a restart marker is missing, a
+// code matches nothing. Each loses part of the picture, whatever marker follows, so decoding
+// stops at once (no long decode of garbage). Warnings that lose nothing, such as extra bytes
+// before a marker, pass. A file that ends after its last scan (EOI missing, as some cameras
+// write) loses nothing either.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0 || !cinfo->is_decompressor) return;  // trace output; the encoder never warns so
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+        if (dinfo->input_iMCU_row + 1 < dinfo->total_iMCU_rows) StopDamaged(cinfo);
+        return;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE: StopDamaged(cinfo);
+    default: return;
     }
 }
 
@@ -82,6 +93,7 @@ struct Decoder {
     ErrorState err;
     CancelMonitor monitor;
     std::FILE* file;
+    std::uintmax_t fileBytes;
     bool created;
 };
 
@@ -166,7 +178,11 @@ bool OpenDecoder(Decoder* d, const std::filesystem::path& path) {
     InitErrors(&d->err);
     d->cinfo.err = &d->err.pub;
     d->file = platform::OpenRegularFile(path).release();
-    return d->file != nullptr;
+    if (!d->file) return false;
+    // The size of the file opened, not of whatever the name points at now.
+    struct stat st;
+    d->fileBytes = ::fstat(::fileno(d->file), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : UINTMAX_MAX;
+    return true;
 }
 
 void CloseDecoder(Decoder* d) {
@@ -196,7 +212,7 @@ bool OutputSizePhase(Decoder* d) {
 bool StartPhase(Decoder* d) {
     if (setjmp(d->err.jump)) return false;
     jpeg_start_decompress(&d->cinfo);
-    return !d->err.truncated;
+    return true;
 }
 
 std::uint8_t Mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
@@ -238,6 +254,19 @@ bool ProgressionComplete(const jpeg_decompress_struct& cinfo) {
     return true;
 }
 
+// Every block of a Huffman-coded picture costs at least one bit (its DC code), two in a
+// sequential scan (with the end-of-block code). A file too short for the blocks its header
+// claims cannot hold the picture and is refused before anything is allocated for it; arithmetic
+// coding has no such floor.
+bool CouldHoldPicture(const Decoder& d) {
+    const jpeg_decompress_struct& c = d.cinfo;
+    if (c.arith_code) return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        blocks += std::uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
+    return blocks * (c.progressive_mode ? 1 : 2) / 8 <= d.fileBytes;
+}
+
 bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
     if (setjmp(d->err.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
@@ -247,12 +276,15 @@ bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
     while (cinfo->output_scanline < cinfo->output_height) {
         std::uint8_t* dst = target->top + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * target->stride;
         if (jpeg_read_scanlines(cinfo, line, 1) != 1) return false;
-        if (d->err.truncated) return false;
         ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components,
                     cinfo->saw_Adobe_marker, target->bgra);
     }
-    if (d->err.sawEof && !ProgressionComplete(*cinfo)) d->err.truncated = true;
-    if (d->err.truncated) return false;
+    // Scans that end (EOI or not) before every coefficient bit came leave the picture blurred.
+    if (!ProgressionComplete(*cinfo)) {
+        std::snprintf(d->err.text, sizeof d->err.text, "%s", cinfo->err->jpeg_message_table[JWRN_HIT_MARKER]);
+        d->err.damaged = true;
+        return false;
+    }
     jpeg_finish_decompress(cinfo);
     return true;
 }
@@ -438,21 +470,27 @@ std::unique_ptr<std::uint8_t[]> ReadRgb(const std::filesystem::path& path, int& 
     }
     std::unique_ptr<std::uint8_t[]> pixels;
     bool ok = ReadHeaderPhase(&d, false) && ChooseOutputSpace(&d.cinfo) && OutputSizePhase(&d);
+    const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
+    const auto outOfMemory = [&d] {
+        Report(kProgramTitle, "JpegFile :\nOut of memory");
+        CloseDecoder(&d);
+        return nullptr;
+    };
+    if (ok && !platform::AdmitPicture(w, h)) return outOfMemory();
+    if (ok && !CouldHoldPicture(d)) {
+        std::snprintf(d.err.text, sizeof d.err.text, "%s", d.err.pub.jpeg_message_table[JWRN_JPEG_EOF]);
+        d.err.damaged = true;
+        ok = false;
+    }
     if (ok) {
-        const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
-        if (platform::IsDecodableSize(w, h))
-            pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * h * 3]);
-        if (!pixels) {
-            Report(kProgramTitle, "JpegFile :\nOut of memory");
-            CloseDecoder(&d);
-            return nullptr;
-        }
+        pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * h * 3]);
+        if (!pixels) return outOfMemory();
         const RowTarget target{pixels.get(), static_cast<std::ptrdiff_t>(w) * 3, false};
         ok = StartPhase(&d) && ReadRowsPhase(&d, &target);
         if (ok) width = w, height = h;
     }
     if (!ok) {
-        if (!d.err.fatal && !d.err.truncated)
+        if (!d.err.fatal && !d.err.damaged)
             std::snprintf(d.err.text, sizeof d.err.text, "Unsupported JPEG colour space");
         Report(kFatalTitle, d.err.text);
         pixels.reset();
@@ -536,10 +574,10 @@ ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
     ScaledJpeg result;
     Decoder d;
     if (!OpenDecoder(&d, path)) return result;
-    // Progressive files keep every coefficient of the full picture, so the full size is
-    // what has to fit, whatever the scale.
+    // Progressive files keep every coefficient of the full picture and every file has all its
+    // blocks decoded, so the full size is what has to fit, whatever the scale.
     if (ReadHeaderPhase(&d, true) && ChooseOutputSpace(&d.cinfo) &&
-        platform::IsDecodableSize(d.cinfo.image_width, d.cinfo.image_height)) {
+        platform::AdmitPicture(d.cinfo.image_width, d.cinfo.image_height) && CouldHoldPicture(d)) {
         try {
             // Saved markers live in libjpeg's per-image pool, which finishing the decode frees.
             result.iccProfile = AssembleIccProfile(d.cinfo);

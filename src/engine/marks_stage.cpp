@@ -21,10 +21,16 @@ bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, Ma
         SignatureMark& mark = options.marks[i];
         // The mark picture keeps its alpha: no colour management, as the decoder gives it.
         const std::filesystem::path path = platform::AnsiToUtf8(mark.SourceAnsi());
+        platform::ForgetRefusedPicture();
         const platform::Bitmap picture = path.empty() ? platform::Bitmap{} : LoadSourceBitmap(path, true);
         if (picture.IsEmpty() && warnings != nullptr) {
-            warnings->push_back({i, path.empty() ? MarkWarning::Reason::NoPicture
-                                                 : MarkWarning::Reason::PictureUnreadable, path});
+            // A picture over the budget is left out like an unreadable one, but said so.
+            const auto refused = platform::LastRefusedPicture();
+            const bool overLimit = refused && refused->pixelLimit > 0;
+            warnings->push_back({i, path.empty()   ? MarkWarning::Reason::NoPicture
+                                    : overLimit    ? MarkWarning::Reason::PictureOverLimit
+                                                   : MarkWarning::Reason::PictureUnreadable,
+                                 path, overLimit ? refused : std::nullopt});
         }
         imaging::ImageMarkSettings settings{mark.markPosition, mark.markOffsetX, mark.markOffsetY,
                                             mark.markTransparency, options.imageMarkWidth[k],
@@ -55,7 +61,7 @@ bool DrawTextMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, con
         SignatureMark& mark = options.marks[i];
         const std::string text =
             metadata::ExpandMarkText(mark.SourceAnsi(), mark.markTextClass, info, source, language);
-        if (metadata::IsBlankMarkText(text) && warnings != nullptr) warnings->push_back({i, MarkWarning::Reason::EmptyText, {}});
+        if (metadata::IsBlankMarkText(text) && warnings != nullptr) warnings->push_back({i, MarkWarning::Reason::EmptyText, {}, std::nullopt});
         imaging::TextMarkSettings settings{mark.markKind,      mark.markPosition, mark.markOffsetX,
                                            mark.markOffsetY,   mark.markTransparency, mark.FontAnsi(),
                                            mark.markColor,     mark.markShadow != 0, mark.markShadowColor};

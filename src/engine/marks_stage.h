@@ -2,6 +2,7 @@
 // canvas with the corrections they make written back into the options.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,11 @@ struct MarkResizeRequest {
 
 /// A mark that is switched on but drew nothing, and why.
 struct MarkWarning {
-    enum class Reason { NoPicture, PictureUnreadable, EmptyText };
+    enum class Reason { NoPicture, PictureUnreadable, PictureOverLimit, EmptyText };
     int markIndex = -1;             // index into ConversionOptions::marks
     Reason reason = Reason::NoPicture;
     std::filesystem::path picture;  // image marks: the picture that could not be read
+    std::optional<platform::RefusedPicture> refused;  // PictureOverLimit: its size and the limit
 };
 
 /// Draws the enabled image marks; true when a mark's offsets were reset because it lay wholly

@@ -132,7 +132,10 @@ ConvertResult Converter::ConvertOneFile(const Call& call) {
 
 ConvertResult Converter::Fail(FileProblem problem, ConvertResult code) {
     lastProblem = problem;
-    if (problem == FileProblem::OutOfMemory) lastRefusedPicture = platform::LastRefusedPicture();
+    if (problem == FileProblem::OutOfMemory) {
+        lastRefusedPicture = platform::LastRefusedPicture();
+        if (lastRefusedPicture && lastRefusedPicture->pixelLimit > 0) lastProblem = FileProblem::OverPixelLimit;
+    }
     return code;
 }
 
@@ -371,9 +374,13 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         isLandscape = IsOddQuarterTurn(autoRotateCode) ? sourceHeight >= sourceWidth
                                                        : sourceWidth >= sourceHeight;
         if (sourceWidth <= 0 || sourceHeight <= 0) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
+        // What the file claims and what the options ask for are checked before anything is decoded.
+        if (!platform::AdmitPicture(sourceWidth, sourceHeight)) return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);
 
         if (!PrepareFramedSize()) return Fail(FileProblem::FrameTooLarge, ConvertResult::Skipped);
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
+        if (target.width > 0 && target.height > 0 && !platform::AdmitPicture(target.width, target.height))
+            return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);
         platform::Bitmap source = LoadSourceBitmap(
             call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{},
             PassCancel());

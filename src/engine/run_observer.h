@@ -20,6 +20,7 @@ enum class FileProblem {
     FrameTooLarge,  // the frame leaves no room for the photo within the kept length
     NoFreeNumber,   // Next Number found no free name (the name holds no number, or all are taken)
     OutOfMemory,    // a picture of this file did not fit in memory
+    OverPixelLimit, // a picture of this file (source, result, frame or mark) is over the pixel budget
     WriteFailed,    // converted, but the result file could not be written
     Cancelled,      // the run was cancelled while this file was converted
 };

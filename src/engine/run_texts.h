@@ -19,8 +19,12 @@ inline constexpr UiText kTextFileNoFreeNumber{"'%s': no free numbered name for t
                                               "'%s': 결과 파일 '%s' 에 쓸 빈 번호가 없어 건너뜁니다"};
 // Source, width, height, megabytes.
 inline constexpr UiText kTextFilePictureTooLarge{
-    "'%s': not enough memory for a picture of %d x %d pixels (%lld MB): skipped",
-    "'%s': %d x %d 픽셀 그림(%lld MB)을 만들 메모리가 부족해 건너뜁니다"};
+    "'%s': not enough memory for a picture of %lld x %lld pixels (%lld MB): skipped",
+    "'%s': %lld x %lld 픽셀 그림(%lld MB)을 만들 메모리가 부족해 건너뜁니다"};
+// Source, width, height, the budget in megapixels, the longest side allowed.
+inline constexpr UiText kTextFileOverPixelLimit{
+    "'%s': a picture of %lld x %lld pixels is over the limit of %s megapixels (%d pixels a side): skipped",
+    "'%s': %lld x %lld 픽셀 그림이 한도(%s 메가픽셀, 한 변 %d 픽셀)를 넘어 건너뜁니다"};
 inline constexpr UiText kTextFileOutOfMemory{"'%s': not enough memory: skipped",
                                              "'%s': 메모리가 부족해 건너뜁니다"};
 // Source, result, reason.
@@ -36,6 +40,10 @@ inline constexpr UiText kTextWriteErrorUnknown{"the encoder failed", "인코더�
 // Marks switched on that drew nothing; the mark number counts from 1 within its kind.
 inline constexpr UiText kTextImageMarkNoPicture{"image mark %d is switched on but has no picture: left out",
                                                 "이미지 마크 %d 에 그림이 지정되지 않아 넣지 않았습니다"};
+// Mark number, picture, its width and height, the budget in megapixels, the longest side allowed.
+inline constexpr UiText kTextImageMarkOverLimit{
+    "image mark %d: the picture '%s' of %lld x %lld pixels is over the limit of %s megapixels (%d pixels a side): left out",
+    "이미지 마크 %d: 그림 '%s' (%lld x %lld 픽셀)이 한도(%s 메가픽셀, 한 변 %d 픽셀)를 넘어 넣지 않았습니다"};
 inline constexpr UiText kTextImageMarkUnreadable{"image mark %d: the picture '%s' cannot be read: left out",
                                                  "이미지 마크 %d: 그림 '%s' 을(를) 읽을 수 없어 넣지 않았습니다"};
 // Source, mark number.

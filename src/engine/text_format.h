@@ -1,5 +1,7 @@
 // printf-style formatting of the program's own format texts ("[%d / %d] (%d%%) in progress..").
 #pragma once
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ std::string FormatText(std::string_view format, Args... args) {
     std::string out(static_cast<std::size_t>(length), '\0');
     std::snprintf(out.data(), out.size() + 1, fmt.c_str(), args...);
     return out;
+}
+
+/// Pixels as megapixels with at most two decimals and a '.', whatever the locale: "300", "0.25".
+inline std::string FormatMegapixels(std::int64_t pixels) {
+    const std::int64_t hundredths = (pixels + 5'000) / 10'000;
+    std::string text = std::to_string(hundredths / 100);
+    if (const std::int64_t fraction = hundredths % 100; fraction != 0) {
+        text += '.';
+        text += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+    }
+    return text;
 }
 
 }  // namespace km::engine

@@ -10,9 +10,11 @@ namespace km::imaging {
 
 namespace {
 
-// Sizes come from files and options: a picture too large to address is an allocation that
-// cannot succeed, never an overflowing stride.
+// Sizes come from files and options: a picture over the budget, or too large to address, is
+// an allocation that cannot succeed, never an overflowing stride.
 int CheckedStride(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    if (!platform::AdmitPicture(width, height)) throw std::bad_alloc();
     const std::int64_t stride = (std::int64_t{width} * 24 + 31) / 32 * 4;
     if (stride > INT_MAX || stride * height > PTRDIFF_MAX) throw std::bad_alloc();
     return static_cast<int>(stride);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/text_format.h"
+#include "platform/graphics/raster.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
 
@@ -95,8 +96,25 @@ void FullReset(AppSettings& app, engine::ConversionOptions& options,
     reset.alertText = app.alertText;
     reset.alertVersion = app.alertVersion;
     reset.windowPos = {0, 0};
+    reset.pixelLimitMegapixels = app.pixelLimitMegapixels;  // a property of the computer, not an option
     app = std::move(reset);
 }
+
+std::optional<int> ReadStoredPixelLimit(Registry& registry) {
+    const std::vector<int> numbers = ReadGroup(registry, std::string(kBaseKey), "PixelLimit", 16, 1);
+    if (numbers.empty() || numbers[0] < kMinPixelLimitMegapixels || numbers[0] > kMaxPixelLimitMegapixels)
+        return std::nullopt;
+    return numbers[0];
+}
+
+bool StorePixelLimit(Registry& registry, int megapixels) {
+    if (megapixels < kMinPixelLimitMegapixels || megapixels > kMaxPixelLimitMegapixels) return false;
+    const std::string key(kBaseKey);
+    return registry.CreateKey(key) &&
+           registry.SetValue(key, "PixelLimit", platform::kRegBinary, NumberGroupBytes({megapixels}, 16));
+}
+
+void ApplyPixelLimit(int megapixels) { platform::SetPixelLimit(std::int64_t{megapixels} * 1'000'000); }
 
 bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
                      const std::filesystem::path& programFolder, platform::UiLanguage language,
@@ -105,6 +123,8 @@ bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOpt
     options.outputPath = programFolder.string();
     ApplyStartDefaults(app, programFolder);
     const std::string key(kBaseKey);
+    // The budget may be stored before the program's first run (kelvamiron-cli settings pixel-limit).
+    app.pixelLimitMegapixels = ReadStoredPixelLimit(registry).value_or(kDefaultPixelLimitMegapixels);
     // A first run (no key, or no "LastOpenedFolder") keeps the defaults.
     if (registry.KeyExists(key)) ReadText(registry, key, "Install_Dir", kFolderReadBytes, app.installDir);
     if (!registry.QueryValue(key, "LastOpenedFolder")) {
@@ -165,6 +185,7 @@ bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::Convers
                                   static_cast<int>(p.backgroundColor & 0xff), static_cast<int>(p.backgroundColor >> 8 & 0xff),
                                   static_cast<int>(p.backgroundColor >> 16 & 0xff)});
     numbers("ServiceEnable", 8, {app.serviceEnable[0], app.serviceEnable[1]});
+    numbers("PixelLimit", 16, {app.pixelLimitMegapixels});
     return ok && transaction.Commit();
 }
 

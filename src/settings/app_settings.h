@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct PreviewOptions {
     friend bool operator==(const PreviewOptions&, const PreviewOptions&) = default;
 };
 
+/// The picture budget as stored ("PixelLimit", whole megapixels) and the values it may take.
+inline constexpr int kDefaultPixelLimitMegapixels = 300;
+inline constexpr int kMinPixelLimitMegapixels = 1;
+inline constexpr int kMaxPixelLimitMegapixels = 100'000;
+
 struct AppSettings {
     std::string installDir;
     std::string lastOpenedFolder;
@@ -46,6 +52,7 @@ struct AppSettings {
     WindowPos photoPrintWnd;
     PreviewOptions preview;
     std::array<int, 2> serviceEnable{1, 1};
+    int pixelLimitMegapixels = kDefaultPixelLimitMegapixels;  // no picture may hold more
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 
@@ -68,6 +75,14 @@ bool LoadAppSettings(platform::Registry& registry, AppSettings& app,
 /// The same for the program's folder and the current UI language.
 bool LoadAppSettings(platform::Registry& registry, AppSettings& app, engine::ConversionOptions& options,
                      std::vector<engine::ReplacedValue>* replaced = nullptr);
+
+/// The stored picture budget in megapixels; nothing when absent or outside
+/// kMinPixelLimitMegapixels..kMaxPixelLimitMegapixels (the default then holds).
+std::optional<int> ReadStoredPixelLimit(platform::Registry& registry);
+/// Stores the budget; false when megapixels is out of range or the store refused it.
+bool StorePixelLimit(platform::Registry& registry, int megapixels);
+/// Makes megapixels the process's picture budget (KELVAMIRON_PIXEL_LIMIT still overrides it).
+void ApplyPixelLimit(int megapixels);
 
 /// Exit: slot 0 and the application values, in one transaction; false when not stored.
 bool SaveAppSettings(platform::Registry& registry, const AppSettings& app,

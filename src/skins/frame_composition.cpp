@@ -901,7 +901,8 @@ bool EnlargeFrame(FrameSkin& skin, FrameOrientation orientation, int factor,
     if (!natural) return false;
     const std::int64_t width = std::int64_t{natural->width} * factor,
                        height = std::int64_t{natural->height} * factor;
-    if (!platform::IsDecodableSize(width, height)) return false;
+    // Over the budget the frame keeps its natural size: no failure of the file.
+    if (!platform::FitsPixelLimit(width, height)) return false;
     const std::filesystem::path copy = cacheFolder / p.bitmapPath.filename();
     const std::optional<platform::ImageSize> cached = platform::ProbeImageFile(copy);
     if (!cached || cached->width != width || cached->height != height) {

@@ -1,4 +1,5 @@
 // The catalogue's thumbnails: a skin's landscape frame drawn over a 120 x 120 square.
+#include <new>
 #include <system_error>
 
 #include "skins/frame_composition.h"
@@ -27,7 +28,13 @@ bool MakeSkinThumbnail(const std::filesystem::path& thumbnailPath, FrameSkin& sk
         drawing.height = kThumbnailSide;
         drawing.orientation = FrameOrientation::Horizontal;
         // Fitting may shrink the record's piece sizes; drawing reads them back from the file.
-        DrawFrame(square, skin, drawing, bitmaps);
+        try {
+            DrawFrame(square, skin, drawing, bitmaps);
+        } catch (const std::bad_alloc&) {
+            // Pieces asking for more than the picture budget: the square stays plain, as for a
+            // bitmap that cannot be read, and the record gets the file's sizes back.
+            RestoreFramePieces(skin);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove(thumbnailPath, ignored);

@@ -196,6 +196,7 @@ bool MainWindow::Start() {
     }
     std::vector<engine::ReplacedValue> replaced;
     settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage(), &replaced);
+    settings::ApplyPixelLimit(app_.pixelLimitMegapixels);
     if (catalogueUsable_) engine::SelectStoredSkin(options_, catalogue_, skinFolder);
     RunFillStep();
     selectedInfo_.Clear();

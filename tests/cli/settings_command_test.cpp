@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "cli/convert_command.h"
+#include "platform/graphics/raster.h"
 #include "platform/registry.h"
 #include "support/pictures.h"
 #include "support/scoped_environment_variable.h"
@@ -132,6 +133,45 @@ TEST(SettingsCommand, ConvertStartsFromTheStoredOptions) {
 
 // A configuration with resizeLength 2147483647 made the conversion crash, and namingScheme 99
 // named every result "work-.png": such values take their defaults and are named on err.
+TEST(SettingsCommand, ThePixelLimitIsStoredShownAndHoldsForConvert) {
+    km::testing::TempFolder folder;
+    km::testing::ScopedEnvironmentVariable override(platform::kPixelLimitVariable, nullptr);
+    const auto photo = km::testing::WritePicture(folder / "wide.png", 2000, 1000, 2);  // 2 megapixels
+    const auto convert = [&](std::string* err) {
+        auto parsed = ParseConvertArguments({"--defaults", "--set", "resizeEnabled=0", "--set", "folderMode=0",
+                                             "--on-exists", "overwrite", photo.string()});
+        std::istringstream in;
+        std::ostringstream out, errors;
+        const int status = RunConvert(std::get<ConvertArguments>(parsed), {in, out, errors, false, false});
+        *err = errors.str();
+        return status;
+    };
+    std::string out, err;
+    ASSERT_EQ(Settings({"pixel-limit", "1"}), kExitOk);
+    ASSERT_EQ(Settings({"pixel-limit"}, &out), kExitOk);
+    EXPECT_EQ(out, "1 megapixels (stored)\n");
+    EXPECT_EQ(convert(&err), kExitFileFailed);
+    EXPECT_NE(err.find("'" + photo.string() + "': a picture of 2000 x 1000 pixels is over the limit of 1 megapixels"),
+              std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "output" / "wide.jpg"));
+
+    override.Set("2.5");  // one run's own budget
+    ASSERT_EQ(Settings({"pixel-limit"}, &out), kExitOk);
+    EXPECT_EQ(out, "2.5 megapixels (KELVAMIRON_PIXEL_LIMIT)\n");
+    EXPECT_EQ(convert(&err), kExitOk) << err;
+    EXPECT_TRUE(std::filesystem::exists(folder / "output" / "wide.jpg"));
+    override.Set(nullptr);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"pixel-limit", "0"}, {"pixel-limit", "100001"}, {"pixel-limit", "2.5"}, {"pixel-limit", "1", "2"}}) {
+        EXPECT_EQ(Settings(bad), kExitUsage);
+    }
+    ASSERT_EQ(Settings({"pixel-limit"}, &out), kExitOk);
+    EXPECT_EQ(out, "1 megapixels (stored)\n");  // refused values changed nothing
+    ASSERT_EQ(Settings({"pixel-limit", "300"}), kExitOk);
+    platform::SetPixelLimit(0);  // the convert above set the process's budget
+}
+
 TEST(SettingsCommand, ValuesOutOfRangeInAConfigurationTakeTheirDefaults) {
     km::testing::TempFolder folder;
     const auto photo = km::testing::WritePicture(folder / "a.png", 9, 6, 2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <cctype>
+#include <optional>
+#include <vector>
 
 #include "settings/settings_store.h"
 #include "support/temp_folder.h"
@@ -52,6 +54,7 @@ AppSettings Distinctive(const std::filesystem::path& program) {
     app.photoPrintWnd = {100, 200};
     app.preview = {2, 1, 0, 0, 1, 0x00332211u};
     app.serviceEnable = {0, 1};
+    app.pixelLimitMegapixels = 120;
     return app;
 }
 
@@ -72,6 +75,7 @@ TEST_F(AppSettingsStore, AFirstRunGivesTheStartDefaults) {
     EXPECT_EQ(app.bannerTexts[0], "사용법/팁 :");
     EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
     EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(app.pixelLimitMegapixels, kDefaultPixelLimitMegapixels);
     EXPECT_EQ(options.resizeLength, 640);  // the full reset
     EXPECT_EQ(options.outputPath, program_.string());
 }
@@ -94,6 +98,7 @@ TEST_F(AppSettingsStore, InitOptionsResetsAllButTheInstallFolder) {
     EXPECT_EQ(app.photoPrintWnd, (WindowPos{-1000, -1000}));
     EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
     EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
+    EXPECT_EQ(app.pixelLimitMegapixels, 120);  // the computer's memory did not change
     EXPECT_EQ(options.resizeLength, 640);
     EXPECT_EQ(options.cropEnabled, 0);
     EXPECT_EQ(options.outputPath, program_.string());
@@ -112,6 +117,7 @@ TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     EXPECT_EQ(Group("AlertNewVersion"), "2.3 seen");
     EXPECT_EQ(Group("PreviewOption"), "2 1 0 0 1 17 34 51");
     EXPECT_EQ(Group("ServiceEnable"), "0 1");
+    EXPECT_EQ(Group("PixelLimit"), "120");
     EXPECT_EQ(store_->QueryValue(std::string(kBaseKey), "PreviewOption")->data.size(), 32u);
 
     AppSettings loaded;
@@ -121,6 +127,33 @@ TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     EXPECT_EQ(loadedOptions.resizeLength, 2048);
     EXPECT_EQ(loadedOptions.imageMarkTab, 2);
     EXPECT_EQ(loadedOptions.textMarkTab, 3);
+}
+
+TEST_F(AppSettingsStore, TheStoredPixelLimitHoldsOnlyWithinItsRange) {
+    const struct { std::vector<std::uint8_t> stored; std::optional<int> read; } cases[] = {
+        {NumberGroupBytes({50}, 16), 50},
+        {NumberGroupBytes({1}, 16), 1},
+        {NumberGroupBytes({100000}, 16), 100000},
+        {NumberGroupBytes({0}, 16), std::nullopt},
+        {NumberGroupBytes({100001}, 16), std::nullopt},
+        {NumberGroupBytes({-300}, 16), std::nullopt},
+        {{'x', 'y', 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NumberGroupText(c.stored, c.stored.size()));
+        ASSERT_TRUE(store_->CreateKey(std::string(kBaseKey)));
+        ASSERT_TRUE(store_->SetValue(std::string(kBaseKey), "PixelLimit", platform::kRegBinary, c.stored));
+        EXPECT_EQ(ReadStoredPixelLimit(*store_), c.read);
+        // Stored before the program's first run, it holds from that run on.
+        AppSettings app;
+        ConversionOptions options;
+        Load(app, options);
+        EXPECT_EQ(app.pixelLimitMegapixels, c.read.value_or(kDefaultPixelLimitMegapixels));
+    }
+    EXPECT_FALSE(StorePixelLimit(*store_, 0));
+    EXPECT_FALSE(StorePixelLimit(*store_, 100001));
+    ASSERT_TRUE(StorePixelLimit(*store_, 75));
+    EXPECT_EQ(ReadStoredPixelLimit(*store_), 75);
 }
 
 TEST_F(AppSettingsStore, AnotherProgramFolderKeepsTheBannerDefault) {

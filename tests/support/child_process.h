@@ -3,10 +3,12 @@
 #pragma once
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +55,23 @@ inline std::optional<std::string> RunInChildProcess(const std::function<std::str
     ::waitpid(child, &status, 0);
     if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return text;
+}
+
+/// Limits the calling process's address space to bytes in all (RLIMIT_AS): an allocation that
+/// would go beyond fails instead. Call it in a child process only. False when it could not be set.
+inline bool LimitAddressSpace(std::size_t bytes) {
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+/// The address space the calling process uses now, in bytes (0 when it cannot be read).
+inline std::size_t AddressSpaceInUse() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    return read ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 }  // namespace km::testing

@@ -15,7 +15,7 @@ struct EmfPictureSize {
     int width = 0, height = 0;
 };
 /// Largest width or height DecodeEmf renders; bigger frames give an empty Bitmap.
-inline constexpr int kMaxEmfSidePx = 20000;
+inline constexpr int kMaxEmfSidePx = kMaxPictureSide;
 /// The size DecodeEmf renders at (the header's frame at 96 dpi), read from the header alone;
 /// nothing when the header is unusable or the size is zero or beyond kMaxEmfSidePx.
 std::optional<EmfPictureSize> EmfSizeFromHeader(std::span<const std::uint8_t> bytes);

@@ -48,11 +48,6 @@ std::optional<ImageSize> DecodedSize(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool IsDecodableSize(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxDecodeSide && height <= kMaxDecodeSide &&
-           width * height <= kMaxDecodePixels;
-}
-
 ImageKind SniffImageKind(std::span<const std::uint8_t> head) {
     using namespace std::string_view_literals;
     if (StartsWith(head, "\xFF\xD8\xFF"sv)) return ImageKind::Jpeg;
@@ -78,12 +73,15 @@ std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
         break;
     case ImageKind::Bmp: size = detail::ProbeBmp(*head); break;
     case ImageKind::Tiff: size = detail::ProbeTiffFile(path); break;
-    // The metafile's pixel size is whatever its renderer makes of the frame.
-    case ImageKind::Emf: size = DecodedSize(path); break;
+    // The renderer draws the header's frame at 96 dpi; a header longer than the head is read whole.
+    case ImageKind::Emf:
+        if (const auto frame = EmfSizeFromHeader(*head)) size = ImageSize{frame->width, frame->height};
+        else size = DecodedSize(path);
+        break;
     case ImageKind::Jpeg:
     case ImageKind::Unknown: break;
     }
-    if (size && !IsDecodableSize(size->width, size->height)) size.reset();
+    if (size && (size->width <= 0 || size->height <= 0)) size.reset();
     return size;
 }
 

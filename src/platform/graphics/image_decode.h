@@ -1,5 +1,6 @@
 // Decoders for the non-JPEG source kinds: PNG, TIFF, GIF, BMP and EMF, picked by content.
-// Every file is untrusted: any fault gives an empty Bitmap, never a crash.
+// Every file is untrusted: any fault gives an empty Bitmap, never a crash. A picture over the
+// budget is refused before it is allocated (LastRefusedPicture tells it from a damaged file).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +13,8 @@
 
 namespace km::platform {
 
-/// Pictures beyond these are refused rather than allocated.
-inline constexpr int kMaxDecodeSide = 30000;
-inline constexpr std::int64_t kMaxDecodePixels = 400'000'000;
-/// True when width x height is positive and within the limits above.
-bool IsDecodableSize(std::int64_t width, std::int64_t height);
+/// No decoded side is longer than this (the picture budget, AdmitPicture, refuses more).
+inline constexpr int kMaxDecodeSide = kMaxPictureSide;
 
 enum class ImageKind { Unknown, Jpeg, Png, Gif, Tiff, Bmp, Emf };
 /// The kind told by the first bytes of the file (magic numbers, not the extension).
@@ -25,8 +23,9 @@ ImageKind SniffImageKind(std::span<const std::uint8_t> head);
 struct ImageSize {
     int width = 0, height = 0;
 };
-/// The size from the header of a PNG, GIF, TIFF, BMP or EMF file, reading as little as it can;
-/// nothing for JPEG (the engine's adapter probes those), unknown kinds and unreadable files.
+/// The size from the header of a PNG, GIF, TIFF, BMP or EMF file, reading as little as it can,
+/// as the file claims it (over the budget too, so that the caller can say so); nothing for JPEG
+/// (the engine's adapter probes those), unknown kinds and unreadable files.
 std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path);
 
 /// Decodes the first picture of a PNG, TIFF, GIF, BMP or EMF file into 32-bit BGRA with

@@ -75,7 +75,7 @@ std::optional<BmpHeader> ParseHeader(std::span<const std::uint8_t> bytes) {
     } else {
         return std::nullopt;
     }
-    if (!IsValidLayout(h) || !IsDecodableSize(h.width, h.height)) return std::nullopt;
+    if (!IsValidLayout(h) || h.width <= 0 || h.height <= 0) return std::nullopt;
     if (h.bits <= 8) {
         const std::size_t full = std::size_t{1} << h.bits;
         h.paletteCount = h.paletteCount == 0 ? full : std::min(h.paletteCount, full);
@@ -118,10 +118,16 @@ void PutArgb(std::uint8_t* p, std::uint32_t argb) {
     p[2] = static_cast<std::uint8_t>(argb >> 16), p[3] = static_cast<std::uint8_t>(argb >> 24);
 }
 
+// Row bytes times rows must be there: a file cut short is damaged, checked before allocating.
+bool HoldsUncompressedRows(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
+    const std::uint64_t stride = (std::uint64_t(h.width) * h.bits + 31) / 32 * 4;
+    return h.dataOffset <= bytes.size() && stride * h.height <= bytes.size() - h.dataOffset;
+}
+
+// False when cancelled.
 bool DecodeUncompressed(std::span<const std::uint8_t> bytes, const BmpHeader& h, Bitmap& out,
                         const CancelToken& cancel) {
     const std::uint64_t stride = (std::uint64_t(h.width) * h.bits + 31) / 32 * 4;
-    if (h.dataOffset > bytes.size() || stride * h.height > bytes.size() - h.dataOffset) return false;
     const auto palette = ReadPalette(bytes, h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     for (int r = 0; r < h.height; ++r) {
@@ -147,47 +153,56 @@ bool DecodeUncompressed(std::span<const std::uint8_t> bytes, const BmpHeader& h,
     return true;
 }
 
-// RLE data is a stream of (count, value) pairs and escapes; pixels it never reaches keep
-// palette index 0. Writes outside the picture are dropped, positions never run past it.
-bool DecodeRle(std::span<const std::uint8_t> bytes, const BmpHeader& h, Bitmap& out) {
+// Walks the run-length stream (pairs of count and value, and escapes), calling put(x, y, index)
+// for every pixel inside the picture, y counted from the bottom; positions never run past it.
+// True when the stream is whole: it reaches its end-of-bitmap escape or every row. Data that
+// runs out before that (or inside a run or a move) is a cut file, however much of it decoded.
+template <typename Put>
+bool WalkRle(std::span<const std::uint8_t> bytes, const BmpHeader& h, Put&& put) {
     if (h.dataOffset >= bytes.size()) return false;
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(h.width) * h.height, 0);
     const bool rle4 = h.compression == kRle4;
-    int x = 0, y = 0;  // y counts rows from the bottom
-    auto put = [&](int index) {
+    int x = 0, y = 0;
+    const auto emit = [&](int index) {
         if (x >= h.width) return;
-        if (y < h.height) indices[static_cast<std::size_t>(y) * h.width + x] = static_cast<std::uint8_t>(index);
+        if (y < h.height) put(x, y, index);
         ++x;
     };
     const std::uint8_t* d = bytes.data();
     std::size_t pos = h.dataOffset;
-    while (bytes.size() - pos >= 2 && y < h.height) {
+    while (y < h.height) {
+        // The last row may end with the data, without its end of line or the end of the bitmap.
+        if (bytes.size() - pos < 2) return y == h.height - 1 && x >= h.width;
         const int count = d[pos], value = d[pos + 1];
         pos += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+            for (int i = 0; i < count; ++i) emit(rle4 ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
         } else if (value == 0) {
             x = 0, ++y;
         } else if (value == 1) {
-            break;
+            return true;
         } else if (value == 2) {
-            if (bytes.size() - pos < 2) break;
+            if (bytes.size() - pos < 2) return false;
             x = std::min(x + d[pos], h.width), y = std::min(y + d[pos + 1], h.height);
             pos += 2;
         } else {
             const std::size_t used = rle4 ? (value + 1) / 2 : value;
-            if (bytes.size() - pos < used) break;
-            for (int i = 0; i < value; ++i) put(rle4 ? (i % 2 == 0 ? d[pos + i / 2] >> 4 : d[pos + i / 2] & 15) : d[pos + i]);
+            if (bytes.size() - pos < used) return false;
+            for (int i = 0; i < value; ++i) emit(rle4 ? (i % 2 == 0 ? d[pos + i / 2] >> 4 : d[pos + i / 2] & 15) : d[pos + i]);
             pos += used + (used & 1);  // absolute runs are padded to 16 bits
             pos = std::min(pos, bytes.size());
         }
     }
+    return true;
+}
+
+// Pixels the stream never reaches keep palette index 0.
+void DecodeRle(std::span<const std::uint8_t> bytes, const BmpHeader& h, Bitmap& out) {
     const auto palette = ReadPalette(bytes, h);
     for (int r = 0; r < h.height; ++r) {
-        std::uint8_t* dst = out.Row(h.height - 1 - r);
-        for (int c = 0; c < h.width; ++c, dst += 4) PutArgb(dst, palette[indices[std::size_t(r) * h.width + c]]);
+        std::uint8_t* dst = out.Row(r);
+        for (int c = 0; c < h.width; ++c, dst += 4) PutArgb(dst, palette[0]);
     }
-    return true;
+    WalkRle(bytes, h, [&](int x, int y, int index) { PutArgb(out.Row(h.height - 1 - y) + 4 * x, palette[index]); });
 }
 
 // Many writers fill the alpha field of 32-bit bit-field bitmaps with zeros and mean "opaque".
@@ -209,10 +224,14 @@ std::optional<ImageSize> ProbeBmp(std::span<const std::uint8_t> head) {
 
 Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const CancelToken& cancel) {
     const auto header = ParseHeader(bytes);
-    if (!header) return {};
-    Bitmap bitmap(header->width, header->height);
+    if (!header || !AdmitPicture(header->width, header->height)) return {};
+    // The whole picture must be in the file before anything is allocated for it.
     const bool rle = header->compression == kRle8 || header->compression == kRle4;
-    if (!(rle ? DecodeRle(bytes, *header, bitmap) : DecodeUncompressed(bytes, *header, bitmap, cancel))) return {};
+    const bool whole = rle ? WalkRle(bytes, *header, [](int, int, int) {}) : HoldsUncompressedRows(bytes, *header);
+    if (!whole) return {};
+    Bitmap bitmap(header->width, header->height);
+    if (rle) DecodeRle(bytes, *header, bitmap);
+    else if (!DecodeUncompressed(bytes, *header, bitmap, cancel)) return {};
     if (header->masks[3] != 0) OpaqueWhenAlphaUnused(bitmap);
     return bitmap;
 }

@@ -85,7 +85,7 @@ Bitmap DecodeGif(std::span<const std::uint8_t> bytes) {
             // A zero logical screen takes the frame's extent.
             const long width = gif->SWidth > 0 ? gif->SWidth : long{desc.Left} + desc.Width;
             const long height = gif->SHeight > 0 ? gif->SHeight : long{desc.Top} + desc.Height;
-            if (IsDecodableSize(width, height) && IsDecodableSize(desc.Width, desc.Height)) {
+            if (AdmitPicture(width, height) && AdmitPicture(desc.Width, desc.Height)) {
                 Bitmap canvas(static_cast<int>(width), static_cast<int>(height));  // transparent
                 if (ReadFrame(gif, transparentIndex, canvas)) result = std::move(canvas);
             }

@@ -20,7 +20,22 @@ struct PngState {
     png_bytep icc;
     png_uint_32 iccSize;
     const CancelToken* cancel;
+    png_size_t fileRowBytes;  // a row as stored, before the transformations
 };
+
+// Deflate turns at most 2 bits into 258 bytes; compressed data shorter than that allows for the
+// rows (each with its filter byte) cannot hold the picture, whatever the header claims.
+constexpr std::uint64_t kMostDeflateRatio = 1032;
+
+bool DataCouldHoldRows(std::span<const std::uint8_t> bytes, std::uint64_t rowBytes, std::uint64_t rows) {
+    std::uint64_t compressed = 0;
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::uint64_t length = ReadBe(bytes, at, 4).value_or(0);
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) compressed += length;
+        at += 12 + length;
+    }
+    return compressed * kMostDeflateRatio >= (rowBytes + 1) * rows;
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
@@ -37,8 +52,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 bool ReadInfoPhase(PngState* s) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     png_set_read_fn(s->png, s, ReadFromMemory);
-    png_set_user_limits(s->png, kMaxDecodeSide, kMaxDecodeSide);
     png_read_info(s->png, s->info);
+    s->fileRowBytes = png_get_rowbytes(s->png, s->info);
     const int colorType = png_get_color_type(s->png, s->info);
     png_set_expand(s->png);
     if (png_get_bit_depth(s->png, s->info) == 16) png_set_scale_16(s->png);
@@ -83,7 +98,8 @@ Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>*
     if (!s.png) return {};
     s.info = png_create_info_struct(s.png);
     Bitmap bitmap;
-    if (s.info && ReadInfoPhase(&s) && IsDecodableSize(s.width, s.height)) {
+    if (s.info && ReadInfoPhase(&s) && AdmitPicture(s.width, s.height) &&
+        DataCouldHoldRows(bytes, s.fileRowBytes, s.height)) {
         try {
             Bitmap decoded(static_cast<int>(s.width), static_cast<int>(s.height));
             if (ReadRowsPhase(&s, decoded.Row(0), decoded.Stride())) {

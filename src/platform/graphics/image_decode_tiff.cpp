@@ -88,7 +88,7 @@ Bitmap ReadFirstPicture(TIFF* tif, std::vector<std::uint8_t>* iccProfile) {
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
         return {};
     char message[1024];
-    if (!IsDecodableSize(width, height) || !TIFFRGBAImageOK(tif, message)) return {};
+    if (!AdmitPicture(width, height) || !TIFFRGBAImageOK(tif, message)) return {};
     // Rows stay in the file's order, as for every other kind: the orientation tag is
     // metadata, applied with the Exif orientation by the caller.
     std::uint16_t orientation = ORIENTATION_TOPLEFT;

@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace km::platform {
@@ -10,6 +15,7 @@ namespace km::platform {
 namespace {
 
 std::atomic<std::size_t> pictureByteLimit{0};
+std::atomic<std::int64_t> pixelLimit{0};
 thread_local std::optional<RefusedPicture> lastRefused;
 
 std::size_t PhysicalMemoryBytes() {
@@ -18,7 +24,46 @@ std::size_t PhysicalMemoryBytes() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
 }
 
+// Megapixels as a decimal number; nothing when the text is not a positive one. from_chars, as
+// the C locale of a Qt program may want a decimal comma.
+std::optional<std::int64_t> ParseMegapixels(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    const char* end = text + std::strlen(text);
+    double megapixels = 0;
+    const auto [stop, error] = std::from_chars(text, end, megapixels);
+    if (error != std::errc() || stop != end || !(megapixels > 0)) return std::nullopt;
+    constexpr double kLargest = 1e15;  // megapixels; keeps the product within 64 bits
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(megapixels, kLargest) * 1e6));
+}
+
 }  // namespace
+
+std::optional<std::int64_t> PixelLimitFromEnvironment() { return ParseMegapixels(std::getenv(kPixelLimitVariable)); }
+
+std::int64_t PixelLimit() {
+    if (const auto fromEnvironment = PixelLimitFromEnvironment()) return *fromEnvironment;
+    const std::int64_t stored = pixelLimit.load(std::memory_order_relaxed);
+    return stored > 0 ? stored : kDefaultPixelLimit;
+}
+
+void SetPixelLimit(std::int64_t pixels) { pixelLimit.store(pixels > 0 ? pixels : 0, std::memory_order_relaxed); }
+
+bool FitsPixelLimit(std::int64_t width, std::int64_t height) {
+    // Sides first: within them the product cannot overflow.
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= PixelLimit();
+}
+
+bool AdmitPicture(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0) return false;
+    if (FitsPixelLimit(width, height)) return true;
+    const std::int64_t limit = PixelLimit();
+    const std::uint64_t bytes = width <= kMaxPictureSide && height <= kMaxPictureSide
+                                    ? static_cast<std::uint64_t>(width * height) * 4
+                                    : UINT64_MAX;
+    lastRefused = RefusedPicture{width, height, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX)), limit};
+    return false;
+}
 
 std::size_t PictureByteLimit() {
     const std::size_t limit = pictureByteLimit.load(std::memory_order_relaxed);
@@ -30,14 +75,16 @@ std::size_t PictureByteLimit() {
 void SetPictureByteLimit(std::size_t bytes) { pictureByteLimit.store(bytes, std::memory_order_relaxed); }
 
 std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t bytes) {
+    if (width <= 0 || height <= 0) return {};
+    if (!AdmitPicture(width, height)) throw std::bad_alloc();
     try {
         if (bytes > PictureByteLimit()) throw std::bad_alloc();
         return std::vector<std::uint8_t>(bytes);
     } catch (const std::bad_alloc&) {
-        lastRefused = RefusedPicture{width, height, bytes};
+        lastRefused = RefusedPicture{width, height, bytes, 0};
         throw;
     } catch (const std::length_error&) {
-        lastRefused = RefusedPicture{width, height, bytes};
+        lastRefused = RefusedPicture{width, height, bytes, 0};
         throw std::bad_alloc();
     }
 }

@@ -23,11 +23,36 @@ struct ArgbView {
     const std::uint8_t* Row(int shownRow) const { return topRow + shownRow * stride; }
 };
 
-/// A picture allocation that did not succeed: its size in pixels and bytes.
+/// A picture allocation that did not succeed: its size in pixels and bytes, and the pixel limit
+/// it was over (0 when it was within the limit and memory ran out).
 struct RefusedPicture {
-    int width = 0, height = 0;
+    std::int64_t width = 0, height = 0;
     std::size_t bytes = 0;
+    std::int64_t pixelLimit = 0;
 };
+
+/// The one budget for every picture the program holds, checked before anything is allocated:
+/// decoded sources, resize targets, framed canvases, frame pieces and marks alike. A file or
+/// option asking for more fails with its own message instead of exhausting memory; what one
+/// conversion holds at a time is then a small multiple of the budget.
+inline constexpr std::int64_t kDefaultPixelLimit = 300'000'000;
+/// No side may be longer than this, whatever the budget: sizes stay far from int overflow.
+inline constexpr int kMaxPictureSide = 30000;
+/// The environment variable that overrides the budget for one process, in megapixels.
+inline constexpr char kPixelLimitVariable[] = "KELVAMIRON_PIXEL_LIMIT";
+/// The budget in pixels: KELVAMIRON_PIXEL_LIMIT when it holds a positive number of megapixels
+/// (fractions allowed), else what SetPixelLimit gave, else kDefaultPixelLimit.
+std::int64_t PixelLimit();
+/// The budget KELVAMIRON_PIXEL_LIMIT sets, if it holds a positive number.
+std::optional<std::int64_t> PixelLimitFromEnvironment();
+/// Sets the budget for the whole process (the stored application setting); 0 puts the default back.
+void SetPixelLimit(std::int64_t pixels);
+/// True when width x height (64-bit, never overflowing) is a picture within kMaxPictureSide and
+/// PixelLimit(). Sizes of zero or less are no picture: false.
+bool FitsPixelLimit(std::int64_t width, std::int64_t height);
+/// FitsPixelLimit for a picture about to be allocated: a refusal of a positive size is also
+/// remembered as the calling thread's refused picture, so that the file fails with its reason.
+bool AdmitPicture(std::int64_t width, std::int64_t height);
 
 /// Bytes one picture may take at most. Larger requests are refused before any memory is
 /// touched: zero-filling an over-committed buffer could get the process killed instead.
@@ -35,8 +60,9 @@ struct RefusedPicture {
 std::size_t PictureByteLimit();
 /// Sets the limit for the whole process; 0 puts the default back.
 void SetPictureByteLimit(std::size_t bytes);
-/// Zero-filled bytes for a width x height picture. Throws std::bad_alloc when the size is
-/// above the limit or memory runs out, and remembers the refusal for the calling thread.
+/// Zero-filled bytes for a width x height picture. Throws std::bad_alloc when the picture is over
+/// the pixel budget, the bytes are above the byte limit or memory runs out, and remembers the
+/// refusal for the calling thread. An empty picture (a side of 0) gives no bytes.
 std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t bytes);
 /// The last refusal on the calling thread since ForgetRefusedPicture, if any. Decoders turn
 /// a refusal into an empty picture; this tells a caller that memory, not the file, failed.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/ui_language.h"
@@ -265,6 +266,8 @@ void DrawText(const RasterView& picture, std::string_view textUtf8, const TextSt
 InkBox ScanInkBox(std::string_view textUtf8, const TextStyle& style, int alpha, TextExtent extent) {
     if (extent.width <= 0 || extent.height <= 0) return {};
     const int w = extent.width, h = extent.height;
+    // A huge font or text is refused by the picture budget, not by an allocation that cannot succeed.
+    if (!AdmitPicture(2 * std::int64_t{w}, 2 * std::int64_t{h})) throw std::bad_alloc();
     const int width = 2 * w, height = 2 * h;
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 3;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height, 255);
