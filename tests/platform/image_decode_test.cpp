@@ -572,17 +572,14 @@ TEST(ImageDecode, ProbeReadsHeaderSizes) {
         EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(bitmap.Height(), c.height);
     }
-    // A claim beyond the longest side is told as claimed, so that the file fails naming it; the
-    // decoder refuses it before allocating.
+    // A claim beyond the longest side is told as claimed, so that the file fails naming it (the
+    // decoders' refusals are tested with the picture budget).
     WriteAll(folder / "huge.png", PngHeaderOnly(40000, 10));
     const auto huge = ProbeImageFile(folder / "huge.png");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->width, 40000);
     EXPECT_EQ(huge->height, 10);
-    ForgetRefusedPicture();
     EXPECT_TRUE(DecodeImageFile(folder / "huge.png").IsEmpty());
-    ASSERT_TRUE(LastRefusedPicture());
-    EXPECT_EQ(LastRefusedPicture()->width, 40000);
 }
 
 // Metafiles go to the metafile decoder; the dispatch must hand over the same bytes.
