@@ -26,7 +26,7 @@
 #include "ui/application.h"
 #include "ui/controls/path_dialog.h"
 #include "ui/controls/picture_ex.h"
-#include "ui/controls/static_filespec.h"
+#include "ui/controls/path_label.h"
 #include "ui/controls/tool_tip.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/done_dialog.h"
@@ -119,7 +119,7 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     auto* pathRow = new QHBoxLayout;
     selectedLabel_ = new QLabel(Tr(kTextSelectedFile), this);
     selectedLabel_->setObjectName(QString::number(kSelectedLabel));
-    pathLabel_ = new StaticFilespec(true, this);
+    pathLabel_ = new PathLabel(true, this);
     pathLabel_->setObjectName(QString::number(kPathLabel));
     pathRow->addWidget(selectedLabel_);
     pathRow->addWidget(pathLabel_, 1);

@@ -24,7 +24,7 @@ namespace km::ui {
 class FileList;
 class PictureEx;
 class PropertySheet;
-class StaticFilespec;
+class PathLabel;
 class ToolTip;
 
 struct StartUp {
@@ -124,7 +124,7 @@ private:
     int selectedPhotoWidth_ = 0, selectedPhotoHeight_ = 0;
 
     QLabel* selectedLabel_;
-    StaticFilespec* pathLabel_;
+    PathLabel* pathLabel_;
     FileList* list_;
     PropertySheet* sheet_;
     PictureEx* banner_ = nullptr;

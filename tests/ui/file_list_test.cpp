@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "ui/controls/path_dialog.h"
-#include "ui/controls/static_filespec.h"
+#include "ui/controls/path_label.h"
 #include "ui/file_sources.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_text.h"
@@ -181,13 +181,13 @@ TEST_F(FileListTest, SelectingAPhotoShowsItsPathAndMakesItsPicture) {
     const auto photo = Photo("sel/wide.jpg", 300, 200);
     auto window = StartWindow({photo});
     const auto thumb = Program() / "~thumb.jpg";
-    EXPECT_EQ(window->findChild<StaticFilespec*>("1021")->Text(), Q(photo));
+    EXPECT_EQ(window->findChild<PathLabel*>("1021")->Text(), Q(photo));
     EXPECT_TRUE(std::filesystem::exists(thumb));
     EXPECT_EQ(window->SelectedPhotoWidth(), 300);
     EXPECT_EQ(window->SelectedPhotoHeight(), 200);
     QTest::mouseClick(window->findChild<QPushButton*>("1007"), Qt::LeftButton);
     EXPECT_EQ(window->List().Count(), 0);
-    EXPECT_EQ(window->findChild<StaticFilespec*>("1021")->Text(), "");
+    EXPECT_EQ(window->findChild<PathLabel*>("1021")->Text(), "");
     EXPECT_FALSE(std::filesystem::exists(thumb));
     EXPECT_EQ(window->SelectedPhotoWidth(), 0);
 }

@@ -1,4 +1,4 @@
-#include "ui/controls/static_filespec.h"
+#include "ui/controls/path_label.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,24 +24,24 @@ QString ElidePath(const QString& path, const QFontMetrics& metrics, int width) {
     return folders.left(keep) + kEllipsis + name;
 }
 
-StaticFilespec::StaticFilespec(bool pathEllipsis, QWidget* parent) : QWidget(parent), pathEllipsis_(pathEllipsis) {
+PathLabel::PathLabel(bool pathEllipsis, QWidget* parent) : QWidget(parent), pathEllipsis_(pathEllipsis) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void StaticFilespec::SetText(const QString& text) {
+void PathLabel::SetText(const QString& text) {
     text_ = text;
     update();
 }
 
-QString StaticFilespec::ShownText() const {
+QString PathLabel::ShownText() const {
     const QFontMetrics metrics(font());
     return pathEllipsis_ ? ElidePath(text_, metrics, width())
                          : metrics.elidedText(text_, Qt::ElideRight, width());
 }
 
-QSize StaticFilespec::sizeHint() const { return {200, QFontMetrics(font()).height() + 4}; }
+QSize PathLabel::sizeHint() const { return {200, QFontMetrics(font()).height() + 4}; }
 
-void StaticFilespec::paintEvent(QPaintEvent*) {
+void PathLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
     painter.setPen(palette().color(QPalette::ButtonText));

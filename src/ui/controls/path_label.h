@@ -12,9 +12,9 @@ namespace km::ui {
 /// the name alone does not fit.
 QString ElidePath(const QString& path, const QFontMetrics& metrics, int width);
 
-class StaticFilespec : public QWidget {
+class PathLabel : public QWidget {
 public:
-    explicit StaticFilespec(bool pathEllipsis = true, QWidget* parent = nullptr);
+    explicit PathLabel(bool pathEllipsis = true, QWidget* parent = nullptr);
 
     void SetText(const QString& text);
     QString Text() const { return text_; }
