@@ -353,7 +353,7 @@ void MainWindow::LoadFile() {
     dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
     dialog.setLabelText(QFileDialog::FileType, Tr(kTextFileTypeLabel));
     dialog.setLabelText(QFileDialog::Accept, Tr(kTextOpenButton));
-    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancelButton));
+    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancel));
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList files = dialog.selectedFiles();
     list_->SetSelectFirstAdded(true);

@@ -28,7 +28,6 @@ inline constexpr UiText kTextLookIn{"Look in:", "찾는 위치:"};
 inline constexpr UiText kTextFileNameLabel{"File name:", "파일 이름:"};
 inline constexpr UiText kTextFileTypeLabel{"Files of type:", "파일 형식:"};
 inline constexpr UiText kTextOpenButton{"&Open", "열기(&O)"};
-inline constexpr UiText kTextCancelButton{"Cancel", "취소"};
 
 // Korean UI only: the main window's tooltips.
 inline constexpr const char* kToolTipLoadFile = "파일(들)을 선택해서 리스트에 추가합니다";

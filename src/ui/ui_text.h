@@ -23,6 +23,10 @@ inline std::string ToUtf8(const QString& text) { return text.toStdString(); }
 std::filesystem::path ToPath(const QString& path);
 QString FromPath(const std::filesystem::path& path);
 
+/// Button texts every window shares.
+inline constexpr UiText kTextOk{"OK", "확인"};
+inline constexpr UiText kTextCancel{"Cancel", "취소"};
+
 inline bool IsKorean() { return platform::CurrentUiLanguage() == platform::UiLanguage::Korean; }
 
 }  // namespace km::ui

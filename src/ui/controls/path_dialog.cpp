@@ -22,8 +22,6 @@ constexpr int kStatusChars = 45;
 constexpr UiText kRecurse{"Recurse subdirectories", "하위 폴더 포함"};
 constexpr UiText kNewFolderButton{"&Make New Folder", "새 폴더 만들기(&M)"};
 constexpr UiText kNewFolderName{"New Folder", "새 폴더"};
-constexpr UiText kOk{"OK", "확인"};
-constexpr UiText kCancel{"Cancel", "취소"};
 constexpr UiText kFolderLabel{"Folder:", "폴더:"};
 }  // namespace
 
@@ -83,9 +81,9 @@ PathDialog::PathDialog(QWidget* owner, const QString& caption, const QString& pr
             if (QDir().mkdir(candidate)) SelectFolder(candidate);
         });
     }
-    ok_ = buttons->addButton(Tr(kOk), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(Tr(kTextOk), QDialogButtonBox::AcceptRole);
     ok_->setObjectName(QStringLiteral("ok"));
-    buttons->addButton(Tr(kCancel), QDialogButtonBox::RejectRole);
+    buttons->addButton(Tr(kTextCancel), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

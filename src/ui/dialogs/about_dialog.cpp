@@ -13,7 +13,6 @@ namespace km::ui {
 namespace {
 constexpr UiText kCaption{"About kelvaMIRON", "About kelvaMIRON"};
 constexpr UiText kVersion{"kelvaMIRON ver 2.3", "kelvaMIRON ver 2.3"};
-constexpr UiText kOk{"OK", "확인"};
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
@@ -31,7 +30,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(text, 1);
     row->addSpacing(24);
     layout->addLayout(row);
-    auto* ok = new QPushButton(Tr(kOk), this);
+    auto* ok = new QPushButton(Tr(kTextOk), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
     ok->setMinimumWidth(80);

@@ -20,7 +20,6 @@ constexpr UiText kCaption{"Exif Information", "사진 Exif 정보"};
 constexpr UiText kItemColumn{"Item", "항목"};
 constexpr UiText kInformationColumn{"Information", "정보"};
 constexpr UiText kCopy{"Copy to Clipboard", "클립보드로 복사"};
-constexpr UiText kOk{"OK", "확인"};
 constexpr int kItemWidthPx = 90, kInformationWidthPx = 208;
 }  // namespace
 
@@ -58,7 +57,7 @@ ExifDialog::ExifDialog(QWidget* owner, const FileList& list, int index) : QDialo
     next_->setFixedWidth(32);
     QPushButton* copy = add("1019", Tr(kCopy));
     buttons->addStretch(1);
-    QPushButton* ok = add("1", Tr(kOk));
+    QPushButton* ok = add("1", Tr(kTextOk));
     ok->setDefault(true);
     layout->addLayout(buttons);
     connect(previous_, &QPushButton::clicked, this, [this] { Show(index_ - 1); });

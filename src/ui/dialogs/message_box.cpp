@@ -10,7 +10,6 @@ namespace km::ui {
 
 namespace {
 
-constexpr UiText kOk{"OK", "확인"};
 constexpr UiText kYes{"&Yes", "예(&Y)"};
 constexpr UiText kNo{"&No", "아니오(&N)"};
 constexpr UiText kReplacedIntro{"Some stored settings were outside their range and have been replaced:",
@@ -20,7 +19,7 @@ constexpr std::size_t kListedReplaced = 10;
 
 void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& title) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(Tr(kOk));
+    box.button(QMessageBox::Ok)->setText(Tr(kTextOk));
     box.exec();
 }
 

@@ -14,8 +14,6 @@
 namespace km::ui {
 
 namespace {
-constexpr UiText kOk{"OK", "확인"};
-constexpr UiText kCancel{"Cancel", "취소"};
 constexpr int kEditWidthPx = 220;
 }  // namespace
 
@@ -36,10 +34,10 @@ PresetTitleDialog::PresetTitleDialog(QWidget* parent, const QString& title,
     root->addLayout(row);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(Tr(kOk), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(Tr(kTextOk), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(Tr(kCancel), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(Tr(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

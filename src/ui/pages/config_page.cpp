@@ -55,7 +55,7 @@ QString AskKeyFile(QWidget* parent, bool save, const QString& startFolder) {
     dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
     dialog.setLabelText(QFileDialog::FileType, Tr(save ? kSaveAsType : kTextFileTypeLabel));
     dialog.setLabelText(QFileDialog::Accept, Tr(save ? kSave : kTextOpenButton));
-    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancelButton));
+    dialog.setLabelText(QFileDialog::Reject, Tr(kTextCancel));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
