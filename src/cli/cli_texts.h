@@ -17,6 +17,7 @@ inline constexpr UiText kTextMainUsage{
     "  info          print a photo's shooting data\n"
     "  skins         list, rebuild or hide the frame skins\n"
     "  placeholders  list the placeholders a text mark may hold ([E1] the shooting date, ...)\n"
+    "  html          write the HTML page of a run split into shards\n"
     "\n"
     "  kelvamiron-cli COMMAND --help   explains one command\n"
     "  kelvamiron-cli --version        prints the version\n"
@@ -38,6 +39,7 @@ inline constexpr UiText kTextMainUsage{
     "  info          사진의 촬영 정보 출력\n"
     "  skins         액자 스킨 목록, 다시 만들기, 숨기기\n"
     "  placeholders  텍스트 마크에 넣을 수 있는 치환자 목록 ([E1] 촬영 날짜, ...)\n"
+    "  html          shard 로 나눈 실행의 HTML 페이지 쓰기\n"
     "\n"
     "  kelvamiron-cli 명령 --help   명령 하나의 설명\n"
     "  kelvamiron-cli --version     버전 출력\n"
@@ -65,6 +67,14 @@ inline constexpr UiText kTextUsage{
     "                       otherwise), overwrite, or next (the next free number; needs renameFiles=1\n"
     "                       and a namingScheme with a number)\n"
     "  -r, --recursive      also convert the photos in sub-folders\n"
+    "  --jobs N             convert N files at once (default: one per processor core); the results\n"
+    "                       are those of converting one file after the other\n"
+    "  --shard K/N          convert only the files at the positions K, K+N, K+2N, ... of the list\n"
+    "                       sorted by path, numbered as in the whole list: N runs (on N machines)\n"
+    "                       into one folder make the files of one run; no HTML page (see html)\n"
+    "  -n, --dry-run        print each file's result and what would happen; write nothing\n"
+    "  --json               print one JSON object per file (index, source, result, status,\n"
+    "                       milliseconds, message); the closing words go to the error output\n"
     "  -h, --help           show this text\n"
     "  --                   every argument after it is a PATH\n"
     "\n"
@@ -90,6 +100,14 @@ inline constexpr UiText kTextUsage{
     "                       overwrite, next (다음 빈 번호; renameFiles=1 과 번호가 들어가는\n"
     "                       namingScheme 이 필요)\n"
     "  -r, --recursive      하위 폴더의 사진도 변환\n"
+    "  --jobs N             파일 N개를 동시에 변환 (기본: 프로세서 코어 수); 결과는 하나씩\n"
+    "                       변환한 것과 같음\n"
+    "  --shard K/N          경로 순으로 정렬한 목록의 K, K+N, K+2N, ... 번째 파일만 전체 목록의\n"
+    "                       번호로 변환: N개의 실행(N대의 컴퓨터)이 한 폴더에 한 번의 실행과\n"
+    "                       같은 파일을 만듦; HTML 페이지는 만들지 않음 (html 참고)\n"
+    "  -n, --dry-run        파일마다 결과 경로와 할 일을 출력하고 아무것도 쓰지 않음\n"
+    "  --json               파일마다 JSON 객체 하나를 출력 (index, source, result, status,\n"
+    "                       milliseconds, message); 마지막 요약은 오류 출력으로\n"
     "  -h, --help           이 설명을 보여 줌\n"
     "  --                   그 뒤의 인수는 모두 경로\n"
     "\n"
@@ -184,6 +202,32 @@ inline constexpr UiText kTextNamingExamplesFor{
     "촬영일시 2018-03-01 22:12:30 인 IMG_0042.JPG 의 예, renameFiles=1 일 때"};
 inline constexpr UiText kTextCannotRead{"cannot read '%s': skipped", "'%s' 파일을 읽을 수 없어 건너뜁니다"};
 inline constexpr UiText kTextCancelled{"cancelled", "취소되었습니다"};
+inline constexpr UiText kTextShardNoNext{
+    "--on-exists next cannot be used with --shard: the next free number belongs to another shard's file",
+    "--on-exists next 는 --shard 와 함께 쓸 수 없습니다: 다음 빈 번호는 다른 shard 의 파일 번호입니다"};
+inline constexpr UiText kTextDryRunSummary{"dry run: %d to convert, nothing written",
+                                           "시험 실행: 변환할 파일 %d개, 아무것도 쓰지 않음"};
+inline constexpr UiText kTextHtmlNeedsFirst{
+    "the records do not hold the list's first file (index 0): give every shard's records",
+    "기록에 목록의 첫 파일(index 0)이 없습니다: 모든 shard 의 기록을 주십시오"};
+inline constexpr UiText kTextRecordsUnreadable{"cannot read the records '%s'", "기록 '%s' 을(를) 읽을 수 없습니다"};
+inline constexpr UiText kTextNotARecord{"%s:%d: not a file record of convert --json",
+                                        "%s:%d: convert --json 의 파일 기록이 아닙니다"};
+inline constexpr UiText kTextPageNotWritten{"the HTML page '%s' could not be written",
+                                            "HTML 페이지 '%s' 을(를) 쓸 수 없습니다"};
+inline constexpr UiText kTextHtmlUsage{
+    "usage: kelvamiron-cli html [OPTIONS] RECORDS...\n"
+    "Writes the HTML page of a run that was split with convert --shard K/N --json: RECORDS are\n"
+    "the JSON lines the shards printed. The pictures are numbered in list order, as one run\n"
+    "numbers them; the page goes where that run would put it. OPTIONS are convert's option\n"
+    "flags (--set, --defaults, --preset, --settings), given as to the shards.\n"
+    "Exit status: 0 written (or nothing converted), 1 the page or a record file failed, 2 usage error.\n",
+    "사용법: kelvamiron-cli html [옵션] 기록...\n"
+    "convert --shard K/N --json 으로 나눈 실행의 HTML 페이지를 씁니다: 기록은 각 shard 가 출력한\n"
+    "JSON 줄입니다. 사진은 한 번의 실행처럼 목록 순서로 번호가 붙고, 페이지는 그 실행이 둘\n"
+    "곳에 놓입니다. 옵션은 convert 의 옵션(--set, --defaults, --preset, --settings)으로,\n"
+    "shard 에 준 것과 같이 줍니다.\n"
+    "종료 상태: 0 씀(또는 변환된 파일 없음), 1 페이지나 기록 파일 실패, 2 사용법 오류.\n"};
 inline constexpr UiText kTextNextNeedsNumber{
     "--on-exists next needs renameFiles=1 and a namingScheme with a number",
     "--on-exists next 는 renameFiles=1 과 번호가 들어가는 namingScheme 이 필요합니다"};

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/run_observer.h"
+
 namespace km::cli {
 
 enum class OnExists { Ask, Overwrite, Skip, Next };
@@ -20,6 +22,10 @@ struct ConvertArguments {
     bool factoryDefaults = false;          // --defaults: not the stored slot 0
     std::optional<int> preset;             // --preset N: stored slot N
     std::optional<std::string> settingsFile;  // --settings FILE.reg
+    std::optional<int> jobs;               // --jobs N; none: one per processor core
+    int shardIndex = 0, shardCount = 0;    // --shard K/N; 0/0: the whole list
+    bool dryRun = false;
+    bool json = false;                     // one JSON object per file on the output
     std::vector<std::filesystem::path> paths;
 };
 
@@ -39,5 +45,16 @@ enum ExitCode : int { kExitOk = 0, kExitFileFailed = 1, kExitUsage = 2, kExitCan
 
 /// Runs the conversion; Ctrl-C (SIGINT) acts as the Cancel button. Returns the exit status.
 int RunConvert(const ConvertArguments& arguments, Console console);
+
+/// The word a script reads for a file's outcome: converted, overwritten, next-number, kept,
+/// unreadable, same-as-source, failed, cancelled; a dry run's words say what would happen:
+/// convert, overwrite, next-number, skip-exists, unreadable, same-as-source.
+std::string_view OutcomeStatus(const engine::FileOutcome& outcome);
+/// One file's JSON object on one line: index, source, result, status, milliseconds, message.
+std::string OutcomeJson(const engine::FileOutcome& outcome);
+
+/// `kelvamiron-cli html [option flags] RECORDS...`: writes the HTML page of a run from the
+/// JSON lines its parts printed (shards of one list), numbered in list order.
+int RunHtml(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace km::cli

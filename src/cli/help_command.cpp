@@ -15,6 +15,7 @@ std::optional<std::string_view> CommandUsage(std::string_view command) {
     if (command == "info") return kTextInfoUsage();
     if (command == "skins") return kTextSkinsUsage();
     if (command == "placeholders") return kTextPlaceholdersUsage();
+    if (command == "html") return kTextHtmlUsage();
     return std::nullopt;
 }
 

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "info") return RunInfo(rest, std::cout, std::cerr);
     if (args[0] == "settings") return RunSettings(rest, std::cout, std::cerr);
+    if (args[0] == "html") return RunHtml(rest, std::cout, std::cerr);
     if (args[0] == "placeholders") return RunPlaceholders(rest, std::cout, std::cerr);
     if (args[0] == "skins") return RunSkins(rest, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
     auto parsed = ParseConvertArguments(rest);

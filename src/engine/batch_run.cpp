@@ -1,26 +1,30 @@
 #include "engine/batch_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/engine_texts.h"
 #include "engine/html_page.h"
+#include "engine/image_io.h"
 #include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
 #include "platform/file_placement.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace km::engine {
 
 namespace {
-
-bool Exists(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
-}
 
 std::string NameAndExtension(const std::filesystem::path& path) {
     const platform::PathParts parts = platform::SplitPath(path.string());
@@ -89,76 +93,13 @@ bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path
     return std::filesystem::equivalent(source, result, error) && !error;
 }
 
-ConvertResult BatchRun::ConvertTo(FileOutcome& outcome, const std::filesystem::path& first, DuplicateMode mode,
-                                  int count, int* nextNumber) {
-    if (IsSameFile(outcome.source, outcome.result)) {
-        outcome.problem = FileProblem::SameAsSource;
-        return ConvertResult::Skipped;
-    }
-    Converter::Call call;
-    call.observer = observer_;
-    call.source = outcome.source;
-    call.checkExisting = true;
-    call.duplicateMode = mode;
-    call.result = outcome.result;
-    call.count = count;
-    call.index = outcome.index;
-    call.runBarPosition = &runBarPosition_;
-    if (nextNumber != nullptr) {
-        call.nextFreeResult = [&](const std::filesystem::path&) {
-            std::optional<std::filesystem::path> next = NextFreePath(first, outcome.source, *nextNumber);
-            if (next && observer_ != nullptr) observer_->SetResultName(outcome.index, NameAndExtension(*next));
-            if (next && IsSameFile(outcome.source, *next)) next.reset();
-            return next;
-        };
-    }
-    const ConvertResult r = converter_.ConvertOneFile(call);
-    outcome.problem = converter_.lastProblem;
-    if (!converter_.lastResult.empty()) outcome.result = converter_.lastResult;
-    TellWarnings(outcome.index, outcome.source);
-    return r;
-}
-
-void BatchRun::PrepareFolder(const std::filesystem::path& folder) {
-    if (std::find(preparedFolders_.begin(), preparedFolders_.end(), folder) != preparedFolders_.end()) return;
-    preparedFolders_.push_back(folder);
-    platform::RemoveStaleTemporaries(folder);
-}
-
-// A name without a number, or a folder holding every number tried, ends the search.
-std::optional<std::filesystem::path> BatchRun::NextFreePath(const std::filesystem::path& first,
-                                                            const std::filesystem::path& source,
-                                                            int& number) const {
-    std::filesystem::path previous = BuildOutputPath(options_, first, source, number);
-    for (int tries = 0; tries < kMaxNumberTries; ++tries) {
-        ++number;
-        std::filesystem::path result = BuildOutputPath(options_, first, source, number);
-        if (result == previous) return std::nullopt;
-        if (!Exists(result)) return result;
-        previous = std::move(result);
-    }
-    return std::nullopt;
-}
-
 void BatchRun::ShowPlainCaption() {
     if (observer_ != nullptr) observer_->SetCaption(FormatText(kTextCaptionFormat(), kProgramVersion));
 }
 
-void BatchRun::ShowFileStart(int index, int count, const std::filesystem::path& result) {
-    if (observer_ == nullptr) return;
-    observer_->SetFileProgress(index, 0);
-    observer_->SetResultName(index, NameAndExtension(result));
-    const int percent = index * 100 / count;
-    observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index + 1, count, percent));
-    if (percent > 0 && percent < 100) {
-        observer_->SetCaption(FormatText(kTextRunCaptionFormat(), percent, kProgramVersion));
-    } else {
-        ShowPlainCaption();
-    }
-}
-
-void BatchRun::TellWarnings(int index, const std::filesystem::path& source) {
-    for (const MarkWarning& w : converter_.markWarnings) {
+void BatchRun::TellWarnings(int index, const std::filesystem::path& source,
+                            const std::vector<MarkWarning>& warnings) {
+    for (const MarkWarning& w : warnings) {
         RunWarning warning{index, source, w.markIndex, {}};
         const int number = w.markIndex / 2 + 1;  // marks alternate image, text: both kinds count from 1
         if (w.reason == MarkWarning::Reason::EmptyText) {
@@ -183,8 +124,9 @@ void BatchRun::TellWarnings(int index, const std::filesystem::path& source) {
     }
 }
 
-void BatchRun::Record(FileOutcome outcome) {
-    outcome.message = ProblemMessage(outcome, converter_.lastRefusedPicture, converter_.lastWriteError);
+void BatchRun::Record(FileOutcome outcome, const std::optional<platform::RefusedPicture>& refused,
+                      const std::error_code& writeError) {
+    outcome.message = ProblemMessage(outcome, refused, writeError);
     if (outcome.problem == FileProblem::Cancelled) {
         summary_.cancelled = true;
     } else if (outcome.problem != FileProblem::None) {
@@ -202,94 +144,556 @@ void BatchRun::Record(FileOutcome outcome) {
     if (observer_ != nullptr) observer_->FileFinished(outcome);
 }
 
+int ResolveJobs(int requested) {
+    if (requested > 0) return requested;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// The marks stage in list order: a mark's corrections carry over to the next file.
+class MarksOrder {
+public:
+    explicit MarksOrder(int count) : done_(static_cast<std::size_t>(count), false) {}
+    /// Waits until every earlier file is past its marks; false when the run is cancelled first.
+    bool Await(int index, const RunState& run) {
+        std::unique_lock lock(mutex_);
+        while (turn_ < index) {
+            if (run.CancelRequested()) return false;
+            turned_.wait_for(lock, kPoll);
+        }
+        return true;
+    }
+    /// The file is past its marks (or will draw none); may be called again.
+    void Done(int index) {
+        {
+            const std::lock_guard lock(mutex_);
+            done_[static_cast<std::size_t>(index)] = true;
+            while (turn_ < static_cast<int>(done_.size()) && done_[static_cast<std::size_t>(turn_)]) ++turn_;
+        }
+        turned_.notify_all();
+    }
+
+    static constexpr std::chrono::milliseconds kPoll{10};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turned_;
+    std::vector<bool> done_;
+    int turn_ = 0;
+};
+
+// Stands between the pipelines and the front end's observer: one call at a time, the per-file
+// bar and name of the oldest file in work, and the whole-run bar from every file's share.
+class SharedProgress final : public RunObserver {
+public:
+    SharedProgress(RunObserver* observer, int count, int told) : observer_(observer), count_(count), told_(told) {}
+
+    template <typename F>
+    void Locked(F&& call) {
+        const std::lock_guard lock(mutex_);
+        if (observer_ != nullptr) call(*observer_);
+    }
+    /// The file's result is named: it is in work until Finish.
+    void Start(int index, const std::string& name) {
+        const std::lock_guard lock(mutex_);
+        inWork_[index] = {0, name};
+        if (inWork_.begin()->first == index) ShowOldest();
+    }
+    /// The file is told: it counts as whole.
+    void Finish(int index, bool showWhole) {
+        const std::lock_guard lock(mutex_);
+        const bool wasOldest = !inWork_.empty() && inWork_.begin()->first == index;
+        inWork_.erase(index);
+        ++finished_;
+        if (observer_ == nullptr) return;
+        if (showWhole) observer_->SetFileProgress(index, 100);
+        RaiseRunBar();
+        if (wasOldest && !inWork_.empty()) ShowOldest();
+    }
+    int RunBarPosition() {
+        const std::lock_guard lock(mutex_);
+        return runBar_;
+    }
+
+    void SetFileProgress(int index, int percent) override {
+        const std::lock_guard lock(mutex_);
+        const auto file = inWork_.find(index);
+        if (file == inWork_.end() || observer_ == nullptr) return;
+        file->second.percent = percent;
+        if (file == inWork_.begin()) observer_->SetFileProgress(index, percent);
+        if (RaiseRunBar()) ShowCounter(inWork_.begin()->first);
+    }
+    // The pipeline's own estimates see one file only: the run's are made above.
+    void SetRunProgress(int) override {}
+    void SetCounterText(std::string_view) override {}
+    void SetCaption(std::string_view) override {}
+    void SetResultName(int index, std::string_view name) override {
+        const std::lock_guard lock(mutex_);
+        const auto file = inWork_.find(index);
+        if (file != inWork_.end()) file->second.name = name;
+        if (observer_ != nullptr && file == inWork_.begin()) observer_->SetResultName(index, name);
+    }
+    DuplicateDecision AskDuplicate(const DuplicateQuestion& question) override {
+        const std::lock_guard lock(mutex_);
+        return observer_ != nullptr ? observer_->AskDuplicate(question) : DuplicateDecision::No;
+    }
+    void JpegMessage(int index, std::string_view title, std::string_view text) override {
+        Locked([&](RunObserver& o) { o.JpegMessage(index, title, text); });
+    }
+
+private:
+    struct FileInWork {
+        int percent = 0;
+        std::string name;
+    };
+    int Overall() const {
+        long long sum = 100LL * finished_;
+        for (const auto& [index, file] : inWork_) sum += file.percent;
+        return static_cast<int>(std::min<long long>(sum / std::max(told_, 1), 100));
+    }
+    bool RaiseRunBar() {
+        const int overall = Overall();
+        if (overall <= runBar_) return false;
+        runBar_ = overall;
+        observer_->SetRunProgress(overall);
+        return true;
+    }
+    void ShowCounter(int index) {
+        const int percent = Overall();
+        observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index + 1, count_, percent));
+        if (percent > 0 && percent < 100) {
+            observer_->SetCaption(FormatText(kTextRunCaptionFormat(), percent, kProgramVersion));
+        } else {
+            observer_->SetCaption(FormatText(kTextCaptionFormat(), kProgramVersion));
+        }
+    }
+    void ShowOldest() {
+        if (observer_ == nullptr) return;
+        const auto& [index, file] = *inWork_.begin();
+        observer_->SetFileProgress(index, file.percent);
+        observer_->SetResultName(index, file.name);
+        ShowCounter(index);
+    }
+
+    std::mutex mutex_;
+    RunObserver* observer_;
+    int count_;              // files in the list
+    int told_;               // files of the list this run converts
+    int finished_ = 0;
+    int runBar_ = 0;         // the whole-run bar only rises
+    std::map<int, FileInWork> inWork_;
+};
+
+bool IsYesAnswer(ConvertResult r) { return r == ConvertResult::ConvertedAfterYes || r == ConvertResult::ConvertedYesAll; }
+
+}  // namespace
+
+// One Run: decisions on the calling thread in list order, conversions on the workers (on the
+// calling thread itself with one job), outcomes told in list order.
+class BatchRun::Work {
+public:
+    Work(BatchRun& batch, const std::vector<std::filesystem::path>& files)
+        : b_(batch), files_(files), count_(static_cast<int>(files.size())), state_(files.size()),
+          marks_(count_), jobs_(std::max(1, std::min(ResolveJobs(batch.control_.jobs), count_))),
+          progress_(batch.observer_, count_, TellCount()) {}
+
+    void Run() {
+        BatchRun& b = b_;
+        const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+            progress_.JpegMessage(current_, title, text);
+        });
+        const bool sharded = b.control_.shardCount > 1;
+        pageOpen_ = b.options_.generateHtml && !b.control_.dryRun && !sharded && page_.Open(b.options_, files_.front());
+        progress_.Locked([](RunObserver& o) { o.SetCaption(FormatText(kTextRunCaptionFormat(), 0, kProgramVersion)); });
+        StartWorkers();
+
+        int number = 0;
+        for (int index = 0; index < count_; ++index) {
+            if (!b.control_.InShard(index)) {
+                marks_.Done(index);
+                ++number;  // the whole list's numbers, whichever shard converts the file
+                continue;
+            }
+            WaitUntil([this] { return inWork_ < jobs_; });
+            Tell();
+            if (b.run_.CancelRequested() || stop_) break;
+            current_ = index;
+            Decide(index, number);
+            Tell();
+            if (b.run_.CancelRequested() || stop_) break;
+            ++number;  // every file consumes a number, whatever its result
+        }
+        WaitUntil([this] { return inWork_ == 0; });
+        Tell();
+        StopWorkers();
+
+        b.ShowPlainCaption();
+        if (b.run_.CancelRequested() || b.summary_.cancelled) {
+            b.summary_.cancelled = true;
+            b.run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
+        }
+        if (pageOpen_) page_.Close(b.summary_.converted);
+        b.runBarPosition_ = progress_.RunBarPosition();
+        progress_.Locked([](RunObserver& o) { o.RunFinished(); });
+    }
+
+private:
+    struct FileState {
+        FileOutcome outcome;
+        ConvertResult answer = ConvertResult::Converted;  // a Yes answer keeps its own code
+        bool decided = false, dispatched = false, done = false;
+        std::vector<MarkWarning> warnings;
+        std::optional<platform::RefusedPicture> refused;
+        std::error_code writeError;
+    };
+
+    int TellCount() const {
+        int told = 0;
+        for (int i = 0; i < count_; ++i) told += b_.control_.InShard(i) ? 1 : 0;
+        return told;
+    }
+
+    template <typename Pred>
+    void WaitUntil(Pred ready) {
+        std::unique_lock lock(mutex_);
+        // Told files free their slot; telling needs the lock released, so wake and tell.
+        while (!ready()) {
+            lock.unlock();
+            Tell();
+            lock.lock();
+            if (ready()) break;
+            changed_.wait_for(lock, MarksOrder::kPoll);
+        }
+    }
+
+    // A result path that a file in work will write: its writing ends first, so the disk shows
+    // what a run of one file after the other would find. A dry run counts its planned results.
+    void AwaitWriter(const std::filesystem::path& path) {
+        WaitUntil([&] {
+            for (const FileState& f : state_) {
+                if (f.dispatched && !f.done && f.outcome.result == path) return false;
+            }
+            return true;
+        });
+    }
+    bool Planned(const std::filesystem::path& path) const {
+        return b_.control_.dryRun && std::find(planned_.begin(), planned_.end(), path) != planned_.end();
+    }
+    bool Exists(const std::filesystem::path& path) {
+        if (Planned(path)) return true;
+        AwaitWriter(path);
+        std::ifstream file(path, std::ios::binary);
+        return file.is_open();
+    }
+
+    // A name without a number, or a folder holding every number tried, ends the search.
+    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& source, int& number) {
+        const ConversionOptions& options = b_.options_;
+        std::filesystem::path previous = BuildOutputPath(options, files_.front(), source, number);
+        for (int tries = 0; tries < kMaxNumberTries; ++tries) {
+            ++number;
+            std::filesystem::path result = BuildOutputPath(options, files_.front(), source, number);
+            if (result == previous) return std::nullopt;
+            if (!Exists(result)) return result;
+            previous = std::move(result);
+        }
+        return std::nullopt;
+    }
+
+    // What the pipeline decides before it reads pixels: the source itself, an unreadable
+    // source, the duplicate question. Nothing: the file is to be converted.
+    std::optional<ConvertResult> Check(int index, const std::filesystem::path& source,
+                                       const std::filesystem::path& result, FileProblem& problem) {
+        problem = FileProblem::None;
+        if (IsSameFile(source, result)) {
+            problem = FileProblem::SameAsSource;
+            return ConvertResult::Skipped;
+        }
+        AwaitWriter(source);  // a source that an earlier file writes is read as that file left it
+        bool readable = platform::CanReadRegularFile(source);
+        if (readable && b_.control_.dryRun) {
+            const SourceInfo info = ProbeSourceImage(source);
+            readable = info.width > 0 && info.height > 0;
+        }
+        if (!readable) {
+            problem = FileProblem::Unreadable;
+            return ConvertResult::Skipped;
+        }
+        if (!Planned(result)) {
+            AwaitWriter(result);
+            if (!platform::CanReadRegularFile(result)) return std::nullopt;
+        }
+        if (duplicateMode_ == DuplicateMode::Ask) {
+            // The question comes after every earlier file is told, as when they ran one by one.
+            WaitUntil([this, index] {
+                for (int i = 0; i < index; ++i) {
+                    if (state_[static_cast<std::size_t>(i)].dispatched && !state_[static_cast<std::size_t>(i)].done) return false;
+                }
+                return true;
+            });
+            Tell();
+        }
+        Converter::Call call;
+        call.observer = &progress_;
+        call.index = index;
+        call.result = result;
+        call.duplicateMode = duplicateMode_;
+        const std::optional<ConvertResult> answer = b_.converter_.AskAboutExisting(call, result);
+        if (answer == ConvertResult::Cancelled) problem = FileProblem::Cancelled;
+        return answer;
+    }
+
+    void Decide(int index, int& number) {
+        BatchRun& b = b_;
+        FileState& file = state_[static_cast<std::size_t>(index)];
+        FileOutcome& outcome = file.outcome;
+        outcome = FileOutcome{index, files_[static_cast<std::size_t>(index)]};
+        outcome.dryRun = b.control_.dryRun;
+        const std::filesystem::path source = outcome.source;
+        std::optional<std::filesystem::path> result = BuildOutputPath(b.options_, files_.front(), source, number);
+        if (nextNumberForAll_ && Exists(*result)) {
+            --number;
+            outcome.result = *result;
+            result = NextFreePath(source, number);
+            outcome.nextNumber = true;
+        }
+        std::optional<ConvertResult> r = ConvertResult::Skipped;
+        outcome.problem = FileProblem::NoFreeNumber;
+        if (result) {
+            outcome.result = *result;
+            if (!b.control_.dryRun) {
+                platform::CreateFolderPath(result->parent_path());
+                b.PrepareFolder(result->parent_path());
+            }
+            progress_.Start(index, NameAndExtension(*result));
+            r = Check(index, source, *result, outcome.problem);
+        }
+        if (r == ConvertResult::NextNumber || r == ConvertResult::NextNumberAll) {
+            result = NextFreePath(source, number);
+            if (r == ConvertResult::NextNumberAll) {
+                duplicateMode_ = DuplicateMode::OverwriteAll;
+                nextNumberForAll_ = true;
+            }
+            outcome.nextNumber = true;
+            r = ConvertResult::Skipped;
+            outcome.problem = FileProblem::NoFreeNumber;
+            if (result) {
+                outcome.result = *result;
+                progress_.SetResultName(index, NameAndExtension(*result));
+                r = Check(index, source, *result, outcome.problem);
+            }
+        }
+        if (r == ConvertResult::ConvertedYesAll) duplicateMode_ = DuplicateMode::OverwriteAll;
+        if (r == ConvertResult::KeptExistingNoAll) duplicateMode_ = DuplicateMode::SkipAll;
+        if (r == ConvertResult::Cancelled) {
+            b.run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
+            stop_ = true;
+        }
+        const bool convert = !r || IsYesAnswer(*r);
+        file.answer = r.value_or(ConvertResult::Converted);
+        outcome.code = file.answer;
+        if (convert && b.control_.dryRun) planned_.push_back(*result);
+        if (!convert || b.control_.dryRun) {
+            marks_.Done(index);
+            const std::lock_guard lock(mutex_);
+            file.decided = file.done = true;
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            file.decided = file.dispatched = true;
+            ++inWork_;
+            queue_.push_back(index);
+        }
+        if (workers_.empty()) {
+            ConvertNext(b.converter_);
+        } else {
+            changed_.notify_all();
+        }
+    }
+
+    // Converts the next file waiting; on a worker, or on the calling thread with one job.
+    void ConvertNext(Converter& converter) {
+        int index = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            index = queue_.front();
+            queue_.pop_front();
+        }
+        FileState& file = state_[static_cast<std::size_t>(index)];
+        Converter::Call call;
+        call.observer = &progress_;
+        call.source = file.outcome.source;
+        call.checkExisting = true;
+        call.duplicateMode = DuplicateMode::OverwriteAll;  // the question was asked already
+        call.result = file.outcome.result;
+        call.count = count_;
+        call.index = index;
+        call.awaitMarksTurn = [this, index] { return marks_.Await(index, b_.run_); };
+        call.marksDone = [this, index] { marks_.Done(index); };
+        const auto start = std::chrono::steady_clock::now();
+        ConvertResult r = ConvertResult::Skipped;
+        FileProblem problem = FileProblem::WriteFailed;
+        try {
+            r = converter.ConvertOneFile(call);
+            problem = converter.lastProblem;
+        } catch (const std::exception&) {  // a file system refusal fails its file, not the run
+            problem = FileProblem::WriteFailed;
+        }
+        marks_.Done(index);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        {
+            const std::lock_guard lock(mutex_);
+            file.outcome.code = r == ConvertResult::Converted ? file.answer : r;
+            file.outcome.problem = problem;
+            file.outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+            file.warnings = converter.markWarnings;
+            file.refused = converter.lastRefusedPicture;
+            file.writeError = converter.lastWriteError;
+            if (!converter.lastResult.empty()) file.outcome.result = converter.lastResult;
+            file.done = true;
+            --inWork_;
+        }
+        changed_.notify_all();
+    }
+
+    void StartWorkers() {
+        if (jobs_ <= 1) return;
+        for (int i = 0; i < jobs_; ++i) {
+            auto converter = std::make_unique<Converter>(b_.options_, b_.run_);
+            converter->frameSkin = b_.converter_.frameSkin;
+            converter->allowReducedDecoding = b_.converter_.allowReducedDecoding;
+            Converter& own = *converter;
+            converters_.push_back(std::move(converter));
+            workers_.emplace_back([this, &own] { WorkerLoop(own); });
+        }
+    }
+    void StopWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+        workers_.clear();
+    }
+    void WorkerLoop(Converter& converter) {
+        thread_local int working = 0;  // the file this worker's JPEG messages belong to
+        const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+            progress_.JpegMessage(working, title, text);
+        });
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                working = queue_.front();
+            }
+            ConvertNext(converter);
+        }
+    }
+
+    // Tells every decided file up to the first still in work, in list order.
+    void Tell() {
+        BatchRun& b = b_;
+        for (;;) {
+            while (told_ < count_ && !b.control_.InShard(told_)) ++told_;
+            if (told_ >= count_) return;
+            FileState* file = &state_[static_cast<std::size_t>(told_)];
+            {
+                const std::lock_guard lock(mutex_);
+                if (!file->decided || !file->done) return;
+            }
+            FileOutcome& outcome = file->outcome;
+            ++told_;
+            TellOne(*file);
+            const ConvertResult r = outcome.code;
+            if (r == ConvertResult::Cancelled || r == ConvertResult::OutOfMemory) {
+                b.run_.runStatus = static_cast<int>(r);
+                stop_ = true;  // as after this file alone: no further file starts
+            }
+            progress_.Finish(outcome.index, !b.run_.CancelRequested());
+        }
+    }
+    // Warnings, the outcome and the page line of one file.
+    void TellOne(FileState& file) {
+        BatchRun& b = b_;
+        FileOutcome& outcome = file.outcome;
+        // The observer calls below take the shared lock one by one.
+        RunObserver* saved = b.observer_;
+        LockedObserver locked(&progress_);
+        b.observer_ = saved != nullptr ? &locked : nullptr;
+        b.TellWarnings(outcome.index, outcome.source, file.warnings);
+        const bool converted = outcome.problem == FileProblem::None && CountsAsConverted(outcome.code);
+        const std::filesystem::path result = outcome.result;
+        b.Record(outcome, file.refused, file.writeError);
+        b.observer_ = saved;
+        if (converted && pageOpen_) page_.AddLine(b.summary_.converted, result);
+    }
+
+    // Forwards the told file's calls to the front end under the shared lock.
+    class LockedObserver final : public RunObserver {
+    public:
+        explicit LockedObserver(SharedProgress* progress) : progress_(progress) {}
+        DuplicateDecision AskDuplicate(const DuplicateQuestion& q) override { return progress_->AskDuplicate(q); }
+        void FileFinished(const FileOutcome& outcome) override {
+            progress_->Locked([&](RunObserver& o) { o.FileFinished(outcome); });
+        }
+        void Warning(const RunWarning& warning) override {
+            progress_->Locked([&](RunObserver& o) { o.Warning(warning); });
+        }
+
+    private:
+        SharedProgress* progress_;
+    };
+
+    BatchRun& b_;
+    const std::vector<std::filesystem::path>& files_;
+    const int count_;
+    std::vector<FileState> state_;
+    MarksOrder marks_;
+    const int jobs_;
+    SharedProgress progress_;
+    HtmlPage page_;
+    bool pageOpen_ = false;
+
+    // Decisions (calling thread only).
+    DuplicateMode duplicateMode_ = DuplicateMode::Ask;
+    bool nextNumberForAll_ = false;
+    bool stop_ = false;      // cancelled by answer or out of memory: no further file starts
+    int told_ = 0;           // the next file to tell
+    int current_ = 0;        // the file the calling thread's JPEG messages belong to
+    std::vector<std::filesystem::path> planned_;  // dry run: results it would write
+
+    // Shared with the workers.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int> queue_;
+    int inWork_ = 0;
+    bool quit_ = false;
+    std::vector<std::unique_ptr<Converter>> converters_;
+    std::vector<std::thread> workers_;
+};
+
+void BatchRun::PrepareFolder(const std::filesystem::path& folder) {
+    if (std::find(preparedFolders_.begin(), preparedFolders_.end(), folder) != preparedFolders_.end()) return;
+    preparedFolders_.push_back(folder);
+    platform::RemoveStaleTemporaries(folder);
+}
+
 void BatchRun::Run(const std::vector<std::filesystem::path>& files) {
     summary_ = {};
     runBarPosition_ = 0;
     imageMarksWarned_.clear();
     preparedFolders_.clear();
-    const int count = static_cast<int>(files.size());
-    DuplicateMode duplicateMode = DuplicateMode::Ask;
-    bool nextNumberForAll = false;
     run_.runStatus = 0;
-    if (count < 1) {
+    if (files.empty()) {
         if (observer_ != nullptr) observer_->RunFinished();
         return;
     }
-    int current = 0;  // the file the JPEG adapter's messages belong to
-    const ScopedJpegMessageSink sink([this, &current](std::string_view title, std::string_view text) {
-        if (observer_ != nullptr) observer_->JpegMessage(current, title, text);
-    });
-    const std::filesystem::path& first = files.front();
-    HtmlPage page;
-    const bool pageOpen = options_.generateHtml && page.Open(options_, first);
-    if (observer_ != nullptr) {
-        observer_->SetCaption(FormatText(kTextRunCaptionFormat(), 0, kProgramVersion));
-    }
-
-    int number = 0;
-    for (int index = 0; index < count; ++index) {
-        current = index;
-        FileOutcome outcome{index, files[index]};
-        const std::filesystem::path& source = outcome.source;
-        std::optional<std::filesystem::path> result = BuildOutputPath(options_, first, source, number);
-        if (nextNumberForAll && Exists(*result)) {
-            --number;
-            outcome.result = *result;
-            result = NextFreePath(first, source, number);
-        }
-        ConvertResult r = ConvertResult::Skipped;
-        outcome.problem = FileProblem::NoFreeNumber;
-        if (result) {
-            outcome.result = *result;
-            platform::CreateFolderPath(result->parent_path());
-            PrepareFolder(result->parent_path());
-            ShowFileStart(index, count, *result);
-            r = ConvertTo(outcome, first, duplicateMode, count, nextNumberForAll ? &number : nullptr);
-        }
-        if (r == ConvertResult::NextNumber || r == ConvertResult::NextNumberAll) {
-            result = NextFreePath(first, source, number);
-            if (r == ConvertResult::NextNumberAll) {
-                duplicateMode = DuplicateMode::OverwriteAll;
-                nextNumberForAll = true;
-            }
-            r = ConvertResult::Skipped;
-            outcome.problem = FileProblem::NoFreeNumber;
-            if (result) {
-                outcome.result = *result;
-                if (observer_ != nullptr) observer_->SetResultName(index, NameAndExtension(*result));
-                r = ConvertTo(outcome, first, duplicateMode, count, nextNumberForAll ? &number : nullptr);
-            }
-        }
-        if (r == ConvertResult::ConvertedYesAll) duplicateMode = DuplicateMode::OverwriteAll;
-        if (r == ConvertResult::KeptExistingNoAll) duplicateMode = DuplicateMode::SkipAll;
-        if (r == ConvertResult::Cancelled) run_.runStatus = static_cast<int>(r);
-        outcome.code = r;
-        const bool converted = outcome.problem == FileProblem::None && CountsAsConverted(r);
-        const std::filesystem::path written = outcome.result;
-        Record(std::move(outcome));
-        if (converted && pageOpen) page.AddLine(summary_.converted, written);
-
-        if (run_.CancelRequested()) break;
-        if (observer_ != nullptr) {
-            observer_->SetFileProgress(index, 100);
-            const int overall = (index + 1) * 100 / count;
-            if (overall > runBarPosition_) {
-                runBarPosition_ = overall;
-                observer_->SetRunProgress(overall);
-            }
-        }
-        if (run_.CancelRequested()) break;
-        ++number;  // every file consumes a number, whatever its result
-        if (r == ConvertResult::Cancelled) break;
-    }
-
-    ShowPlainCaption();
-    if (run_.CancelRequested() || summary_.cancelled) {
-        summary_.cancelled = true;
-        run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
-    }
-    if (pageOpen) page.Close(summary_.converted);
-    if (observer_ != nullptr) observer_->RunFinished();
+    Work work(*this, files);
+    work.Run();
 }
 
 void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
@@ -313,7 +717,7 @@ void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
     call.observer = observer_;
     call.source = *file;
     const ConvertResult r = converter_.ConvertOneFile(call);
-    TellWarnings(0, *file);
+    TellWarnings(0, *file, converter_.markWarnings);
     // Out of memory ends the preview like a cancel; its outcome below carries the message.
     if (r == ConvertResult::Cancelled || r == ConvertResult::OutOfMemory || r == ConvertResult::NotBatch) {
         run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
@@ -321,7 +725,7 @@ void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
         run_.runStatus = static_cast<int>(ConvertResult::Skipped);
     }
     FileOutcome outcome{0, *file, {}, r, converter_.lastProblem};
-    Record(std::move(outcome));
+    Record(std::move(outcome), converter_.lastRefusedPicture);
     if (observer_ == nullptr) return;
     if (!run_.CancelRequested()) {
         observer_->SetFileProgress(0, 100);

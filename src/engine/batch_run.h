@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/conversion_options.h"
@@ -32,12 +33,30 @@ bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path
 /// Next Number gives up after this many names, so a full folder cannot keep a run searching.
 inline constexpr int kMaxNumberTries = 100000;
 
+/// How a batch run spreads its work and whether it writes.
+struct RunControl {
+    int jobs = 0;        // files converted at once; 0: one per processor core
+    // Converts only the files at the list positions p (from 1) with p = shardIndex modulo
+    // shardCount, numbered as in the whole list; the other files are not told. A sharded
+    // run writes no HTML page.
+    int shardIndex = 1;
+    int shardCount = 1;
+    bool dryRun = false;  // decide every file's result and outcome; read no pixels, write nothing
+    bool InShard(int index) const { return shardCount <= 1 || (index + 1) % shardCount == shardIndex % shardCount; }
+};
+
+/// The jobs a run uses for a requested count (0: the processor cores, at least 1).
+int ResolveJobs(int requested);
+
 class BatchRun {
 public:
     BatchRun(ConversionOptions& options, Converter& converter, RunState& run, RunObserver* observer)
         : options_(options), converter_(converter), run_(run), observer_(observer) {}
 
-    /// The conversion worker: converts every file of the list in order.
+    void SetControl(const RunControl& control) { control_ = control; }
+    /// The conversion worker: converts every file of the list, up to control.jobs at once.
+    /// Names, questions, outcomes, HTML lines and mark corrections follow the list order, so
+    /// the results are those of one file after the other.
     void Run(const std::vector<std::filesystem::path>& files);
     /// The preview worker: renders one file (none: nothing selected) in preview mode.
     void RunPreview(const std::optional<std::filesystem::path>& file);
@@ -45,27 +64,24 @@ public:
     const RunSummary& Summary() const { return summary_; }
 
 private:
-    /// With nextNumber set (Next Number for all), a name taken meanwhile moves on to the next
-    /// free number, counted in *nextNumber; outcome.result names where the file went.
-    ConvertResult ConvertTo(FileOutcome& outcome, const std::filesystem::path& first, DuplicateMode mode,
-                            int count, int* nextNumber);
+    class Work;
+    friend class Work;
     /// Before the first result goes into a folder: temporary files that a stopped run left there go.
     void PrepareFolder(const std::filesystem::path& folder);
-    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& first,
-                                                      const std::filesystem::path& source, int& number) const;
     void ShowPlainCaption();
-    void ShowFileStart(int index, int count, const std::filesystem::path& result);
-    void Record(FileOutcome outcome);
-    void TellWarnings(int index, const std::filesystem::path& source);
+    void Record(FileOutcome outcome, const std::optional<platform::RefusedPicture>& refused,
+                const std::error_code& writeError = {});
+    void TellWarnings(int index, const std::filesystem::path& source, const std::vector<MarkWarning>& warnings);
 
     ConversionOptions& options_;
     Converter& converter_;
     RunState& run_;
     RunObserver* observer_;
+    RunControl control_;
     RunSummary summary_;
     int runBarPosition_ = 0;
-    std::vector<int> imageMarksWarned_;
-    std::vector<std::filesystem::path> preparedFolders_;  // a missing mark picture is the same for every file: told once
+    std::vector<int> imageMarksWarned_;  // a missing mark picture is the same for every file: told once
+    std::vector<std::filesystem::path> preparedFolders_;
 };
 
 }  // namespace km::engine

@@ -451,6 +451,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
                                            : photoSize;
 
     const std::filesystem::path& source = call.rerender ? lastRenderedFile : call.source;
+    if (call.awaitMarksTurn && !call.awaitMarksTurn()) {
+        ReleaseWork();
+        return ConvertResult::Cancelled;
+    }
     marksOffsetsReset = DrawImageMarks(options_, resultCanvas, markResizeRequest, markRects, &markWarnings);
     if (AnyTextMarkEnabled(options_)) {
         // Text marks read the photo again, with the lens library only when a text asks for the lens.
@@ -458,6 +462,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         marksOffsetsReset |=
             DrawTextMarks(options_, resultCanvas, photoInfo, source, markResizeRequest, markRects, &markWarnings);
     }
+    if (call.marksDone) call.marksDone();
 
     if (call.checkExisting) {
         if (const auto answer = SaveAndPlace(call, kept)) {

@@ -57,6 +57,11 @@ public:
         /// Set while Next Number holds for all: when result was taken by someone else before
         /// the finished file could be put there, gives the next free name (none: give up).
         std::function<std::optional<std::filesystem::path>(const std::filesystem::path& taken)> nextFreeResult;
+        // Several files in work: the marks stage waits for its turn in list order (false:
+        // cancelled while waiting) and hands the turn on, since a mark's corrections carry
+        // over to the next file.
+        std::function<bool()> awaitMarksTurn;
+        std::function<void()> marksDone;
     };
     /// Runs the pipeline in the mode the call describes.
     ConvertResult ConvertOneFile(const Call& call);
@@ -64,6 +69,9 @@ public:
     /// option); with carryExif a JPEG also gets the last rendered source's Exif. False when
     /// nothing could be written.
     bool SaveResult(const std::filesystem::path& result, int fileType, bool carryExif);
+    /// The duplicate question for result by call.duplicateMode: nothing when the file is to be
+    /// written, else the result that ends the file (Yes answers give their code too).
+    std::optional<ConvertResult> AskAboutExisting(const Call& call, const std::filesystem::path& result);
 
     // Read by the preview window and the batch run.
     int sourceWidth = 0, sourceHeight = 0;
@@ -97,7 +105,6 @@ public:
 private:
     ConvertResult Run(const Call& call, StepProgress& progress);
     ConvertResult Fail(FileProblem problem, ConvertResult code);
-    std::optional<ConvertResult> AskAboutExisting(const Call& call, const std::filesystem::path& result);
     /// Writes the finished canvas and puts it at the call's result (or the next free name);
     /// nothing when that went as the earlier answer said, else the file's new result code.
     std::optional<ConvertResult> SaveAndPlace(const Call& call, ConvertResult& kept);

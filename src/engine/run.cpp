@@ -131,7 +131,8 @@ std::optional<StartProblem> ConversionRun::PrepareSkin() {
     return std::nullopt;
 }
 
-RunOutcome ConversionRun::Convert(const std::vector<std::filesystem::path>& files, RunObserver& observer) {
+RunOutcome ConversionRun::Convert(const std::vector<std::filesystem::path>& files, RunObserver& observer,
+                                  const RunControl& control) {
     RunOutcome outcome;
     outcome.refused = CheckRunStart(options_, static_cast<int>(files.size()), catalogue_, skinFolder_);
     if (!outcome.refused) outcome.refused = PrepareSkin();
@@ -139,6 +140,7 @@ RunOutcome ConversionRun::Convert(const std::vector<std::filesystem::path>& file
     options_.stepsPerFile = ComputeStepsPerFile(options_) + 2;  // the two steps of the run around each file
     state_.cancelRequested = 0;
     BatchRun batch(options_, converter_, state_, &observer);
+    batch.SetControl(control);
     batch.Run(files);
     outcome.summary = batch.Summary();
     return outcome;

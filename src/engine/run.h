@@ -75,9 +75,10 @@ public:
                            std::filesystem::path skinFolder = {});
 
     /// The conversion worker: refuses a meaningless start (outcome.refused, observer not
-    /// called), else converts every file in list order, asking, reporting and counting
-    /// through observer. A new call clears an earlier cancel.
-    RunOutcome Convert(const std::vector<std::filesystem::path>& files, RunObserver& observer);
+    /// called), else converts every file (control.jobs at once, as if in list order), asking,
+    /// reporting and counting through observer. A new call clears an earlier cancel.
+    RunOutcome Convert(const std::vector<std::filesystem::path>& files, RunObserver& observer,
+                       const RunControl& control = {});
     /// The preview worker: renders file in preview mode into Pipeline().previewPicture (none:
     /// nothing selected, counted as cancelled). State().runStatus tells the preview window
     /// what happened (0, 5 cancelled, 8 unreadable); the file's outcome is told as in Convert.

@@ -33,6 +33,9 @@ struct FileOutcome {
     ConvertResult code = ConvertResult::Converted;
     FileProblem problem = FileProblem::None;
     std::string message;             // UI language; empty when converted or kept
+    bool nextNumber = false;         // the name took the next free number
+    bool dryRun = false;             // decided only: nothing was read past its header or written
+    long long milliseconds = 0;      // time spent converting it
     bool Converted() const { return problem == FileProblem::None && CountsAsConverted(code); }
 };
 
@@ -52,10 +55,12 @@ struct DuplicateQuestion {
     bool nextNumberAllowed = false;  // the name holds a number: Next Number may be offered
 };
 
-/// Every method is called on the thread that runs the conversion (the worker), never on
-/// the front end's own thread unless it runs the conversion there itself; a window marshals
-/// the calls to its thread (queued for the displays, blocking for AskDuplicate). Calls come
-/// one at a time. Every method but AskDuplicate has a do-nothing default.
+/// Every method is called on a thread of the run (the caller of Convert or one of its
+/// workers), never on the front end's own thread unless it runs the conversion there itself;
+/// a window marshals the calls to its thread (queued for the displays, blocking for
+/// AskDuplicate). Calls come one at a time, never two at once. With several files in work
+/// the per-file bar follows the oldest of them. Every method but AskDuplicate has a
+/// do-nothing default.
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
@@ -64,7 +69,8 @@ public:
     virtual void SetResultName(int index, std::string_view name) {} // result name and extension
     virtual void SetCounterText(std::string_view text) {}           // "[i / n] (p%) in progress.."
     virtual void SetCaption(std::string_view caption) {}            // main window caption
-    /// Blocks until the user answers. Asked for one file at a time, in list order.
+    /// Blocks until the user answers. Asked for one file at a time, in list order, once every
+    /// earlier file is told.
     virtual DuplicateDecision AskDuplicate(const DuplicateQuestion& question) = 0;
     /// Once per file that the run reached, after its result is known.
     virtual void FileFinished(const FileOutcome& outcome) {}
