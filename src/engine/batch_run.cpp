@@ -504,23 +504,17 @@ private:
             const std::lock_guard lock(mutex_);
             file.decided = file.dispatched = true;
             ++inWork_;
-            queue_.push_back(index);
+            if (!workers_.empty()) queue_.push_back(index);
         }
         if (workers_.empty()) {
-            ConvertNext(b.converter_);
+            Convert(b.converter_, index);
         } else {
             changed_.notify_all();
         }
     }
 
-    // Converts the next file waiting; on a worker, or on the calling thread with one job.
-    void ConvertNext(Converter& converter) {
-        int index = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            index = queue_.front();
-            queue_.pop_front();
-        }
+    // Converts one decided file; on a worker, or on the calling thread with one job.
+    void Convert(Converter& converter, int index) {
         FileState& file = state_[static_cast<std::size_t>(index)];
         Converter::Call call;
         call.observer = &progress_;
@@ -589,8 +583,9 @@ private:
                 changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
                 if (queue_.empty()) return;
                 working = queue_.front();
+                queue_.pop_front();
             }
-            ConvertNext(converter);
+            Convert(converter, working);
         }
     }
 
@@ -608,9 +603,8 @@ private:
             FileOutcome& outcome = file->outcome;
             ++told_;
             TellOne(*file);
-            const ConvertResult r = outcome.code;
-            if (r == ConvertResult::Cancelled || r == ConvertResult::OutOfMemory) {
-                b.run_.runStatus = static_cast<int>(r);
+            if (outcome.code == ConvertResult::Cancelled) {
+                b.run_.runStatus = static_cast<int>(ConvertResult::Cancelled);
                 stop_ = true;  // as after this file alone: no further file starts
             }
             progress_.Finish(outcome.index, !b.run_.CancelRequested());
@@ -661,7 +655,7 @@ private:
     // Decisions (calling thread only).
     DuplicateMode duplicateMode_ = DuplicateMode::Ask;
     bool nextNumberForAll_ = false;
-    bool stop_ = false;      // cancelled by answer or out of memory: no further file starts
+    bool stop_ = false;      // a file was cancelled: no further file starts
     int told_ = 0;           // the next file to tell
     int current_ = 0;        // the file the calling thread's JPEG messages belong to
     std::vector<std::filesystem::path> planned_;  // dry run: results it would write

@@ -70,6 +70,8 @@ void ReadCarriedValues(Registry& registry, const std::string& key, AppSettings& 
     p.backgroundColor = static_cast<std::uint32_t>(rgb[0] & 0xff) | static_cast<std::uint32_t>(rgb[1] & 0xff) << 8 |
                         static_cast<std::uint32_t>(rgb[2] & 0xff) << 16;
     Assign(ReadGroup(registry, key, "ServiceEnable", 8, 2), {&app.serviceEnable[0], &app.serviceEnable[1]});
+    Assign(ReadGroup(registry, key, "ConvertJobs", 8, 1), {&app.convertJobs});
+    if (app.convertJobs < 0 || app.convertJobs > kMaxConvertJobs) app.convertJobs = 0;
 }
 
 void ApplyStartDefaults(AppSettings& app, const std::filesystem::path& programFolder) {
@@ -186,6 +188,7 @@ bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::Convers
                                   static_cast<int>(p.backgroundColor >> 16 & 0xff)});
     numbers("ServiceEnable", 8, {app.serviceEnable[0], app.serviceEnable[1]});
     numbers("PixelLimit", 16, {app.pixelLimitMegapixels});
+    numbers("ConvertJobs", 8, {app.convertJobs});
     return ok && transaction.Commit();
 }
 

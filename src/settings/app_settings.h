@@ -53,8 +53,12 @@ struct AppSettings {
     PreviewOptions preview;
     std::array<int, 2> serviceEnable{1, 1};
     int pixelLimitMegapixels = kDefaultPixelLimitMegapixels;  // no picture may hold more
+    int convertJobs = 0;  // "ConvertJobs": files a run converts at once; 0 one per processor core
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
+
+/// The most files a run converts at once by the stored value; more is read as 0.
+inline constexpr int kMaxConvertJobs = 256;
 
 /// The five banner texts a fresh start uses.
 std::array<std::string, 5> DefaultBannerTexts();

@@ -430,9 +430,11 @@ void MainWindow::Convert() {
     }
     const std::vector<std::filesystem::path> files = list_->Paths();
     engine::RunOutcome outcome;
+    engine::RunControl control;
+    control.jobs = app_.convertJobs;
     ProgressDialog progress(this, ProgressDialog::Mode::Convert, run_.State(),
-                            [this, files, &outcome](engine::RunObserver& observer) {
-                                outcome = run_.Convert(files, observer);
+                            [this, files, control, &outcome](engine::RunObserver& observer) {
+                                outcome = run_.Convert(files, observer, control);
                             });
     progress.Run();
     RunSignatureFillStep();

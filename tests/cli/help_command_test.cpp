@@ -60,7 +60,7 @@ TEST(AnswerHelp, EveryListedCommandHasItsOwnHelp) {
             EXPECT_EQ(answer.out, std::string(*own));
         }
     }
-    EXPECT_EQ(commands, 5);
+    EXPECT_EQ(commands, 6);
 }
 
 TEST(PlaceholdersCommand, PrintsEveryPlaceholder) {

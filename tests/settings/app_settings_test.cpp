@@ -1,6 +1,9 @@
 #include "settings/app_settings.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -55,6 +58,7 @@ AppSettings Distinctive(const std::filesystem::path& program) {
     app.preview = {2, 1, 0, 0, 1, 0x00332211u};
     app.serviceEnable = {0, 1};
     app.pixelLimitMegapixels = 120;
+    app.convertJobs = 3;
     return app;
 }
 
@@ -76,6 +80,7 @@ TEST_F(AppSettingsStore, AFirstRunGivesTheStartDefaults) {
     EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
     EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
     EXPECT_EQ(app.pixelLimitMegapixels, kDefaultPixelLimitMegapixels);
+    EXPECT_EQ(app.convertJobs, 0);  // one per processor core
     EXPECT_EQ(options.resizeLength, 640);  // the full reset
     EXPECT_EQ(options.outputPath, program_.string());
 }
@@ -118,6 +123,7 @@ TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     EXPECT_EQ(Group("PreviewOption"), "2 1 0 0 1 17 34 51");
     EXPECT_EQ(Group("ServiceEnable"), "0 1");
     EXPECT_EQ(Group("PixelLimit"), "120");
+    EXPECT_EQ(Group("ConvertJobs"), "3");
     EXPECT_EQ(store_->QueryValue(std::string(kBaseKey), "PreviewOption")->data.size(), 32u);
 
     AppSettings loaded;
@@ -187,6 +193,25 @@ TEST_F(AppSettingsStore, AShortLastPageSetsThePageOnly) {
     Load(loaded, options);
     EXPECT_EQ(loaded.lastPage, 5);
     EXPECT_EQ(options.imageMarkTab, 0);  // reset, not read
+}
+
+TEST_F(AppSettingsStore, ConvertJobsOutsideTheirRangeMeanOnePerCore) {
+    ConversionOptions options;
+    engine::ResetOptions(options, UiLanguage::English);
+    const struct {
+        const char* stored;
+        int read;
+    } cases[] = {{"2 ", 2}, {"256 ", 256}, {"257 ", 0}, {"-1 ", 0}, {"x ", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(SaveAppSettings(*store_, Distinctive(program_), options));
+        std::vector<std::uint8_t> bytes(8, 0);
+        std::copy_n(c.stored, std::strlen(c.stored), bytes.begin());
+        ASSERT_TRUE(store_->SetValue(std::string(kBaseKey), "ConvertJobs", platform::kRegBinary, bytes));
+        AppSettings loaded;
+        Load(loaded, options);
+        EXPECT_EQ(loaded.convertJobs, c.read);
+    }
 }
 
 }  // namespace
