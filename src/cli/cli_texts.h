@@ -158,6 +158,8 @@ inline constexpr UiText kTextSettingsUsage{
     "  reset                      put the factory options into slot 0\n"
     "  pixel-limit [MEGAPIXELS]   print or store the largest picture any file may make (1-100000;\n"
     "                             KELVAMIRON_PIXEL_LIMIT overrides it for one run)\n"
+    "  jobs [N]                   show or store how many files the program's runs convert at once\n"
+    "                             (0: one per processor core)\n"
     "A value outside its range, read from the store or a file, is replaced by its default and named.\n",
     "사용법: kelvamiron-cli settings 명령\n"
     "저장된 옵션: 0번 슬롯(현재 옵션; convert 가 쓰고 프로그램이 보여 주는 값)과 프리셋 슬롯 1-30.\n"
@@ -172,6 +174,7 @@ inline constexpr UiText kTextSettingsUsage{
     "  reset                      0번 슬롯을 기본 옵션으로 되돌림\n"
     "  pixel-limit [메가픽셀]     파일 하나가 만들 수 있는 가장 큰 그림을 출력하거나 저장 (1-100000;\n"
     "                             KELVAMIRON_PIXEL_LIMIT 가 한 번의 실행에서 이 값을 대신함)\n"
+    "  jobs [N]                   프로그램이 한 번에 변환하는 파일 수를 보거나 저장 (0: 코어 수)\n"
     "저장소나 파일에서 읽은 값이 범위를 벗어나면 기본값으로 바꾸고 그 사실을 알립니다.\n"};
 inline constexpr UiText kTextPlaceholdersUsage{
     "usage: kelvamiron-cli placeholders\n"

@@ -112,6 +112,25 @@ int Set(platform::Registry& store, const std::vector<std::string>& args, std::os
     return kExitOk;
 }
 
+// The files the windows' runs convert at once: shown, or stored (0: one per processor core).
+int Jobs(platform::Registry& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1) {
+        platform::Transaction reading(store, platform::Transaction::Mode::Read);
+        if (!reading.IsActive()) return StoreFailed(store, settings::kSettingsNotRead, err);
+        out << settings::LoadConvertJobs(store) << '\n';
+        return kExitOk;
+    }
+    int jobs = -1;
+    const std::string& text = args[1];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (args.size() != 2 || error != std::errc{} || end != text.data() + text.size() || jobs < 0 ||
+        jobs > settings::kMaxConvertJobs) {
+        return Usage(err, "settings jobs takes 0 (one per processor core) to " + std::to_string(settings::kMaxConvertJobs));
+    }
+    if (!settings::SaveConvertJobs(store, jobs)) return StoreFailed(store, settings::kSettingsNotSaved, err);
+    return kExitOk;
+}
+
 int SavePreset(platform::Registry& store, const std::vector<std::string>& args, std::ostream& err) {
     const auto slot = args.size() >= 2 ? ParseSlot(args[1]) : std::nullopt;
     const bool titled = args.size() == 4 && args[2] == "--title" && !args[3].empty();
@@ -219,7 +238,7 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
     if (args.empty()) return Usage(err, "settings needs a command");
     const std::string& command = args[0];
     static constexpr std::string_view kCommands[] = {"show", "set", "save-preset", "load-preset", "reset", "export",
-                                                     "import", "pixel-limit"};
+                                                     "import", "pixel-limit", "jobs"};
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
         return Usage(err, "unknown settings command '" + command + "'");
     platform::Registry::OpenResult opened = platform::Registry::Open(platform::DefaultRegistryFile());
@@ -230,6 +249,7 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
     const platform::UiLanguage language = platform::CurrentUiLanguage();
     if (command == "show") return Show(store, args, out, err);
     if (command == "set") return Set(store, args, err);
+    if (command == "jobs") return Jobs(store, args, out, err);
     if (command == "save-preset") return SavePreset(store, args, err);
     if (command == "load-preset") return LoadPreset(store, args, out, err);
     if (command == "reset" && args.size() == 1) return Reset(store, err);

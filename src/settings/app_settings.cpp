@@ -70,8 +70,7 @@ void ReadCarriedValues(Registry& registry, const std::string& key, AppSettings& 
     p.backgroundColor = static_cast<std::uint32_t>(rgb[0] & 0xff) | static_cast<std::uint32_t>(rgb[1] & 0xff) << 8 |
                         static_cast<std::uint32_t>(rgb[2] & 0xff) << 16;
     Assign(ReadGroup(registry, key, "ServiceEnable", 8, 2), {&app.serviceEnable[0], &app.serviceEnable[1]});
-    Assign(ReadGroup(registry, key, "ConvertJobs", 8, 1), {&app.convertJobs});
-    if (app.convertJobs < 0 || app.convertJobs > kMaxConvertJobs) app.convertJobs = 0;
+    app.convertJobs = LoadConvertJobs(registry);
 }
 
 void ApplyStartDefaults(AppSettings& app, const std::filesystem::path& programFolder) {
@@ -117,6 +116,21 @@ bool StorePixelLimit(Registry& registry, int megapixels) {
 }
 
 void ApplyPixelLimit(int megapixels) { platform::SetPixelLimit(std::int64_t{megapixels} * 1'000'000); }
+
+int LoadConvertJobs(Registry& registry) {
+    int jobs = 0;
+    Assign(ReadGroup(registry, std::string(kBaseKey), "ConvertJobs", 8, 1), {&jobs});
+    return jobs >= 0 && jobs <= kMaxConvertJobs ? jobs : 0;
+}
+
+bool SaveConvertJobs(Registry& registry, int jobs) {
+    if (jobs < 0 || jobs > kMaxConvertJobs) return false;
+    platform::Transaction transaction(registry);
+    const std::string key(kBaseKey);
+    return transaction.IsActive() && registry.CreateKey(key) &&
+           registry.SetValue(key, "ConvertJobs", platform::kRegBinary, NumberGroupBytes({jobs}, 8)) &&
+           transaction.Commit();
+}
 
 bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOptions& options,
                      const std::filesystem::path& programFolder, platform::UiLanguage language,

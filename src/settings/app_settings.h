@@ -60,6 +60,11 @@ struct AppSettings {
 /// The most files a run converts at once by the stored value; more is read as 0.
 inline constexpr int kMaxConvertJobs = 256;
 
+/// The stored ConvertJobs value alone (0 when absent or outside 0..kMaxConvertJobs), and its
+/// change in one transaction; false when not stored or jobs is outside that range.
+int LoadConvertJobs(platform::Registry& registry);
+bool SaveConvertJobs(platform::Registry& registry, int jobs);
+
 /// The five banner texts a fresh start uses.
 std::array<std::string, 5> DefaultBannerTexts();
 

@@ -346,6 +346,25 @@ std::vector<Outcome> RunEach(const std::vector<std::vector<std::string>>& comman
 
 // A store that cannot be used: every command that must change it fails with exit status 1
 // and says why, naming the file; commands that only read it work when it can be read.
+TEST(SettingsCommand, JobsAreShownAndStoredForTheProgramsRuns) {
+    km::testing::TempFolder folder;
+    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "jobs.sqlite3").c_str());
+    std::string out;
+    ASSERT_EQ(Settings({"jobs"}, &out), kExitOk);
+    EXPECT_EQ(out, "0\n");  // one per processor core
+    ASSERT_EQ(Settings({"jobs", "3"}), kExitOk);
+    ASSERT_EQ(Settings({"jobs"}, &out), kExitOk);
+    EXPECT_EQ(out, "3\n");
+    for (const char* bad : {"-1", "257", "two", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Settings({"jobs", bad}), kExitUsage);
+    }
+    EXPECT_EQ(Settings({"jobs", "1", "2"}), kExitUsage);
+    ASSERT_EQ(Settings({"jobs"}, &out), kExitOk);
+    EXPECT_EQ(out, "3\n");
+    EXPECT_EQ(Shown("resizeLength"), "640");  // the options are left alone
+}
+
 TEST(SettingsCommand, AStoreThatCannotBeWrittenIsReportedByEveryCommand) {
     km::testing::TempFolder folder;
     const std::filesystem::path good = folder / "good.sqlite3";
