@@ -295,7 +295,7 @@ class BatchRun::Work {
 public:
     Work(BatchRun& batch, const std::vector<std::filesystem::path>& files)
         : b_(batch), files_(files), count_(static_cast<int>(files.size())), state_(files.size()),
-          marks_(count_), jobs_(std::max(1, std::min(ResolveJobs(batch.control_.jobs), count_))),
+          marks_(count_), jobs_(JobsFor(batch, count_)),
           progress_(batch.observer_, count_, TellCount()) {}
 
     void Run() {
@@ -347,6 +347,13 @@ private:
         std::optional<platform::RefusedPicture> refused;
         std::error_code writeError;
     };
+
+    // Photo-print mode enlarges the frame into one shared copy per skin file, whose size
+    // follows each photo: files that share it are converted one at a time.
+    static int JobsFor(const BatchRun& batch, int count) {
+        if (batch.options_.photoPrintMode && batch.converter_.frameSkin && batch.options_.frameIndex >= 1) return 1;
+        return std::max(1, std::min(ResolveJobs(batch.control_.jobs), count));
+    }
 
     int TellCount() const {
         int told = 0;
