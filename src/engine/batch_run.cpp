@@ -308,24 +308,29 @@ public:
         progress_.Locked([](RunObserver& o) { o.SetCaption(FormatText(kTextRunCaptionFormat(), 0, kProgramVersion)); });
         StartWorkers();
 
-        int number = 0;
         for (int index = 0; index < count_; ++index) {
             if (!b.control_.InShard(index)) {
                 marks_.Done(index);
-                ++number;  // the whole list's numbers, whichever shard converts the file
+                ++number_;  // the whole list's numbers, whichever shard converts the file
                 continue;
             }
             WaitUntil([this] { return inWork_ < jobs_; });
             Tell();
             if (b.run_.CancelRequested() || stop_) break;
             current_ = index;
+            int number = number_;
             Decide(index, number);
+            number_ = std::max(number_, number + 1);  // every file consumes a number, whatever its result
             Tell();
             if (b.run_.CancelRequested() || stop_) break;
-            ++number;  // every file consumes a number, whatever its result
         }
-        WaitUntil([this] { return inWork_ == 0; });
-        Tell();
+        // Telling may send a file whose name was taken back to work.
+        for (bool working = true; working;) {
+            WaitUntil([this] { return inWork_ == 0; });
+            Tell();
+            const std::lock_guard lock(mutex_);
+            working = inWork_ > 0;
+        }
         StopWorkers();
 
         b.ShowPlainCaption();
@@ -346,6 +351,14 @@ private:
         std::vector<MarkWarning> warnings;
         std::optional<platform::RefusedPicture> refused;
         std::error_code writeError;
+        int number = 0;                // the running number its result name holds
+        // How the worker places the result: replacing (a Yes answer, or overwrite for all
+        // without Next Number), at the next free number when the name was taken meanwhile
+        // (Next Number for all), else never over a file: a name taken meanwhile comes back
+        // to be decided again at the file's turn.
+        bool replace = false;
+        bool nextNumberForAll = false;
+        bool taken = false;            // came back: its name was taken after it was decided
     };
 
     // Photo-print mode enlarges the frame into one shared copy per skin file, whose size
@@ -395,17 +408,35 @@ private:
     }
 
     // A name without a number, or a folder holding every number tried, ends the search.
-    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& source, int& number) {
+    template <typename Taken>
+    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& source, int& number, Taken taken) {
         const ConversionOptions& options = b_.options_;
         std::filesystem::path previous = BuildOutputPath(options, files_.front(), source, number);
         for (int tries = 0; tries < kMaxNumberTries; ++tries) {
             ++number;
             std::filesystem::path result = BuildOutputPath(options, files_.front(), source, number);
             if (result == previous) return std::nullopt;
-            if (!Exists(result)) return result;
+            if (!taken(result)) return result;
             previous = std::move(result);
         }
         return std::nullopt;
+    }
+    std::optional<std::filesystem::path> NextFreePath(const std::filesystem::path& source, int& number) {
+        return NextFreePath(source, number, [this](const std::filesystem::path& path) { return Exists(path); });
+    }
+
+    // On a worker, Next Number for all, when someone else took the name after the file was
+    // decided: the next number whose name the disk does not hold. Placing without replacing
+    // settles a race with any other writer, this run's own workers too.
+    std::optional<std::filesystem::path> FreeNameAfter(FileState& file) {
+        const auto onDisk = [](const std::filesystem::path& path) {
+            std::ifstream existing(path, std::ios::binary);
+            return existing.is_open();
+        };
+        std::optional<std::filesystem::path> next = NextFreePath(file.outcome.source, file.number, onDisk);
+        if (next) progress_.SetResultName(file.outcome.index, NameAndExtension(*next));
+        if (next && IsSameFile(file.outcome.source, *next)) next.reset();
+        return next;
     }
 
     // What the pipeline decides before it reads pixels: the source itself, an unreadable
@@ -431,8 +462,9 @@ private:
             AwaitWriter(result);
             if (!platform::CanReadRegularFile(result)) return std::nullopt;
         }
-        if (duplicateMode_ == DuplicateMode::Ask) {
-            // The question comes after every earlier file is told, as when they ran one by one.
+        // The question comes after every earlier file is told, as when they ran one by one
+        // (telling may send an earlier file whose name was taken back to work).
+        while (duplicateMode_ == DuplicateMode::Ask && EarlierUntold(index)) {
             WaitUntil([this, index] {
                 for (int i = 0; i < index; ++i) {
                     if (state_[static_cast<std::size_t>(i)].dispatched && !state_[static_cast<std::size_t>(i)].done) return false;
@@ -455,7 +487,9 @@ private:
         BatchRun& b = b_;
         FileState& file = state_[static_cast<std::size_t>(index)];
         FileOutcome& outcome = file.outcome;
-        outcome = FileOutcome{index, files_[static_cast<std::size_t>(index)]};
+        outcome = FileOutcome{};
+        outcome.index = index;
+        outcome.source = files_[static_cast<std::size_t>(index)];
         outcome.dryRun = b.control_.dryRun;
         const std::filesystem::path source = outcome.source;
         std::optional<std::filesystem::path> result = BuildOutputPath(b.options_, files_.front(), source, number);
@@ -499,6 +533,9 @@ private:
         }
         const bool convert = !r || IsYesAnswer(*r);
         file.answer = r.value_or(ConvertResult::Converted);
+        file.number = number;
+        file.nextNumberForAll = nextNumberForAll_;
+        file.replace = (r && IsYesAnswer(*r)) || (duplicateMode_ == DuplicateMode::OverwriteAll && !nextNumberForAll_);
         outcome.code = file.answer;
         if (convert && b.control_.dryRun) planned_.push_back(*result);
         if (!convert || b.control_.dryRun) {
@@ -527,7 +564,15 @@ private:
         call.observer = &progress_;
         call.source = file.outcome.source;
         call.checkExisting = true;
-        call.duplicateMode = DuplicateMode::OverwriteAll;  // the question was asked already
+        // The question was asked already: the pipeline asks nothing and replaces only as decided.
+        if (file.replace) {
+            call.duplicateMode = DuplicateMode::OverwriteAll;
+        } else if (file.nextNumberForAll) {
+            call.duplicateMode = DuplicateMode::OverwriteAll;
+            call.nextFreeResult = [this, &file](const std::filesystem::path&) { return FreeNameAfter(file); };
+        } else {
+            call.duplicateMode = DuplicateMode::SkipAll;  // a name taken meanwhile ends it KeptExisting
+        }
         call.result = file.outcome.result;
         call.count = count_;
         call.index = index;
@@ -547,6 +592,7 @@ private:
         {
             const std::lock_guard lock(mutex_);
             file.outcome.code = r == ConvertResult::Converted ? file.answer : r;
+            file.taken = call.duplicateMode == DuplicateMode::SkipAll && r == ConvertResult::KeptExisting;
             file.outcome.problem = problem;
             file.outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
             file.warnings = converter.markWarnings;
@@ -596,7 +642,11 @@ private:
         }
     }
 
-    // Tells every decided file up to the first still in work, in list order.
+    bool EarlierUntold(int index) const { return told_ < index; }
+
+    // Tells every decided file up to the first still in work, in list order. A file whose name
+    // someone else took after it was decided is decided again at its turn instead, as the
+    // question or Apply all answer of that moment says.
     void Tell() {
         BatchRun& b = b_;
         for (;;) {
@@ -606,6 +656,10 @@ private:
             {
                 const std::lock_guard lock(mutex_);
                 if (!file->decided || !file->done) return;
+            }
+            if (file->taken) {
+                Retake(told_);
+                continue;
             }
             FileOutcome& outcome = file->outcome;
             ++told_;
@@ -617,6 +671,27 @@ private:
             progress_.Finish(outcome.index, !b.run_.CancelRequested());
         }
     }
+    void Retake(int index) {
+        FileState& file = state_[static_cast<std::size_t>(index)];
+        {
+            const std::lock_guard lock(mutex_);
+            file.taken = file.decided = file.dispatched = file.done = false;
+        }
+        if (b_.run_.CancelRequested() || stop_) {
+            file.outcome.code = ConvertResult::Cancelled;
+            file.outcome.problem = FileProblem::Cancelled;
+            const std::lock_guard lock(mutex_);
+            file.decided = file.done = true;
+            return;
+        }
+        const int decider = current_;
+        current_ = index;
+        int number = file.number;
+        Decide(index, number);
+        number_ = std::max(number_, number + 1);  // later names follow it, as one after the other
+        current_ = decider;
+    }
+
     // Warnings, the outcome and the page line of one file.
     void TellOne(FileState& file) {
         BatchRun& b = b_;
@@ -662,6 +737,7 @@ private:
     // Decisions (calling thread only).
     DuplicateMode duplicateMode_ = DuplicateMode::Ask;
     bool nextNumberForAll_ = false;
+    int number_ = 0;         // the running number of the next file to decide
     bool stop_ = false;      // a file was cancelled: no further file starts
     int told_ = 0;           // the next file to tell
     int current_ = 0;        // the file the calling thread's JPEG messages belong to

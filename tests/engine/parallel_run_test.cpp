@@ -198,6 +198,68 @@ TEST_F(ParallelRunTest, SeveralAtOnceGiveTheResultsOfOneAfterTheOther) {
     }
 }
 
+// Another program writes the first file's result name while that file is in work: the
+// file is asked about at its turn and the answer holds for it, whatever the jobs.
+TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
+    files.resize(3);
+    const struct {
+        const char* name;
+        std::vector<DuplicateDecision> answers;
+        std::vector<std::string> asked;  // indexes of the files asked about
+        bool firstIsOurs;                // 01.jpg holds our result instead of the other's
+        int converted, kept;
+        std::size_t results;
+    } cases[] = {
+        {"Yes", {DuplicateDecision::Yes, DuplicateDecision::No}, {"0", "2"}, true, 2, 1, 3},
+        {"No", {DuplicateDecision::No, DuplicateDecision::No}, {"0", "2"}, false, 1, 2, 3},
+        // Later files also take free numbers, the one taken before the run too.
+        {"Next Number for all", {DuplicateDecision::NextNumberAll}, {"0"}, false, 3, 0, 5},
+    };
+    for (const auto& c : cases) {
+        for (const int jobs : {1, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+            const std::filesystem::path out = folder / ("taken" + std::to_string(&c - cases) + "-" + std::to_string(jobs));
+            const std::string before = ReadBytes(WritePicture(out / "03.jpg", 8, 8));
+            std::string theirs;
+            ConversionOptions options;
+            ResetOptions(options);
+            options.resizeLength = 48;
+            options.folderMode = 2;
+            options.makeSubFolder = 0;
+            options.outputPath = out.string();
+            options.renameFiles = 1;
+            options.namingScheme = 2;  // a two-digit number
+            options.fileNamePrefix = "";
+            RecordingObserver observer;
+            observer.answers = c.answers;
+            observer.onFileProgress = [&](int index, int percent) {
+                if (index == 0 && percent > 0 && theirs.empty()) theirs = ReadBytes(WritePicture(out / "01.jpg", 9, 9));
+            };
+            ConversionRun run(options);
+            RunControl control;
+            control.jobs = jobs;
+            const RunOutcome outcome = run.Convert(files, observer, control);
+            std::vector<std::string> asked;
+            for (const std::string& q : observer.questions) asked.push_back(q.substr(0, q.find('|')));
+            EXPECT_EQ(asked, c.asked);
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(ReadBytes(out / "01.jpg") != theirs, c.firstIsOurs);
+            EXPECT_EQ(ReadBytes(out / "03.jpg"), before);
+            EXPECT_EQ(outcome.summary.converted, c.converted);
+            EXPECT_EQ(outcome.summary.kept, c.kept);
+            const auto results = Contents(out);
+            EXPECT_EQ(results.size(), c.results);
+            ASSERT_EQ(observer.files.size(), files.size());
+            for (const FileOutcome& f : observer.files) {
+                if (!f.Converted()) continue;
+                SCOPED_TRACE(f.result.string());
+                EXPECT_GT(LoadSourceBitmap(f.result, true).Width(), 9);  // ours, whole
+            }
+            EXPECT_FALSE(observer.overlapped);
+        }
+    }
+}
+
 TEST_F(ParallelRunTest, TheMarkCorrectionOfAnEarlierFileHoldsForTheLaterOnes) {
     const Case c{"", [](ConversionOptions& o) {
                      o.resizeEnabled = 0;
@@ -238,7 +300,9 @@ TEST_F(ParallelRunTest, CancelStopsEveryWorkerAndLeavesOnlyWholeResults) {
         const FileOutcome& f = observer.files[i];
         SCOPED_TRACE(f.source.string());
         EXPECT_EQ(f.index, static_cast<int>(i));
-        if (i > 0) EXPECT_EQ(f.problem, FileProblem::Cancelled);
+        if (i > 0) {
+            EXPECT_EQ(f.problem, FileProblem::Cancelled);
+        }
     }
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) left.push_back(entry.path().filename());

@@ -101,35 +101,43 @@ void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& body) {
 
 TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
     TempFolder folder;
-    const auto source = WriteSourceWithExif(folder / "in/a.jpg", 64, 48);
-    const auto result = folder / "out" / "a.jpg";
+    const std::vector<std::filesystem::path> sources = {WriteSourceWithExif(folder / "in/a.jpg", 64, 48),
+                                                        WriteSourceWithExif(folder / "in/b.jpg", 48, 64),
+                                                        WriteSourceWithExif(folder / "in/c.jpg", 56, 56)};
     const struct {
         rlim_t limit;   // room for the encoded picture alone, but not with its Exif; or plenty
         bool written;
     } cases[] = {{kThumbnailBytes / 2, false}, {kThumbnailBytes * 4, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        std::filesystem::remove_all(folder / "out");
-        ConversionOptions options = OptionsInto(folder / "out");
-        Observer observer(DuplicateDecision::Cancel);
-        RunOutcome outcome;
-        std::thread worker([&] {
-            WithFileSizeLimit(c.limit, [&] { outcome = ConversionRun(options).Convert({source}, observer); });
-        });
-        worker.join();
-        ASSERT_EQ(observer.files.size(), 1u);
-        EXPECT_TRUE(Contents(folder / "out").hidden.empty());
-        if (c.written) {
-            EXPECT_TRUE(observer.files[0].Converted());
-            EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result)));
-            continue;
+        for (const int jobs : {1, 3}) {
+            SCOPED_TRACE(std::to_string(c.limit) + " bytes, jobs " + std::to_string(jobs));
+            std::filesystem::remove_all(folder / "out");
+            ConversionOptions options = OptionsInto(folder / "out");
+            Observer observer(DuplicateDecision::Cancel);
+            RunControl control;
+            control.jobs = jobs;
+            RunOutcome outcome;
+            std::thread worker([&] {
+                WithFileSizeLimit(c.limit, [&] { outcome = ConversionRun(options).Convert(sources, observer, control); });
+            });
+            worker.join();
+            ASSERT_EQ(observer.files.size(), sources.size());
+            EXPECT_TRUE(Contents(folder / "out").hidden.empty());
+            for (const FileOutcome& file : observer.files) {
+                const auto result = folder / "out" / file.source.filename();
+                if (c.written) {
+                    EXPECT_TRUE(file.Converted());
+                    EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result)));
+                    continue;
+                }
+                EXPECT_EQ(file.problem, FileProblem::WriteFailed);
+                EXPECT_EQ(file.message, "'" + file.source.string() + "': the result '" + result.string() +
+                                            "' could not be written: no room left on the disk");
+                EXPECT_FALSE(std::filesystem::exists(result));
+            }
+            EXPECT_EQ(outcome.summary.converted, c.written ? 3 : 0);
+            EXPECT_EQ(outcome.summary.Failed(), c.written ? 0 : 3);
         }
-        EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
-        EXPECT_EQ(observer.files[0].message, "'" + source.string() + "': the result '" + result.string() +
-                                                 "' could not be written: no room left on the disk");
-        EXPECT_FALSE(std::filesystem::exists(result));
-        EXPECT_EQ(outcome.summary.converted, 0);
-        EXPECT_EQ(outcome.summary.Failed(), 1);
     }
 }
 
@@ -180,24 +188,28 @@ TEST(ResultFiles, TwoRunsNumberingIntoOneFolderKeepEveryResult) {
     std::vector<std::filesystem::path> sources;
     for (int i = 0; i < kPhotos; ++i)
         sources.push_back(WriteSourceWithExif(folder / "in" / ("p" + std::to_string(i) + ".jpg"), 40 + i, 30));
-    for (const bool processes : {true, false}) {
-        SCOPED_TRACE(processes ? "two processes" : "two threads");
-        const std::filesystem::path out = folder / (processes ? "processes" : "threads");
-        const auto convert = [&] {
-            ConversionOptions options = OptionsInto(out);
-            options.renameFiles = 1;
-            options.namingScheme = 2;  // a two-digit number
-            options.fileNamePrefix = "";
-            Observer observer(DuplicateDecision::NextNumberAll);
-            const RunOutcome outcome = ConversionRun(options).Convert(sources, observer);
-            return std::to_string(outcome.summary.converted);
-        };
-        EXPECT_EQ(RunTwiceAtOnce(processes, convert), (std::vector<std::string>{"20", "20"}));
-        const FolderContents contents = Contents(out);
-        EXPECT_TRUE(contents.hidden.empty());
-        ASSERT_EQ(contents.results.size(), 2u * kPhotos);
-        for (const auto& result : contents.results)
-            EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
+    for (const int jobs : {1, 3}) {
+        for (const bool processes : {true, false}) {
+            SCOPED_TRACE(std::string(processes ? "two processes" : "two threads") + ", jobs " + std::to_string(jobs));
+            const std::filesystem::path out = folder / ((processes ? "processes" : "threads") + std::to_string(jobs));
+            const auto convert = [&] {
+                ConversionOptions options = OptionsInto(out);
+                options.renameFiles = 1;
+                options.namingScheme = 2;  // a two-digit number
+                options.fileNamePrefix = "";
+                Observer observer(DuplicateDecision::NextNumberAll);
+                RunControl control;
+                control.jobs = jobs;
+                const RunOutcome outcome = ConversionRun(options).Convert(sources, observer, control);
+                return std::to_string(outcome.summary.converted);
+            };
+            EXPECT_EQ(RunTwiceAtOnce(processes, convert), (std::vector<std::string>{"20", "20"}));
+            const FolderContents contents = Contents(out);
+            EXPECT_TRUE(contents.hidden.empty());
+            ASSERT_EQ(contents.results.size(), 2u * kPhotos);
+            for (const auto& result : contents.results)
+                EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
+        }
     }
 }
 
@@ -215,7 +227,9 @@ TEST(ResultFiles, AKilledRunLeavesNoResultWithoutExifAndTheNextRunRemovesItsLeft
     ASSERT_GE(child, 0);
     if (child == 0) {
         Observer observer(DuplicateDecision::NoAll);
-        ConversionRun(options).Convert(sources, observer);
+        RunControl control;
+        control.jobs = 3;
+        ConversionRun(options).Convert(sources, observer, control);
         ::_exit(0);
     }
     // Every result that can be seen while the run goes must be whole and carry its Exif.
