@@ -473,6 +473,10 @@ private:
             });
             Tell();
         }
+        if (stop_) {  // an earlier file's question was answered Cancel meanwhile: no more questions
+            problem = FileProblem::Cancelled;
+            return ConvertResult::Cancelled;
+        }
         Converter::Call call;
         call.observer = &progress_;
         call.index = index;

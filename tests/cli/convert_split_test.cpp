@@ -9,11 +9,13 @@
 #include "cli/convert_command.h"
 #include "engine/image_io.h"
 #include "support/pictures.h"
+#include "support/folder_contents.h"
 #include "support/temp_folder.h"
 
 namespace km::cli {
 namespace {
 
+using km::testing::FilesBelow;
 using km::testing::TempFolder;
 using km::testing::WritePicture;
 
@@ -36,22 +38,6 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
     return lines;
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> contents;
-    if (!std::filesystem::exists(folder)) return contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) contents[entry.path().lexically_relative(folder).string()] = ReadBytes(entry.path());
-    }
-    return contents;
 }
 
 class ConvertSplitTest : public ::testing::Test {
@@ -104,7 +90,7 @@ TEST_F(ConvertSplitTest, ThreeShardsIntoOneFolderMakeTheFilesOfOneRun) {
     EXPECT_EQ(RunHtml(htmlArgs, out, err), kExitOk) << err.str();
     EXPECT_EQ(out.str(), (folder / "split" / "kelvaMIRON.html").string() + "\n");
 
-    const auto a = Contents(folder / "single"), b = Contents(folder / "split");
+    const auto a = FilesBelow(folder / "single"), b = FilesBelow(folder / "split");
     ASSERT_EQ(a.size(), 8u);  // six results, the kept one, the page
     EXPECT_EQ(b.size(), a.size());
     for (const auto& [path, bytes] : a) {
@@ -140,11 +126,11 @@ TEST_F(ConvertSplitTest, JsonLinesTellEachFile) {
 
 TEST_F(ConvertSplitTest, ADryRunPrintsWhatWouldHappenAndWritesNothing) {
     WritePicture(folder / "out/p1-0002.jpg", 8, 8);
-    const auto before = Contents(folder.Path());
+    const auto before = FilesBelow(folder.Path());
     const Outcome skip = RunCli(With(Options("out"), {"--dry-run", (folder / "in").string()}));
     EXPECT_EQ(skip.exitCode, kExitFileFailed) << skip.err;  // the damaged file
     const Outcome next = RunCli(With(Options("out"), {"-n", "--on-exists", "next", "--json", (folder / "in").string()}));
-    EXPECT_EQ(Contents(folder.Path()), before);
+    EXPECT_EQ(FilesBelow(folder.Path()), before);
 
     const std::string in = (folder / "in").string() + "/", out = (folder / "out").string() + "/";
     EXPECT_NE(skip.out.find("convert " + in + "p0.jpg -> " + out + "p0-0001.jpg\n"), std::string::npos) << skip.out;

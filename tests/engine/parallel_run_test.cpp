@@ -9,11 +9,14 @@
 #include "engine/image_io.h"
 #include "engine/run.h"
 #include "support/pictures.h"
+#include "support/folder_contents.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
 namespace {
 
+using km::testing::FileBytes;
+using km::testing::FilesBelow;
 using km::testing::TempFolder;
 using km::testing::WritePicture;
 
@@ -56,22 +59,6 @@ private:
     };
 };
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// Every file below folder by its relative path, with its bytes.
-std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> contents;
-    if (!std::filesystem::exists(folder)) return contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) contents[entry.path().lexically_relative(folder).string()] = ReadBytes(entry.path());
-    }
-    return contents;
-}
 
 // What a run told, with result paths relative to its output folder.
 std::vector<std::string> Told(const RecordingObserver& observer, const std::filesystem::path& out) {
@@ -82,6 +69,17 @@ std::vector<std::string> Told(const RecordingObserver& observer, const std::file
                        "|" + (f.nextNumber ? "next" : "") + "|" + f.message);
     }
     return told;
+}
+
+// Small results, all in out.
+ConversionOptions OptionsInto(const std::filesystem::path& out) {
+    ConversionOptions options;
+    ResetOptions(options);
+    options.resizeLength = 48;
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = out.string();
+    return options;
 }
 
 struct Case {
@@ -113,12 +111,7 @@ protected:
         std::vector<int> runBar;
     };
     Result Run(const Case& c, int jobs, const std::string& outName) {
-        ConversionOptions options;
-        ResetOptions(options);
-        options.resizeLength = 48;
-        options.folderMode = 2;
-        options.makeSubFolder = 0;
-        options.outputPath = (folder / outName).string();
+        ConversionOptions options = OptionsInto(folder / outName);
         c.options(options);
         for (const std::string& name : c.existing) WritePicture(folder / outName / name, 8, 8);
         RecordingObserver observer;
@@ -128,7 +121,7 @@ protected:
         control.jobs = jobs;
         const RunOutcome outcome = run.Convert(files, observer, control);
         EXPECT_FALSE(outcome.refused);
-        return {Contents(folder / outName), Told(observer, folder / outName), observer.questions, outcome.summary,
+        return {FilesBelow(folder / outName), Told(observer, folder / outName), observer.questions, outcome.summary,
                 options, observer.overlapped, observer.runBar};
     }
 
@@ -201,39 +194,36 @@ TEST_F(ParallelRunTest, SeveralAtOnceGiveTheResultsOfOneAfterTheOther) {
 // Another program writes the first file's result name while that file is in work: the
 // file is asked about at its turn and the answer holds for it, whatever the jobs.
 TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
-    files.resize(3);
+    // The first photo large, so the later ones are decided while it is in work.
+    files = {WritePicture(folder / "in/large.jpg", 1600, 1200), files[1], files[2]};
     const struct {
         const char* name;
         std::vector<DuplicateDecision> answers;
         std::vector<std::string> asked;  // indexes of the files asked about
         bool firstIsOurs;                // 01.jpg holds our result instead of the other's
-        int converted, kept;
+        int converted, kept;  // -1: a cancelled run, whose files in work may finish
         std::size_t results;
     } cases[] = {
         {"Yes", {DuplicateDecision::Yes, DuplicateDecision::No}, {"0", "2"}, true, 2, 1, 3},
         {"No", {DuplicateDecision::No, DuplicateDecision::No}, {"0", "2"}, false, 1, 2, 3},
         // Later files also take free numbers, the one taken before the run too.
         {"Next Number for all", {DuplicateDecision::NextNumberAll}, {"0"}, false, 3, 0, 5},
+        {"Cancel", {DuplicateDecision::Cancel}, {"0"}, false, -1, -1, 0},
     };
     for (const auto& c : cases) {
         for (const int jobs : {1, 3}) {
             SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
             const std::filesystem::path out = folder / ("taken" + std::to_string(&c - cases) + "-" + std::to_string(jobs));
-            const std::string before = ReadBytes(WritePicture(out / "03.jpg", 8, 8));
+            const std::string before = FileBytes(WritePicture(out / "03.jpg", 8, 8));
             std::string theirs;
-            ConversionOptions options;
-            ResetOptions(options);
-            options.resizeLength = 48;
-            options.folderMode = 2;
-            options.makeSubFolder = 0;
-            options.outputPath = out.string();
+            ConversionOptions options = OptionsInto(out);
             options.renameFiles = 1;
             options.namingScheme = 2;  // a two-digit number
             options.fileNamePrefix = "";
             RecordingObserver observer;
             observer.answers = c.answers;
             observer.onFileProgress = [&](int index, int percent) {
-                if (index == 0 && percent > 0 && theirs.empty()) theirs = ReadBytes(WritePicture(out / "01.jpg", 9, 9));
+                if (index == 0 && percent > 0 && theirs.empty()) theirs = FileBytes(WritePicture(out / "01.jpg", 9, 9));
             };
             ConversionRun run(options);
             RunControl control;
@@ -243,11 +233,16 @@ TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
             for (const std::string& q : observer.questions) asked.push_back(q.substr(0, q.find('|')));
             EXPECT_EQ(asked, c.asked);
             ASSERT_FALSE(theirs.empty());
-            EXPECT_EQ(ReadBytes(out / "01.jpg") != theirs, c.firstIsOurs);
-            EXPECT_EQ(ReadBytes(out / "03.jpg"), before);
+            EXPECT_EQ(FileBytes(out / "01.jpg") != theirs, c.firstIsOurs);
+            EXPECT_EQ(FileBytes(out / "03.jpg"), before);
+            EXPECT_FALSE(observer.overlapped);
+            if (c.converted < 0) {
+                EXPECT_TRUE(outcome.summary.cancelled);
+                continue;
+            }
             EXPECT_EQ(outcome.summary.converted, c.converted);
             EXPECT_EQ(outcome.summary.kept, c.kept);
-            const auto results = Contents(out);
+            const auto results = FilesBelow(out);
             EXPECT_EQ(results.size(), c.results);
             ASSERT_EQ(observer.files.size(), files.size());
             for (const FileOutcome& f : observer.files) {
@@ -255,7 +250,6 @@ TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
                 SCOPED_TRACE(f.result.string());
                 EXPECT_GT(LoadSourceBitmap(f.result, true).Width(), 9);  // ours, whole
             }
-            EXPECT_FALSE(observer.overlapped);
         }
     }
 }
@@ -312,19 +306,14 @@ TEST_F(ParallelRunTest, CancelStopsEveryWorkerAndLeavesOnlyWholeResults) {
 
 TEST_F(ParallelRunTest, ADryRunWritesNothingAndNamesEachOutcome) {
     files.push_back(folder / "in/p0.jpg");  // given twice: its result would exist by then
-    ConversionOptions options;
-    ResetOptions(options);
-    options.resizeLength = 48;
-    options.folderMode = 2;
-    options.makeSubFolder = 0;
-    options.outputPath = (folder / "out").string();
+    ConversionOptions options = OptionsInto(folder / "out");
     options.renameFiles = 1;
     options.namingScheme = 7;  // the source's name
     options.fileNamePrefix = "";
     WritePicture(folder / "out/p2.jpg", 8, 8);
     files.push_back(folder / "out/p5.jpg");  // its own result
     WritePicture(folder / "out/p5.jpg", 8, 8);
-    const auto before = Contents(folder.Path());
+    const auto before = FilesBelow(folder.Path());
 
     const struct {
         DuplicateDecision answer;
@@ -365,13 +354,13 @@ TEST_F(ParallelRunTest, ADryRunWritesNothingAndNamesEachOutcome) {
         EXPECT_EQ(again.code, c.answer == DuplicateDecision::NoAll ? ConvertResult::KeptExisting
                                                                    : ConvertResult::Converted);
         EXPECT_GT(outcome.summary.converted, 0);
-        EXPECT_EQ(Contents(folder.Path()), before);  // not a byte written, not a folder made
+        EXPECT_EQ(FilesBelow(folder.Path()), before);  // not a byte written, not a folder made
     }
 
     // Next Number: taken names move on to the next free number, planned ones count as taken.
     options.namingScheme = 2;
     WritePicture(folder / "out/02.jpg", 8, 8);
-    const auto withNumbers = Contents(folder.Path());
+    const auto withNumbers = FilesBelow(folder.Path());
     RecordingObserver observer;
     observer.answers = {DuplicateDecision::NextNumberAll};
     ConversionRun run(options);
@@ -383,7 +372,7 @@ TEST_F(ParallelRunTest, ADryRunWritesNothingAndNamesEachOutcome) {
     EXPECT_EQ(observer.files[1].result.filename(), "03.jpg");
     EXPECT_TRUE(observer.files[1].nextNumber);
     EXPECT_EQ(observer.files[2].result.filename(), "04.jpg");
-    EXPECT_EQ(Contents(folder.Path()), withNumbers);
+    EXPECT_EQ(FilesBelow(folder.Path()), withNumbers);
 }
 
 }  // namespace
