@@ -426,14 +426,20 @@ private:
     }
 
     // On a worker, Next Number for all, when someone else took the name after the file was
-    // decided: the next number whose name the disk does not hold. Placing without replacing
-    // settles a race with any other writer, this run's own workers too.
+    // decided: the next number whose name neither the disk nor another file in work holds.
+    // Placing without replacing settles a race with any other writer.
     std::optional<std::filesystem::path> FreeNameAfter(FileState& file) {
-        const auto onDisk = [](const std::filesystem::path& path) {
+        const auto held = [this, &file](const std::filesystem::path& path) {
+            {
+                const std::lock_guard lock(mutex_);
+                for (const FileState& f : state_) {
+                    if (&f != &file && f.dispatched && !f.done && f.outcome.result == path) return true;
+                }
+            }
             std::ifstream existing(path, std::ios::binary);
             return existing.is_open();
         };
-        std::optional<std::filesystem::path> next = NextFreePath(file.outcome.source, file.number, onDisk);
+        std::optional<std::filesystem::path> next = NextFreePath(file.outcome.source, file.number, held);
         if (next) progress_.SetResultName(file.outcome.index, NameAndExtension(*next));
         if (next && IsSameFile(file.outcome.source, *next)) next.reset();
         return next;
@@ -602,7 +608,10 @@ private:
             file.warnings = converter.markWarnings;
             file.refused = converter.lastRefusedPicture;
             file.writeError = converter.lastWriteError;
-            if (!converter.lastResult.empty()) file.outcome.result = converter.lastResult;
+            if (!converter.lastResult.empty() && converter.lastResult != file.outcome.result) {
+                file.outcome.result = converter.lastResult;
+                file.outcome.nextNumber = true;  // its name was taken meanwhile
+            }
             file.done = true;
             --inWork_;
         }

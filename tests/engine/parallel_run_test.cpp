@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -203,12 +204,13 @@ TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
         bool firstIsOurs;                // 01.jpg holds our result instead of the other's
         int converted, kept;  // -1: a cancelled run, whose files in work may finish
         std::size_t results;
+        int numbered;         // files told as moved on to the next free number
     } cases[] = {
-        {"Yes", {DuplicateDecision::Yes, DuplicateDecision::No}, {"0", "2"}, true, 2, 1, 3},
-        {"No", {DuplicateDecision::No, DuplicateDecision::No}, {"0", "2"}, false, 1, 2, 3},
-        // Later files also take free numbers, the one taken before the run too.
-        {"Next Number for all", {DuplicateDecision::NextNumberAll}, {"0"}, false, 3, 0, 5},
-        {"Cancel", {DuplicateDecision::Cancel}, {"0"}, false, -1, -1, 0},
+        {"Yes", {DuplicateDecision::Yes, DuplicateDecision::No}, {"0", "2"}, true, 2, 1, 3, 0},
+        {"No", {DuplicateDecision::No, DuplicateDecision::No}, {"0", "2"}, false, 1, 2, 3, 0},
+        // The first file and the one whose name was taken before the run take free numbers.
+        {"Next Number for all", {DuplicateDecision::NextNumberAll}, {"0"}, false, 3, 0, 5, 2},
+        {"Cancel", {DuplicateDecision::Cancel}, {"0"}, false, -1, -1, 0, 0},
     };
     for (const auto& c : cases) {
         for (const int jobs : {1, 3}) {
@@ -245,6 +247,13 @@ TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
             const auto results = FilesBelow(out);
             EXPECT_EQ(results.size(), c.results);
             ASSERT_EQ(observer.files.size(), files.size());
+            EXPECT_TRUE(observer.files[0].nextNumber || c.numbered == 0);
+            EXPECT_EQ(std::count_if(observer.files.begin(), observer.files.end(),
+                                    [](const FileOutcome& f) { return f.nextNumber; }),
+                      c.numbered);
+            if (c.numbered > 0) {  // names decided after the answer follow the list order
+                EXPECT_LT(observer.files[0].result.filename(), observer.files[2].result.filename());
+            }
             for (const FileOutcome& f : observer.files) {
                 if (!f.Converted()) continue;
                 SCOPED_TRACE(f.result.string());
