@@ -127,6 +127,10 @@ inline constexpr UiText kTextInfoUsage{
     "사진마다 Exif 창과 같은 촬영 정보를 출력합니다. --json 은 파일마다 사진 정보 레코드의\n"
     "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"
     "종료 상태: 0 모든 파일 읽음, 1 읽을 수 없는 파일 있음, 2 사용법 오류.\n"};
+// The line info adds after the rows: whether the Exif block holds a GPS position.
+inline constexpr UiText kTextLocationRow{"Location", "위치 정보"};
+inline constexpr UiText kTextLocationPresent{"yes (GPS position)", "있음 (GPS 위치)"};
+inline constexpr UiText kTextLocationAbsent{"none", "없음"};
 inline constexpr UiText kTextNoExifRead{"'%s' cannot be read as a JPEG photo",
                                         "'%s' 파일을 JPEG 사진으로 읽을 수 없습니다"};
 inline constexpr UiText kTextSkinsUsage{

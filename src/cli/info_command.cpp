@@ -132,6 +132,7 @@ std::string PhotoInfoJson(const std::filesystem::path& file, bool readable,
     text("nikonColorMode", info.nikonColorMode);
     number("metadataComplete", info.metadataComplete);
     number("isSrgb", info.isSrgb);
+    field("hasLocation", info.hasLocation ? "true" : "false");
     return json + "}";
 }
 
@@ -165,9 +166,12 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             continue;
         }
         if (files.size() > 1) out << (i > 0 ? "\n" : "") << "== " << files[i].string() << '\n';
+        const platform::UiLanguage language = platform::CurrentUiLanguage();
         out << metadata::ExifRowsAsText(metadata::FillExifList(info, static_cast<int>(i),
-                                                               static_cast<int>(files.size()),
-                                                               platform::CurrentUiLanguage()));
+                                                               static_cast<int>(files.size()), language));
+        if (readable)
+            out << kTextLocationRow.In(language) << " : "
+                << (info.hasLocation ? kTextLocationPresent : kTextLocationAbsent).In(language) << '\n';
     }
     return status;
 }

@@ -108,8 +108,9 @@ struct ConversionOptions {
     int renameFiles = 0;
     int namingScheme = 0;  // 0..20
     int makeSubFolder = 1;
-    int fileType = 0;      // 0 JPG, 1 BMP, 2 PNG, 3 TIFF
+    int fileType = 0;      // 0 JPG, 1 BMP, 2 PNG, 3 TIFF, 4 WEBP, 5 AVIF
     int noExif = 0;
+    int removeLocation = 0;  // carried Exif loses its GPS directory and serial numbers (PrivacyInfo)
     int setDpi = 0;
     int dpiChoice = 0;     // 0 keep, 1 72, 2 180, 3 240, 4 300
     std::string outputPath;           // UTF-8; 519 characters at most in the UI

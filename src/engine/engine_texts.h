@@ -92,13 +92,18 @@ inline constexpr std::array<UiText, 2> kResizeAxisNames{{
     {"Short axis", "짧은축"},
 }};
 
-// fileType 0..3
-inline constexpr std::array<UiText, 4> kFileTypeNames{{
+// fileType 0..5
+inline constexpr std::array<UiText, 6> kFileTypeNames{{
     {"JPG", "JPG"},
     {"BMP", "BMP"},
     {"PNG", "PNG"},
     {"TIFF", "TIFF"},
+    {"WEBP", "WEBP"},
+    {"AVIF", "AVIF"},
 }};
+
+// removeLocation: the output page's check box and the field's meaning
+inline constexpr UiText kTextRemoveLocation{"Remove location and serial numbers", "위치 정보와 일련번호 제거"};
 
 // dpiChoice 0; the other choices show their number of dots per inch.
 inline constexpr UiText kTextKeepSourceDpi{"Keep source dpi", "원본DPI 유지"};

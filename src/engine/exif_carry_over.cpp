@@ -12,9 +12,11 @@
 #include "imaging/filters.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
+#include "metadata/exif_location.h"
 #include "metadata/exif_parser.h"
 #include "platform/graphics/draw_scaled.h"
 #include "platform/file_placement.h"
+#include "platform/graphics/image_decode.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
@@ -128,6 +130,27 @@ std::optional<std::vector<std::uint8_t>> ThumbnailOf(const View& picture, std::s
     return std::nullopt;
 }
 
+// A HEIF's or WebP's Exif block, read as if it were a JPEG's APP1 section.
+bool LoadEmbeddedExif(const std::filesystem::path& source, JpegSections& sections,
+                      const metadata::SectionSinks& sinks) {
+    const std::optional<platform::EmbeddedMetadata> embedded = platform::ReadEmbeddedMetadata(source);
+    if (!embedded) return false;
+    metadata::ExifRewrite rewrite = *sinks.rewrite;
+    if (embedded->turnsItself) rewrite.keepOrientation = false;
+    metadata::SectionSinks own = sinks;
+    own.rewrite = &rewrite;
+    return sections.AddExifBlock(embedded->exif, own);
+}
+
+// XMP can repeat the position (exif:GPSLatitude), so a non-Exif APP1 goes as well.
+void RemoveLocation(JpegSections& sections) {
+    constexpr int kApp1 = 0xE1;
+    auto& list = sections.Sections();
+    std::erase_if(list, [](const JpegSection& s) { return s.marker == kApp1 && !metadata::IsExifSection(s); });
+    if (JpegSection* exif = sections.FindExifSection())
+        metadata::RemoveLocationAndSerials(std::span(exif->data).subspan(kTiffStart));
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
@@ -153,7 +176,9 @@ std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path&
                                         .keepSourceDensity = density.keepSourceDensity,
                                         .dpi = dpi};
     JpegSections sections;
-    if (!sections.LoadFile(source, metadata::WantMetadata, {&info, &density, &rewrite})) return std::nullopt;
+    if (!sections.LoadFile(source, metadata::WantMetadata, {&info, &density, &rewrite}) &&
+        !LoadEmbeddedExif(source, sections, {&info, &density, &rewrite}))
+        return std::nullopt;
 
     const bool forceJfif = !density.exifHasResolution;
     if (dpi != 0) {
@@ -169,6 +194,7 @@ std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path&
     // The result's own APP0, APP1 and comment sections were dropped while it was read.
     for (metadata::JpegSection& section : result.Sections()) sections.Sections().push_back(std::move(section));
 
+    if (options.removeLocation) RemoveLocation(sections);
     RefreshExifThumbnail(sections, options.keepExif, makeThumbnail);
     std::vector<std::uint8_t> file = sections.Serialize(options.keepExif, forceJfif, density);
     if (file.empty()) return std::nullopt;

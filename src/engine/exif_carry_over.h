@@ -20,16 +20,18 @@ struct CarryOverOptions {
     bool keepExif = true;       // "Do not save Exif Information" is off
     int dpiChoice = 0;          // 0 keep, 1 = 72, 2 = 180, 3 = 240, 4 = 300 dots per inch
     bool noAutoRotate = false;  // "Do not use Auto Rotate": the orientation tag is carried as is
+    bool removeLocation = false;  // the GPS directory, serial numbers and any XMP block stay behind
 };
 
 /// Makes the Exif thumbnail: a JPEG of at most the given number of bytes, or nothing.
 using ThumbnailMaker = std::function<std::optional<std::vector<std::uint8_t>>(std::size_t byteLimit)>;
 
 /// The complete file for an encoded JPEG result: the source's first Exif section and first
-/// comment ahead of encoded's own image, the thumbnail made by makeThumbnail. info afterwards
-/// describes the source's Exif block under resultName, with encoded's size and frame header
-/// (lens fields kept). Nothing when the source is no JPEG or encoded is no complete JPEG: the result then
-/// has nothing to take over.
+/// comment ahead of encoded's own image, the thumbnail made by makeThumbnail; a HEIF, AVIF or
+/// WebP source gives its Exif block (one with its own turn always gets orientation 1, its pixels
+/// being shown turned already). info afterwards describes the source's Exif block under
+/// resultName, with encoded's size and frame header (lens fields kept). Nothing when the source
+/// has no metadata we read or encoded is no complete JPEG: the result then has nothing to take over.
 std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
                                                     std::span<const std::uint8_t> encoded,
                                                     const ThumbnailMaker& makeThumbnail,
@@ -37,8 +39,8 @@ std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path&
                                                     const CarryOverOptions& options, metadata::PhotoInfo& info);
 
 /// SpliceExif for a result already on disk, its thumbnail made from the file: the spliced file
-/// replaces result in one step. true when the result was rewritten; false when the source is
-/// no JPEG, the result cannot be read completely or the new file cannot be written, and then
+/// replaces result in one step. true when the result was rewritten; false when the source has
+/// no metadata we read, the result cannot be read completely or the new file cannot be written, and then
 /// the result keeps exactly the bytes the encoder wrote.
 bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
                    const CarryOverOptions& options, metadata::PhotoInfo& info);

@@ -20,8 +20,26 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-constexpr std::array<std::string_view, 9> kEndings{"jpg", "jpeg", "jpe", "tif", "tiff",
-                                                   "bmp", "gif", "png", "emf"};
+constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe"};
+constexpr std::string_view kTiff[] = {"tif", "tiff"};
+constexpr std::string_view kBmp[] = {"bmp"};
+constexpr std::string_view kGif[] = {"gif"};
+constexpr std::string_view kPng[] = {"png"};
+constexpr std::string_view kEmf[] = {"emf"};
+constexpr std::string_view kHeif[] = {"heic", "heif", "hif"};
+constexpr std::string_view kAvif[] = {"avif"};
+constexpr std::string_view kWebp[] = {"webp"};
+constexpr PhotoType kPhotoTypes[] = {
+    {"JPEG Files", kJpeg}, {"TIFF Files", kTiff}, {"BMP Files", kBmp},   {"GIF Files", kGif},   {"PNG Files", kPng},
+    {"EMF Files", kEmf},   {"HEIF Files", kHeif}, {"AVIF Files", kAvif}, {"WebP Files", kWebp},
+};
+
+template <class Predicate>
+bool AnyExtension(Predicate matches) {
+    return std::any_of(std::begin(kPhotoTypes), std::end(kPhotoTypes), [&](const PhotoType& type) {
+        return std::any_of(type.extensions.begin(), type.extensions.end(), matches);
+    });
+}
 
 class Collector {
 public:
@@ -85,16 +103,17 @@ private:
 
 }  // namespace
 
+std::span<const PhotoType> PhotoTypes() { return kPhotoTypes; }
+
 bool HasAcceptedEnding(std::string_view name) {
-    return std::any_of(kEndings.begin(), kEndings.end(), [name](std::string_view ending) {
+    return AnyExtension([name](std::string_view ending) {
         return name.size() >= ending.size() && EqualIgnoringCase(name.substr(name.size() - ending.size()), ending);
     });
 }
 
 bool HasAcceptedExtension(const std::filesystem::path& path) {
     const std::string extension = platform::SplitPath(path).extension;
-    return extension.size() > 1 &&
-           std::any_of(kEndings.begin(), kEndings.end(), [&extension](std::string_view ending) {
+    return extension.size() > 1 && AnyExtension([&extension](std::string_view ending) {
                return EqualIgnoringCase(std::string_view(extension).substr(1), ending);
            });
 }

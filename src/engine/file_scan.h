@@ -2,13 +2,24 @@
 // both front ends use.
 #pragma once
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace km::engine {
 
-/// True when the name ends with an accepted photo extension text (jpg, jpeg, jpe, tif, tiff,
-/// bmp, gif, png, emf), compared without regard to case and without looking for a dot.
+/// One kind of photo the list takes, as the file dialogs name it: "JPEG Files" with its
+/// extensions without the dot ("jpg", "jpeg", "jpe").
+struct PhotoType {
+    std::string_view name;
+    std::span<const std::string_view> extensions;
+};
+/// Every accepted kind, in the order the dialogs list them: JPEG, TIFF, BMP, GIF, PNG, EMF,
+/// HEIF, AVIF, WebP.
+std::span<const PhotoType> PhotoTypes();
+
+/// True when the name ends with an accepted photo extension text (any of PhotoTypes'),
+/// compared without regard to case and without looking for a dot.
 bool HasAcceptedEnding(std::string_view name);
 
 /// True when the path's extension (dot included) is an accepted one, in any letter case.

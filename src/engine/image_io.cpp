@@ -53,12 +53,14 @@ std::error_code EncoderError() {
     return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
 }
 
-bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType,
+bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType, int quality,
                  const platform::CancelToken& cancel) {
     switch (fileType) {
     case 1: return platform::EncodeBmp(path, buffer.View(), cancel);
     case 2: return platform::EncodePng(path, buffer.View(), cancel);
     case 3: return platform::EncodeTiff(path, buffer.View(), cancel);
+    case 4: return platform::EncodeWebp(path, buffer.View(), quality, cancel);
+    case 5: return platform::EncodeAvif(path, buffer.View(), quality, cancel);
     default: return false;
     }
 }
@@ -91,9 +93,14 @@ PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesyste
 
 SourceInfo ProbeSourceImage(const std::filesystem::path& path) {
     SourceInfo info;
-    if (SniffFile(path) == platform::ImageKind::Jpeg) {
+    const platform::ImageKind kind = SniffFile(path);
+    if (kind == platform::ImageKind::Jpeg) {
         if (const auto header = ProbeJpeg(path)) {
             info = {header->width, header->height, true};
+        }
+    } else if (kind == platform::ImageKind::Heif) {
+        if (const auto found = platform::ReadEmbeddedMetadata(path)) {
+            info = {found->width, found->height, false, found->turnsItself};
         }
     } else if (const auto size = platform::ProbeImageFile(path)) {
         info = {size->width, size->height, false};
@@ -172,12 +179,12 @@ PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesys
                                 int fileType, int jpegQuality, const platform::CancelToken& cancel,
                                 const ExifCarry* carry, std::error_code& error) {
     error.clear();
-    if (fileType < 0 || fileType > 3 || buffer.IsEmpty()) return {};
+    if (fileType < 0 || fileType > kLastFileType || buffer.IsEmpty()) return {};
     try {
         if (fileType == 0) return WriteJpegResult(buffer, destination, jpegQuality, cancel, carry, error);
         PendingResult pending(platform::TemporaryNameBeside(destination));
         errno = 0;
-        if (EncodeOther(buffer, pending.Temporary(), fileType, cancel)) return pending;
+        if (EncodeOther(buffer, pending.Temporary(), fileType, jpegQuality, cancel)) return pending;
         if (!cancel.Requested()) error = EncoderError();
         return {};
     } catch (const std::bad_alloc&) {

@@ -14,8 +14,9 @@
 namespace km::engine {
 
 struct SourceInfo {
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // as decoded, a HEIF's own turn included
     bool isJpeg = false;
+    bool turnsItself = false;   // a HEIF with its own turn: its Exif orientation must not turn it again
 };
 /// Reads only what is needed for the size; width 0 when the file cannot be read or is of no known kind.
 SourceInfo ProbeSourceImage(const std::filesystem::path& path);
@@ -65,9 +66,12 @@ private:
     std::filesystem::path temporary_;
 };
 
+/// The highest file type WriteResultBeside writes.
+inline constexpr int kLastFileType = 5;
+
 /// Writes the buffer as fileType 0 JPEG (quality >= 90 through the adapter's encoding with the
-/// in-place flip and swap, below 90 the standard encoding), 1 BMP, 2 PNG, 3 TIFF (LZW), complete,
-/// under a temporary name beside destination. A JPEG with carry gets its source's metadata in the
+/// in-place flip and swap, below 90 the standard encoding), 1 BMP, 2 PNG, 3 TIFF (LZW), 4 WebP,
+/// 5 AVIF (both at jpegQuality), complete, under a temporary name beside destination. A JPEG with carry gets its source's metadata in the
 /// same single write (SpliceExif, the thumbnail made from buffer). The buffer holds exactly its
 /// old bytes afterwards. Empty on failure, with error telling why (a full disk: the adapter also
 /// tells its message sink); empty with no error when cancel (asked between rows) stopped it or

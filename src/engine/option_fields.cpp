@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/engine_texts.h"
+#include "engine/image_io.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
@@ -162,8 +163,9 @@ constexpr OptionField kFields[] = {
          {"write the HTML page kelvaMIRON.html beside the results", "결과 옆에 HTML 페이지 kelvaMIRON.html 생성"}),
     Text("htmlUrl", &O::htmlUrl, 259,
          {"URL path written before each picture name in the HTML page", "HTML 페이지에서 그림 이름 앞에 붙는 URL 경로"}),
-    Number("fileType", &O::fileType, 0, 3, {"file type of the results", "파일형식"}, kFileTypeNames),
+    Number("fileType", &O::fileType, 0, kLastFileType, {"file type of the results", "파일형식"}, kFileTypeNames),
     Flag("noExif", &O::noExif, {"Do not save Exif Information", "Exif 정보 저장하지 않기"}),
+    Flag("removeLocation", &O::removeLocation, kTextRemoveLocation),
     Flag("setDpi", &O::setDpi, {"write the resolution dpiChoice", "dpiChoice 의 해상도 기록"}),
     Number("dpiChoice", &O::dpiChoice, 0, 4, {"resolution in dots per inch", "해상도(DPI)"}, kDpiChoiceNames),
     Internal(Flag("photoPrintMode", &O::photoPrintMode,

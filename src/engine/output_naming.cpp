@@ -137,7 +137,7 @@ bool SchemeHasNumber(int scheme) {
 }
 
 std::string_view ExtensionForFileType(int fileType) {
-    constexpr std::array<std::string_view, 4> kExtensions{".jpg", ".bmp", ".png", ".tif"};
+    constexpr std::array<std::string_view, 6> kExtensions{".jpg", ".bmp", ".png", ".tif", ".webp", ".avif"};
     if (fileType < 0 || fileType >= static_cast<int>(kExtensions.size())) return {};
     return kExtensions[fileType];
 }

@@ -26,7 +26,7 @@ inline constexpr int kNamingSchemeCount = 21;
 /// True when the scheme's name holds the running number (0-5, 8-10, 13-15, 17-19).
 bool SchemeHasNumber(int scheme);
 
-/// ".jpg", ".bmp", ".png" or ".tif" for fileType 0-3; "" for any other value.
+/// ".jpg", ".bmp", ".png", ".tif", ".webp" or ".avif" for fileType 0-5; "" for any other value.
 std::string_view ExtensionForFileType(int fileType);
 
 /// The destination folder of source, ending with '/'. folderMode 1 uses the source's

@@ -141,7 +141,8 @@ ConvertResult Converter::Fail(FileProblem problem, ConvertResult code) {
 
 CarryOverOptions Converter::CarryOver() const {
     // The page shows "keep" whenever a resolution is not chosen, whatever was stored.
-    return {options_.noExif == 0, options_.setDpi ? options_.dpiChoice : 0, options_.noAutoRotate != 0};
+    return {options_.noExif == 0, options_.setDpi ? options_.dpiChoice : 0, options_.noAutoRotate != 0,
+            options_.removeLocation != 0};
 }
 
 bool Converter::SaveResult(const std::filesystem::path& result, int fileType, bool carryExif) {
@@ -367,7 +368,8 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         progress.Step();
 
         const SourceInfo info = ProbeSourceImage(call.source);
-        autoRotateCode = options_.noAutoRotate ? 0 : AutoRotateCodeFor(orientation);
+        // A HEIF with its own turn is decoded upright; its Exif orientation tells the same turn.
+        autoRotateCode = options_.noAutoRotate || info.turnsItself ? 0 : AutoRotateCodeFor(orientation);
         autoRotateActive = autoRotateCode != 0;
         sourceWidth = info.width;
         sourceHeight = info.height;

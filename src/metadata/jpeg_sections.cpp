@@ -214,6 +214,22 @@ bool JpegSections::LoadFile(const std::filesystem::path& path, int mode, const S
     return read;
 }
 
+bool JpegSections::AddExifBlock(std::span<const std::uint8_t> tiff, const SectionSinks& sinks) {
+    constexpr std::size_t kHeader = 2 + 6;  // length, "Exif\0\0"
+    if (tiff.empty() || tiff.size() > 0xFFFF - kHeader || sections_.size() >= static_cast<std::size_t>(kMaxSections))
+        return false;
+    const std::size_t length = kHeader + tiff.size();
+    JpegSection section{kApp1, {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
+                                'E', 'x', 'i', 'f', 0, 0}};
+    section.data.insert(section.data.end(), tiff.begin(), tiff.end());
+    PhotoInfo scratch;
+    ExifParserState state;
+    ParseExifSection(section.data, sinks.info ? *sinks.info : scratch, state, sinks.rewrite);
+    if (sinks.density) ApplyResolutionFindings(state, *sinks.density);
+    sections_.push_back(std::move(section));
+    return true;
+}
+
 void JpegSections::Clear() {
     sections_.clear();
     imageDataPresent_ = false;

@@ -66,6 +66,10 @@ public:
     bool ParseStream(std::span<const std::uint8_t> file, int mode, const SectionSinks& sinks = {});
     /// The same from a file; reads only as far as the mode needs. Clears the list on false.
     bool LoadFile(const std::filesystem::path& path, int mode, const SectionSinks& sinks = {});
+    /// Appends an Exif block that came without a JPEG around it (a HEIF's or WebP's, from its
+    /// TIFF header on) as the APP1 section a JPEG would hold, parsed like one. false, with
+    /// nothing added, when the block is empty or too long for one section.
+    bool AddExifBlock(std::span<const std::uint8_t> tiff, const SectionSinks& sinks = {});
     /// Frees every section; image data no longer present.
     void Clear();
     /// Keeps only the first APP1 and the first comment section, in that order.

@@ -52,6 +52,7 @@ struct PhotoInfo {
     std::string nikonColorMode;       // 16: Nikon tag 0x8D
     int metadataComplete = 0;         // the reader finished; a second read can be skipped
     int isSrgb = 0;                   // colour space is sRGB (or unstated without a profile)
+    int hasLocation = 0;              // the Exif block has a GPS latitude or longitude
 
     /// Every field back to zero or empty, lens fields included.
     void Clear() { *this = PhotoInfo{}; }

@@ -10,10 +10,12 @@
 #include <mutex>
 #include <vector>
 
+#include "metadata/exif_location.h"
 #include "metadata/exif_text.h"
 #include "metadata/jpeg_sections.h"
 #include "platform/codepage.h"
 #include "platform/graphics/color_management.h"
+#include "platform/graphics/image_decode.h"
 #include "platform/regular_file.h"
 
 namespace km::metadata {
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::size_t kLensTextUnits = 63;
 constexpr std::size_t kColorSpaceUnits = 31;
+constexpr std::size_t kTiffStart = 8;  // [length 2]["Exif" 0 0][TIFF header]
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -291,6 +294,22 @@ Exiv2Findings ReadWithExiv2(const std::filesystem::path& path) {
     return found;
 }
 
+// The same for an Exif block that came out of a HEIF or WebP container, with its profile.
+Exiv2Findings ReadExifBlockWithExiv2(std::span<const std::uint8_t> tiff, std::vector<std::uint8_t> iccProfile) {
+    SetUpExiv2Once();
+    Exiv2Findings found;
+    found.iccProfile = std::move(iccProfile);
+    if (tiff.empty()) return found;
+    try {
+        Exiv2::ExifData exifData;
+        Exiv2::ExifParser::decode(exifData, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+        WalkLensKeys(exifData, exifData, false, found.candidates);
+    } catch (const Exiv2::AnyError&) {
+    } catch (const std::exception&) {
+    }
+    return found;
+}
+
 std::int64_t FileTimeSeconds(const std::filesystem::path& path) {
     std::error_code error;
     const auto time = std::filesystem::last_write_time(path, error);
@@ -355,6 +374,20 @@ bool ReadPhotoMetadata(const std::filesystem::path& path, bool extractThumbnail,
     SectionSinks sinks;
     sinks.info = &info;
     bool ok = sections.LoadFile(path, WantMetadata, sinks);
+    std::optional<platform::EmbeddedMetadata> embedded;
+    if (!ok && (embedded = platform::ReadEmbeddedMetadata(path))) {
+        // A HEIF or WebP has no frame header: its size is the picture's as shown.
+        info.width = embedded->width;
+        info.height = embedded->height;
+        info.isColor = 1;
+        sections.AddExifBlock(embedded->exif, sinks);
+        ok = true;
+    }
+    for (const JpegSection& section : sections.Sections()) {
+        if (!IsExifSection(section)) continue;
+        info.hasLocation = CarriesLocation(std::span(section.data).subspan(kTiffStart)) ? 1 : 0;
+        break;
+    }
     if (ok && extractThumbnail) ok = WriteThumbnail(info, thumbnailOut);
     // Both point into the sections, which end here.
     info.thumbnailLocation = nullptr;
@@ -362,7 +395,8 @@ bool ReadPhotoMetadata(const std::filesystem::path& path, bool extractThumbnail,
     sections.Clear();
     if (!ok || extractThumbnail || !useExiv2) return ok;
 
-    const Exiv2Findings found = ReadWithExiv2(path);
+    const Exiv2Findings found = embedded ? ReadExifBlockWithExiv2(embedded->exif, embedded->iccProfile)
+                                         : ReadWithExiv2(path);
     info.isSrgb = IsSrgbColorSpace(found.iccProfile, found.candidates.colorSpace) ? 1 : 0;
     DescribeLens(info, found.candidates);
     info.metadataComplete = 1;

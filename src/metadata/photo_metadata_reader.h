@@ -1,5 +1,5 @@
-// The one entry through which the program fills PhotoInfo for a photo: the JPEG's own Exif
-// block, optionally its Exif thumbnail written to a file, and (through Exiv2) the lens name,
+// The one entry through which the program fills PhotoInfo for a photo: the JPEG's (or a
+// HEIF's, AVIF's or WebP's) Exif block, optionally its Exif thumbnail written to a file, and (through Exiv2) the lens name,
 // the lens's focal and aperture range and whether the colours are sRGB.
 #pragma once
 #include <filesystem>
@@ -12,8 +12,9 @@
 
 namespace km::metadata {
 
-/// Reads path into info; false when the file cannot be read as a JPEG (info then holds only
-/// the file name, size and time) or, when extracting, when it has no Exif thumbnail.
+/// Reads path into info; false when the file cannot be read as a JPEG, HEIF, AVIF or WebP
+/// (info then holds only the file name, size and time) or, when extracting, when it has no
+/// Exif thumbnail. A HEIF's or WebP's Exif block is read as a JPEG's would be.
 /// info doubles as the cache: without extraction, a second call for the same path after a
 /// complete read returns true at once, and the lens fields of a same-named earlier read
 /// survive. extractThumbnail writes the thumbnail's bytes to thumbnailOut and stops there.

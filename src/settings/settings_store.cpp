@@ -146,6 +146,7 @@ bool WriteOptionValues(Registry& registry, const std::string& key, const Convers
     out.Numbers("PhotoPrint", 8, {Flag(o.photoPrintMode)});
     out.Text("SavePathOutPut1", o.firstFileFolderName);
     out.Text("SavePathOutPut2", o.eachFileFolderName);
+    out.Numbers("PrivacyInfo", 8, {Flag(o.removeLocation)});
     return out.Ok();
 }
 
@@ -215,6 +216,10 @@ void ReadOutputValues(Registry& registry, const std::string& key, ConversionOpti
     ReadNumbers(registry, key, "PhotoPrint", 8, kWhenPresent, {&o.photoPrintMode});
     ReadTextValue(registry, key, "SavePathOutPut1", kFolderNameReadBytes, o.firstFileFolderName);
     ReadTextValue(registry, key, "SavePathOutPut2", kFolderNameReadBytes, o.eachFileFolderName);
+    // Stores written before this value existed never removed anything.
+    o.removeLocation = 0;
+    ReadNumbers(registry, key, "PrivacyInfo", 8, kWhenPresent, {&o.removeLocation});
+    o.removeLocation = Flag(o.removeLocation);
 }
 
 }  // namespace

@@ -26,18 +26,19 @@ bool CanRead(const std::filesystem::path& path) {
 namespace km::ui {
 
 QString PhotoFilterText() {
-    struct Type { const char* name; const char* patterns; };
-    static constexpr Type kTypes[] = {
-        {"JPEG Files", "*.jpg;*.jpeg;*.jpe"}, {"TIFF Files", "*.tif;*.tiff"}, {"BMP Files", "*.bmp"},
-        {"GIF Files", "*.gif"},               {"PNG Files", "*.png"},         {"EMF Files", "*.emf"},
+    const auto patternsOf = [](const engine::PhotoType& type) {
+        QStringList patterns;
+        for (const std::string_view extension : type.extensions)
+            patterns << QStringLiteral("*.") + QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+        return patterns.join(QLatin1Char(';'));
     };
     QStringList all;
-    for (const Type& type : kTypes) all << QString::fromLatin1(type.patterns);
+    for (const engine::PhotoType& type : engine::PhotoTypes()) all << patternsOf(type);
     QString text = QStringLiteral("All Supported Graphics Types|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
-    for (const Type& type : kTypes) {
-        const QString patterns = QString::fromLatin1(type.patterns);
-        text += QString::fromLatin1(type.name) + QStringLiteral(" (") + patterns + QStringLiteral(")|") + patterns +
-                QLatin1Char('|');
+    for (const engine::PhotoType& type : engine::PhotoTypes()) {
+        const QString patterns = patternsOf(type);
+        text += QString::fromLatin1(type.name.data(), static_cast<qsizetype>(type.name.size())) + QStringLiteral(" (") +
+                patterns + QStringLiteral(")|") + patterns + QLatin1Char('|');
     }
     return text + QLatin1Char('|');
 }

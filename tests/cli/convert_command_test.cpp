@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "cli/info_command.h"
 #include "platform/graphics/raster.h"
+#include "platform/ui_language.h"
 #include "support/pictures.h"
 #include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
@@ -167,6 +169,40 @@ TEST(ConvertCommand, StartMakesTheSkinFoldersAndAnUnknownFrameIsAUsageError) {
     EXPECT_FALSE(std::filesystem::exists(home / "in" / "output"));
     // Frames enlarged for photo printing need this folder from the first start on.
     EXPECT_TRUE(std::filesystem::is_directory(home / "skin" / "thumbnail" / "temp"));
+}
+
+}  // namespace
+}  // namespace km::cli
+
+namespace km::cli {
+namespace {
+
+// Folder scans take HEIC, AVIF and WebP photos; --set removeLocation=1 leaves no position in
+// the results, and info tells the difference.
+TEST(ConvertCommand, ModernPhotosFromAFolderWithTheirLocationRemoved) {
+    const std::filesystem::path fixtures = std::filesystem::path(KM_SOURCE_DIR) / "tests/fixtures/modern";
+    km::testing::TempFolder folder;
+    const std::pair<const char*, const char*> copies[] = {
+        {"photo.heic", "a.heic"}, {"photo.avif", "b.AVIF"}, {"photo.webp", "c.webp"}};
+    for (const auto& [from, to] : copies) std::filesystem::copy_file(fixtures / from, folder / to);
+    const Outcome outcome = RunCli({"--set", "removeLocation=1", "--set", "resizeLength=32", folder.Path().string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+    EXPECT_NE(outcome.out.find("converted 3,"), std::string::npos) << outcome.out;
+
+    std::ostringstream out, err;
+    platform::SetUiLanguageForTesting(platform::UiLanguage::English);
+    ASSERT_EQ(RunInfo({(folder / "a.heic").string(), (folder / "output" / "a.jpg").string()}, out, err), kExitOk)
+        << err.str();
+    const std::string text = out.str();
+    const std::size_t second = text.find("== " + (folder / "output" / "a.jpg").string());
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, second).find("Location : yes (GPS position)\n"), std::string::npos) << text;
+    EXPECT_NE(text.substr(second).find("Location : none\n"), std::string::npos) << text;
+
+    std::ostringstream json, jsonErr;
+    ASSERT_EQ(RunInfo({"--json", (folder / "c.webp").string()}, json, jsonErr), kExitOk);
+    EXPECT_NE(json.str().find("\"hasLocation\": true"), std::string::npos) << json.str();
+    EXPECT_NE(json.str().find("\"dateTime\": \"2021:07:14 09:08:07\""), std::string::npos) << json.str();
 }
 
 }  // namespace

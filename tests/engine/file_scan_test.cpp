@@ -31,7 +31,9 @@ TEST(HasAcceptedEnding, ComparesTheLastLettersWithoutADot) {
         {"a.emf", true, true},   {".jpg", true, true},
         {"photojpg", true, false},  // only the last letters count in a folder scan
         {"a.xjpg", true, false},    {"a.jpg.txt", false, false}, {"a.raw", false, false},
-        {"a.heic", false, false},   {"jp", false, false},        {"", false, false},
+        {"a.heic", true, true},     {"a.HEIF", true, true},      {"a.hif", true, true},
+        {"a.avif", true, true},     {"a.WebP", true, true},      {"a.web", false, false},
+        {"a.heics", false, false},  {"jp", false, false},        {"", false, false},
         {"a.", false, false},
     };
     for (const auto& c : cases) {

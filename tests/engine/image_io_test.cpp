@@ -149,7 +149,7 @@ TEST(SaveResultImage, AFailedSaveKeepsTheOldFile) {
     auto photo = SmoothPhoto(4, 4);
     imaging::PhotoBuffer empty;
     const struct { const char* what; imaging::PhotoBuffer* photo; int fileType; } cases[] = {
-        {"type -1", &photo, -1}, {"type 4", &photo, 4}, {"type 7", &photo, 7}, {"empty buffer", &empty, 0},
+        {"type -1", &photo, -1}, {"type 6", &photo, 6}, {"type 7", &photo, 7}, {"empty buffer", &empty, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -40,7 +40,7 @@ TEST(OptionFields, RangesAreThoseOfThePages) {
         {"resizeAxis", 0, 1},             {"cropRatio", 0, 14},              {"cropArea", 0, 4},
         {"blurLevel", 1, 3},              {"sharpenLevel", 1, 9},            {"brightness", -30, 30},
         {"contrast", -30, 30},            {"jpegQuality", 1, 100},           {"folderMode", 0, 2},
-        {"namingScheme", 0, 20},          {"fileType", 0, 3},                {"dpiChoice", 0, 4},
+        {"namingScheme", 0, 20},          {"fileType", 0, 5},                {"dpiChoice", 0, 4},
         {"autoContrast", 0, 1},           {"markEnabled.7", 0, 1},           {"imageMarkWidth.3", 0, 9999},
         {"marks.1.markPosition", 0, 8},   {"marks.6.markTransparency", 0, 100},
         {"marks.1.markTextClass", 0, 4},  {"marks.0.markOffsetX", -99999, 99999},

@@ -168,8 +168,8 @@ TEST(BuildOutputPath, ExtensionFollowsTheFileType) {
     const struct {
         int fileType;
         std::string name;
-    } cases[] = {{0, "IMG_1.jpg"}, {1, "IMG_1.bmp"}, {2, "IMG_1.png"},
-                 {3, "IMG_1.tif"}, {4, "IMG_1"},     {-1, "IMG_1"}};
+    } cases[] = {{0, "IMG_1.jpg"},  {1, "IMG_1.bmp"},  {2, "IMG_1.png"}, {3, "IMG_1.tif"},
+                 {4, "IMG_1.webp"}, {5, "IMG_1.avif"}, {6, "IMG_1"},     {-1, "IMG_1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileType);
         ConversionOptions o;

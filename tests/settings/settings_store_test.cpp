@@ -89,7 +89,7 @@ ConversionOptions Distinctive(const std::filesystem::path& program) {
     o.imageMarkWidth = {11, 22, 33, 44};
     o.imageMarkHeight = {55, 66, 77, 88};
     o.jpegQuality = 73; o.generateHtml = 1; o.folderMode = 2; o.renameFiles = 1; o.namingScheme = 6;
-    o.makeSubFolder = 0; o.fileType = 3; o.noExif = 1; o.setDpi = 1; o.dpiChoice = 4;
+    o.makeSubFolder = 0; o.fileType = 3; o.noExif = 1; o.setDpi = 1; o.dpiChoice = 4; o.removeLocation = 1;
     o.outputPath = "/home/user/결과 photos";
     o.fileNamePrefix = "pre-";
     o.fileNamePostfix = "-post";
@@ -148,6 +148,7 @@ TEST_F(SettingsStore, ValuesHaveTheirFixedTypesSizesAndTexts) {
         {"OutputInfo", 16, "73 1 2 1 6"}, {"OutputInfoMid", 8, "6"}, {"OutputInfo3", 8, "1"},
         {"OutputInfo4", 8, "1 4"}, {"EffectInfo3", 8, "1"}, {"OutputInfo2", 8, "0 3"},
         {"CropOption", 16, "1 1 9 1"}, {"CropOption2", 8, "9 1"}, {"PhotoPrint", 8, "0"},
+        {"PrivacyInfo", 8, "1"},
     };
     for (const auto& g : groups) {
         SCOPED_TRACE(g.name);
@@ -173,7 +174,7 @@ TEST_F(SettingsStore, ValuesHaveTheirFixedTypesSizesAndTexts) {
         "PrintInfo6", "PrintInfo7", "PrintInfo8", "PrintSizeInfo", "OutputInfo", "OutputInfoMid",
         "OutputInfo3", "OutputInfo4", "EffectInfo3", "OutputPath", "FileNamePrefix", "AddingURL",
         "OutputInfo2", "FileNamePostfix", "CropOption", "CropOption2", "PhotoPrint",
-        "SavePathOutPut1", "SavePathOutPut2"};
+        "SavePathOutPut1", "SavePathOutPut2", "PrivacyInfo"};
     EXPECT_EQ(order, expected);
 }
 
@@ -233,6 +234,16 @@ TEST_F(SettingsStore, OlderStoresWithoutNewerValuesAreMigrated) {
         EXPECT_EQ(loaded.cropRatio, r.loaded);
         EXPECT_EQ(loaded.cropArea, 1);
     }
+    // A store without "PrivacyInfo" never removed locations, whatever the record held before.
+    ConversionOptions options = Distinctive(program_);
+    ASSERT_TRUE(SaveSettingsSet(*store_, 2, options));
+    ConversionOptions loaded = Fresh();
+    ASSERT_TRUE(Load(2, loaded));
+    EXPECT_EQ(loaded.removeLocation, 1);
+    ASSERT_TRUE(store_->DeleteValue(*SlotKey(2), "PrivacyInfo"));
+    ASSERT_TRUE(Load(2, loaded));
+    EXPECT_EQ(loaded.removeLocation, 0);
+    EXPECT_EQ(loaded.fileType, options.fileType);  // the rest as stored
 }
 
 TEST_F(SettingsStore, FourFlagPrintInfoLoadsOnlyTheFirstTwoMarksOfEachKind) {

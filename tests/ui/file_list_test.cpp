@@ -65,16 +65,20 @@ TEST_F(FileListTest, LoadFileAddsTheChosenFilesAndSelectsTheFirst) {
     EXPECT_EQ(Column(window->List(), 0), Numbers(2));
     EXPECT_EQ(window->List().FirstSelected(), 0);
     EXPECT_EQ(window->AppSettings().lastOpenedFolder, a.parent_path().string());
-    ASSERT_EQ(filters.size(), 7);
-    EXPECT_EQ(filters[0], "All Supported Graphics Types (*.jpg *.jpeg *.jpe *.tif *.tiff *.bmp *.gif *.png *.emf)");
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_EQ(filters[0], "All Supported Graphics Types (*.jpg *.jpeg *.jpe *.tif *.tiff *.bmp *.gif *.png *.emf "
+                          "*.heic *.heif *.hif *.avif *.webp)");
     EXPECT_EQ(filters[1], "JPEG Files (*.jpg;*.jpeg;*.jpe) (*.jpg *.jpeg *.jpe)");
 }
 
 TEST(PhotoFilter, TextIsBuiltInTheDescribedOrder) {
     EXPECT_EQ(PhotoFilterText(),
-              "All Supported Graphics Types|*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.bmp;*.gif;*.png;*.emf|"
+              "All Supported Graphics Types|*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.bmp;*.gif;*.png;*.emf;"
+              "*.heic;*.heif;*.hif;*.avif;*.webp|"
               "JPEG Files (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|TIFF Files (*.tif;*.tiff)|*.tif;*.tiff|"
-              "BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png|EMF Files (*.emf)|*.emf||");
+              "BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png|EMF Files (*.emf)|*.emf|"
+              "HEIF Files (*.heic;*.heif;*.hif)|*.heic;*.heif;*.hif|AVIF Files (*.avif)|*.avif|"
+              "WebP Files (*.webp)|*.webp||");
 }
 
 TEST_F(FileListTest, DroppedFolderAddsOnlyItsOwnPhotosAndDroppedFilesNeedAnExtension) {

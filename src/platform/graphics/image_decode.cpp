@@ -40,6 +40,25 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
     return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes) return std::nullopt;
+    return ReadBytes(path, static_cast<std::size_t>(size));
+}
+
+// Writers differ on whether the stored block repeats the JPEG's "Exif\0\0" before the TIFF
+// header; the block is kept from the header on, or dropped when it has none.
+std::vector<std::uint8_t> TiffPart(std::vector<std::uint8_t> block) {
+    using namespace std::string_view_literals;
+    const std::span<const std::uint8_t> bytes(block);
+    const std::size_t start = StartsWith(bytes, "Exif\0\0"sv) ? 6 : 0;
+    const auto tail = bytes.subspan(std::min(start, bytes.size()));
+    if (!StartsWith(tail, "II*\0"sv) && !StartsWith(tail, "MM\0*"sv)) return {};
+    block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(start));
+    return block;
+}
+
 std::optional<ImageSize> DecodedSize(const std::filesystem::path& path) {
     const Bitmap bitmap = DecodeImageFile(path);
     if (bitmap.IsEmpty()) return std::nullopt;
@@ -58,6 +77,8 @@ ImageKind SniffImageKind(std::span<const std::uint8_t> head) {
         return ImageKind::Tiff;
     if (StartsWith(head, "BM"sv)) return ImageKind::Bmp;
     if (LooksLikeEmf(head)) return ImageKind::Emf;
+    if (detail::LooksLikeWebp(head)) return ImageKind::Webp;
+    if (detail::LooksLikeHeif(head)) return ImageKind::Heif;
     return ImageKind::Unknown;
 }
 
@@ -78,6 +99,10 @@ std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
         if (const auto frame = EmfSizeFromHeader(*head)) size = ImageSize{frame->width, frame->height};
         else size = DecodedSize(path);
         break;
+    case ImageKind::Webp: size = detail::ProbeWebp(*head); break;
+    case ImageKind::Heif:
+        if (const auto bytes = ReadWholeFile(path)) size = detail::ProbeHeif(*bytes);
+        break;
     case ImageKind::Jpeg:
     case ImageKind::Unknown: break;
     }
@@ -96,6 +121,8 @@ Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::ui
         case ImageKind::Gif: bitmap = detail::DecodeGif(bytes); break;
         case ImageKind::Bmp: bitmap = detail::DecodeBmp(bytes, cancel); break;
         case ImageKind::Emf: bitmap = DecodeEmf(bytes); break;
+        case ImageKind::Heif: bitmap = detail::DecodeHeif(bytes, iccProfile, cancel); break;
+        case ImageKind::Webp: bitmap = detail::DecodeWebp(bytes, iccProfile, cancel); break;
         case ImageKind::Jpeg:
         case ImageKind::Unknown: break;
         }
@@ -112,12 +139,26 @@ Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::ui
 Bitmap DecodeImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* iccProfile,
                        const CancelToken& cancel) {
     if (iccProfile) iccProfile->clear();
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes) return {};
-    const auto bytes = ReadBytes(path, static_cast<std::size_t>(size));
+    const auto bytes = ReadWholeFile(path);
     if (!bytes) return {};
     return DecodeImageBytes(*bytes, iccProfile, cancel);
+}
+
+std::optional<EmbeddedMetadata> ReadEmbeddedMetadata(const std::filesystem::path& path) {
+    const auto head = ReadBytes(path, kProbeBytes);
+    if (!head) return std::nullopt;
+    const ImageKind kind = SniffImageKind(*head);
+    if (kind != ImageKind::Heif && kind != ImageKind::Webp) return std::nullopt;
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) return std::nullopt;
+    std::optional<EmbeddedMetadata> found;
+    try {
+        found = kind == ImageKind::Heif ? detail::ReadHeifMetadata(*bytes) : detail::ReadWebpMetadata(*bytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    if (found) found->exif = TiffPart(std::move(found->exif));
+    return found;
 }
 
 namespace detail {

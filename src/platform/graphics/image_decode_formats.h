@@ -17,11 +17,26 @@ Bitmap DecodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>*
 Bitmap DecodeTiff(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile);
 Bitmap DecodeGif(std::span<const std::uint8_t> bytes);
 Bitmap DecodeBmp(std::span<const std::uint8_t> bytes, const CancelToken& cancel);
+Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
+                  const CancelToken& cancel);
+Bitmap DecodeWebp(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
+                  const CancelToken& cancel);
+
+/// Magic numbers: an ISO media file whose brands libheif reads, a RIFF WEBP file.
+bool LooksLikeHeif(std::span<const std::uint8_t> head);
+bool LooksLikeWebp(std::span<const std::uint8_t> head);
+/// The Exif block as stored (the TIFF header not yet found), profile and size; nothing when
+/// the file does not open.
+std::optional<EmbeddedMetadata> ReadHeifMetadata(std::span<const std::uint8_t> bytes);
+std::optional<EmbeddedMetadata> ReadWebpMetadata(std::span<const std::uint8_t> bytes);
 
 /// Sizes from the first bytes of the file alone; nothing when the head does not tell.
 std::optional<ImageSize> ProbePng(std::span<const std::uint8_t> head);
 std::optional<ImageSize> ProbeGif(std::span<const std::uint8_t> head);
 std::optional<ImageSize> ProbeBmp(std::span<const std::uint8_t> head);
+std::optional<ImageSize> ProbeWebp(std::span<const std::uint8_t> head);
+/// A HEIF's boxes are read whole: the size as shown depends on its transformations.
+std::optional<ImageSize> ProbeHeif(std::span<const std::uint8_t> bytes);
 /// Reads the first directory of the TIFF file at path (libtiff seeks; no strips are read).
 std::optional<ImageSize> ProbeTiffFile(const std::filesystem::path& path);
 

@@ -19,4 +19,12 @@ bool EncodePngWithAlpha(const std::filesystem::path& path, const ArgbView& pictu
 /// 8-bit RGB TIFF, LZW compressed, photometric RGB, one picture.
 bool EncodeTiff(const std::filesystem::path& path, const RasterView& picture, const CancelToken& cancel = {});
 
+/// Lossy WebP at quality 1-100 (clamped). Cancel is asked while the rows are gathered and
+/// once more after encoding.
+bool EncodeWebp(const std::filesystem::path& path, const RasterView& picture, int quality,
+                const CancelToken& cancel = {});
+/// Lossy AVIF (AV1, 8 bits) at quality 1-100 (clamped); cancel as for WebP.
+bool EncodeAvif(const std::filesystem::path& path, const RasterView& picture, int quality,
+                const CancelToken& cancel = {});
+
 }  // namespace km::platform
