@@ -87,11 +87,15 @@ SelectionThumbnail MakeSelectionThumbnail(const std::filesystem::path& photo,
     const bool hasThumbnail = metadata::ReadPhotoMetadata(photo, true, thumbnailPath, false, info);
     const int rotateFlip = autoRotate ? OrientationToRotateFlip(info.orientation) : 0;
     const bool swap = autoRotate && SwapsSides(info.orientation);
+    // A HEIF with its own turn is decoded, and sized, as shown: only its Exif thumbnail still
+    // needs the Exif orientation. A JPEG (its frame header read) never turns itself.
+    const bool turnsItself = !info.process && ProbeSourceImage(photo).turnsItself;
+    const bool swapSize = swap && !turnsItself;
     if (hasThumbnail) {
         platform::Bitmap bitmap = LoadSourceBitmap(thumbnailPath, true);
         if (!bitmap.IsEmpty()) {
-            out.photoWidth = swap ? info.height : info.width;
-            out.photoHeight = swap ? info.width : info.height;
+            out.photoWidth = swapSize ? info.height : info.width;
+            out.photoHeight = swapSize ? info.width : info.height;
             RotateFlip(bitmap, rotateFlip);
             imaging::PhotoBuffer buffer = CopyToBuffer(bitmap);
             out.written = Save(buffer, thumbnailPath);
@@ -101,13 +105,13 @@ SelectionThumbnail MakeSelectionThumbnail(const std::filesystem::path& photo,
     }
     Remove(thumbnailPath);
     int width = 0, height = 0;
-    if (!DrawPhotoSmall(photo, thumbnailPath, rotateFlip, width, height)) {
+    if (!DrawPhotoSmall(photo, thumbnailPath, turnsItself ? 0 : rotateFlip, width, height)) {
         Remove(thumbnailPath);
         return out;
     }
     out.written = true;
-    out.photoWidth = swap ? height : width;
-    out.photoHeight = swap ? width : height;
+    out.photoWidth = swapSize ? height : width;
+    out.photoHeight = swapSize ? width : height;
     return out;
 }
 

@@ -131,3 +131,28 @@ TEST(SelectionThumbnail, AnUnreadablePhotoLeavesNoPicture) {
 
 }  // namespace
 }  // namespace km::engine
+
+namespace km::engine {
+namespace {
+
+// The modern test photos are stored on their side; the AVIF turns itself (irot) and says so in
+// its Exif orientation as well. Each list picture is upright once: portrait, red at the top right.
+TEST(SelectionThumbnail, ModernPhotosAreTurnedOnce) {
+    const std::filesystem::path fixtures = std::filesystem::path(KM_SOURCE_DIR) / "tests/fixtures/modern";
+    TempFolder temp;
+    for (const char* file : {"photo.heic", "photo.avif", "photo.webp"}) {
+        SCOPED_TRACE(file);
+        metadata::PhotoInfo info;
+        const SelectionThumbnail made = MakeSelectionThumbnail(fixtures / file, temp / "thumb.jpg", true, info);
+        ASSERT_TRUE(made.written);
+        EXPECT_EQ(made.photoWidth, 48);
+        EXPECT_EQ(made.photoHeight, 64);
+        const platform::Bitmap picture = LoadSourceBitmap(temp / "thumb.jpg", true);
+        ASSERT_GT(picture.Height(), picture.Width());
+        EXPECT_TRUE(IsReddish(picture.PixelArgb(picture.Width() * 3 / 4, picture.Height() / 8)));
+        EXPECT_TRUE(IsBluish(picture.PixelArgb(picture.Width() / 4, picture.Height() / 8)));
+    }
+}
+
+}  // namespace
+}  // namespace km::engine
