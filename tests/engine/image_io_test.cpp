@@ -68,7 +68,7 @@ int WorstDifferenceOf(const platform::Bitmap& a, const platform::Bitmap& b) {
 }
 
 const char* Extension(int fileType) {
-    static const char* const kExtensions[] = {".jpg", ".bmp", ".png", ".tif"};
+    static const char* const kExtensions[] = {".jpg", ".bmp", ".png", ".tif", ".webp", ".avif"};
     return kExtensions[fileType];
 }
 
@@ -175,7 +175,7 @@ TEST(SaveResultImage, ACancelledSaveWritesNothingAndKeepsTheBuffer) {
     TempFolder folder;
     // Tall enough that every encoder, JPEG's included, works through rows before it is done.
     const imaging::PhotoBuffer original = PatternPhoto(40, 300);
-    const struct { int fileType, quality; } cases[] = {{0, 95}, {0, 80}, {1, 95}, {2, 95}, {3, 95}};
+    const struct { int fileType, quality; } cases[] = {{0, 95}, {0, 80}, {1, 95}, {2, 95}, {3, 95}, {4, 80}, {5, 80}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.fileType << " quality " << c.quality);
         const std::string name = std::string("r") + Extension(c.fileType);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/graphics/image_decode.h"
@@ -53,6 +56,49 @@ TEST(ImageDecodeLimits, ClaimsOverTheBudgetAreRefusedWithinAGigabyte) {
         ASSERT_TRUE(size);
         EXPECT_EQ(size->width, 20000);
         EXPECT_EQ(size->height, 20000);
+    }
+}
+
+// A HEIF or AVIF of ours whose image size boxes (ispe) claim width x height.
+Bytes HeifClaiming(const char* fixture, std::uint32_t width, std::uint32_t height) {
+    std::ifstream file(std::filesystem::path(KM_SOURCE_DIR) / "tests/fixtures/modern" / fixture, std::ios::binary);
+    Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    int patched = 0;
+    // [size 4]["ispe"][version and flags 4][width 4][height 4], big-endian
+    for (std::size_t at = 4; at + 16 <= bytes.size(); ++at) {
+        if (std::memcmp(bytes.data() + at, "ispe", 4) != 0) continue;
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 8 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+            bytes[at + 12 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+        }
+        ++patched;
+    }
+    return patched > 0 ? bytes : Bytes{};
+}
+
+TEST(ImageDecodeLimits, ModernClaimsOverTheBudgetAreRefused) {
+    using namespace km::testing;
+    // A WebP side is at most 16384, within the default budget even squared: a smaller budget
+    // stands in for a small computer.
+    const struct { const char* what; Bytes bytes; std::int64_t budget; int side; } cases[] = {
+        {"heic", HeifClaiming("photo.heic", 20000, 20000), 0, 20000},
+        {"avif", HeifClaiming("photo.avif", 20000, 20000), 0, 20000},
+        {"webp", WebpClaiming(16000, 16000), 100'000'000, 16000},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        SetPixelLimit(c.budget);
+        const std::string side = std::to_string(c.side);
+        EXPECT_EQ(DecodeLimited(c.bytes, kGigabyte),
+                  "empty refused " + side + "x" + side + " over " + std::to_string(PixelLimit()));
+        SetPixelLimit(0);
+        WriteBytes((folder / "claim").string(), c.bytes);
+        const auto size = ProbeImageFile(folder / "claim");
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, c.side);
+        EXPECT_EQ(size->height, c.side);
     }
 }
 

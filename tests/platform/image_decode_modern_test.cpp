@@ -1,8 +1,11 @@
 // HEIF, AVIF and WebP decoding on the photos of scripts/make-modern-fixtures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <webp/decode.h>
 
 #include "platform/graphics/image_decode.h"
 #include "platform/graphics/image_encode.h"
@@ -69,6 +72,31 @@ TEST(ModernDecode, CutFilesDecodeToNothing) {
             EXPECT_TRUE(DecodeImageBytes(cut).IsEmpty());
         }
     }
+}
+
+TEST(ModernDecode, ALargeWebpDecodesAsLibwebpDecodesItWhole) {
+    // Noise compresses badly: the file spans many of the pieces the decoder is fed.
+    constexpr int kWidth = 400, kHeight = 300, kStride = kWidth * 3;
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(kStride) * kHeight);
+    std::uint32_t state = 12345;
+    for (auto& byte : bgr) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    const auto path = std::filesystem::temp_directory_path() / "kelvamiron-noise-test.webp";
+    ASSERT_TRUE(EncodeWebp(path, RasterView{bgr.data(), kWidth, kHeight, kStride}, 95));
+    const auto bytes = FileBytes(path);
+    std::filesystem::remove(path);
+    ASSERT_GT(bytes.size(), 100'000u);
+
+    const Bitmap bitmap = DecodeImageBytes(bytes);
+    ASSERT_EQ(bitmap.Width(), kWidth);
+    ASSERT_EQ(bitmap.Height(), kHeight);
+    int width = 0, height = 0;
+    std::uint8_t* whole = WebPDecodeBGRA(bytes.data(), bytes.size(), &width, &height);
+    ASSERT_NE(whole, nullptr);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        differing += std::memcmp(bitmap.Row(y), whole + static_cast<std::ptrdiff_t>(y) * kWidth * 4, kWidth * 4) != 0;
+    WebPFree(whole);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ModernEncode, EmptyPicturesAreRefused) {

@@ -177,6 +177,18 @@ inline Bytes EmfClaiming(int width, int height) {
     return b;
 }
 
+/// A lossless WebP whose header claims width x height (each at most 16384), its coded data
+/// a few arbitrary bytes.
+inline Bytes WebpClaiming(int width, int height) {
+    Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 0, 0, 0, 0, 0x2F};
+    // 14 bits of width - 1, 14 of height - 1, no alpha, version 0.
+    AppendLe(b, static_cast<std::uint32_t>(width - 1) | static_cast<std::uint32_t>(height - 1) << 14, 4);
+    for (int i = 0; i < 11; ++i) b.push_back(static_cast<std::uint8_t>(0x5A ^ i * 17));
+    PutLe(b, 16, static_cast<std::uint32_t>(b.size() - 20), 4);
+    PutLe(b, 4, static_cast<std::uint32_t>(b.size() - 8), 4);
+    return b;
+}
+
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
