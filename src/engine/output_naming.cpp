@@ -142,6 +142,8 @@ std::string_view ExtensionForFileType(int fileType) {
     return kExtensions[fileType];
 }
 
+bool FileTypeTakesQuality(int fileType) { return fileType == 0 || fileType == 4 || fileType == 5; }
+
 std::string DestinationFolder(const ConversionOptions& options,
                               const std::filesystem::path& firstFile,
                               const std::filesystem::path& source) {

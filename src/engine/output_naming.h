@@ -28,6 +28,8 @@ bool SchemeHasNumber(int scheme);
 
 /// ".jpg", ".bmp", ".png", ".tif", ".webp" or ".avif" for fileType 0-5; "" for any other value.
 std::string_view ExtensionForFileType(int fileType);
+/// True for the file types written at the quality option: JPEG (0), WebP (4) and AVIF (5).
+bool FileTypeTakesQuality(int fileType);
 
 /// The destination folder of source, ending with '/'. folderMode 1 uses the source's
 /// folder, 2 outputPath (plus the source's folder name with makeSubFolder), anything

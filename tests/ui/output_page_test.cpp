@@ -13,6 +13,7 @@
 
 #include "ui/controls/path_dialog.h"
 #include "ui/page_fixture.h"
+#include "ui/property_sheet.h"
 
 namespace km::ui::test {
 namespace {
@@ -22,8 +23,8 @@ using P = OutputPage;
 const std::vector<std::string_view> kOutputFields{
     "jpegQuality",    "folderMode",     "firstFileFolderName", "eachFileFolderName", "outputPath",
     "makeSubFolder",  "renameFiles",    "fileNamePrefix",      "namingScheme",       "fileNamePostfix",
-    "generateHtml",   "htmlUrl",        "fileType",            "noExif",             "setDpi",
-    "dpiChoice"};
+    "generateHtml",   "htmlUrl",        "fileType",            "noExif",             "removeLocation",
+    "setDpi",         "dpiChoice"};
 
 using OutputPageTest = PageTest;
 
@@ -56,10 +57,11 @@ TEST_F(OutputPageTest, TextsTakeWhatTheirFieldsAllow) {
 TEST_F(OutputPageTest, ItemListsAreBuiltOnceInTheLanguageOfTheStart) {
     const struct {
         platform::UiLanguage language;
-        QString scheme0, scheme20, dpi0;
+        QString scheme0, scheme20, dpi0, removeLocation;
     } cases[] = {
-        {platform::UiLanguage::English, "Number (4-digit)", "ShootDateTime-SFN", "Keep source dpi"},
-        {platform::UiLanguage::Korean, "번호 (4자리)", "촬영일시-원본파일명", "원본DPI 유지"},
+        {platform::UiLanguage::English, "Number (4-digit)", "ShootDateTime-SFN", "Keep source dpi",
+         "Remove location and serial numbers"},
+        {platform::UiLanguage::Korean, "번호 (4자리)", "촬영일시-원본파일명", "원본DPI 유지", "위치 정보와 일련번호 제거"},
     };
     for (const auto& c : cases) {
         platform::SetUiLanguageForTesting(c.language);
@@ -72,9 +74,10 @@ TEST_F(OutputPageTest, ItemListsAreBuiltOnceInTheLanguageOfTheStart) {
         EXPECT_EQ(schemes.back(), c.scheme20);
         // The file types are the engine's list, so a type added there appears here too.
         const QStringList types = Items(*page.Control<QComboBox>(P::kFileTypeList));
-        EXPECT_EQ(types.mid(0, 4), QStringList({"JPG", "BMP", "PNG", "TIFF"}));
+        EXPECT_EQ(types.mid(0, 6), QStringList({"JPG", "BMP", "PNG", "TIFF", "WEBP", "AVIF"}));
         EXPECT_EQ(types.size(), static_cast<qsizetype>(FieldNamed("fileType").items.size()));
         EXPECT_EQ(Items(*page.Control<QComboBox>(P::kDpiList)), QStringList({c.dpi0, "72", "180", "240", "300"}));
+        EXPECT_EQ(page.Control<QCheckBox>(P::kRemoveLocationCheck)->text(), c.removeLocation);
     }
 }
 
@@ -82,30 +85,35 @@ TEST_F(OutputPageTest, ItemListsAreBuiltOnceInTheLanguageOfTheStart) {
 TEST_F(OutputPageTest, FillEnablesControlsByTheirSwitches) {
     const std::vector<int> dependents{P::kFirstFolderEdit, P::kEachFolderEdit, P::kOutputPathEdit, P::kBrowseButton,
                                       P::kSubFolderCheck,  P::kPrefixEdit,     P::kSchemeList,     P::kPostfixEdit,
-                                      P::kUrlEdit,         P::kQualityBar,     P::kQualityText,    P::kDpiList};
+                                      P::kUrlEdit,         P::kQualityBar,     P::kQualityText,    P::kDpiList,
+                                      P::kRemoveLocationCheck};
     const struct {
-        int folderMode, rename, html, fileType, setDpi;
+        int folderMode, rename, html, fileType, setDpi, noExif;
         std::vector<int> enabled;
     } cases[] = {
-        {0, 0, 0, 0, 0, {P::kFirstFolderEdit, P::kQualityBar, P::kQualityText}},
-        {1, 0, 0, 1, 0, {P::kEachFolderEdit}},
-        {2, 0, 0, 2, 0, {P::kOutputPathEdit, P::kBrowseButton, P::kSubFolderCheck}},
-        {0, 1, 0, 3, 0, {P::kFirstFolderEdit, P::kPrefixEdit, P::kSchemeList, P::kPostfixEdit}},
-        {1, 0, 1, 0, 0, {P::kEachFolderEdit, P::kUrlEdit, P::kQualityBar, P::kQualityText}},
-        {2, 1, 1, 0, 1,
+        {0, 0, 0, 0, 0, 0, {P::kFirstFolderEdit, P::kQualityBar, P::kQualityText, P::kRemoveLocationCheck}},
+        {1, 0, 0, 1, 0, 0, {P::kEachFolderEdit, P::kRemoveLocationCheck}},
+        {2, 0, 0, 2, 0, 1, {P::kOutputPathEdit, P::kBrowseButton, P::kSubFolderCheck}},
+        {0, 1, 0, 3, 0, 1, {P::kFirstFolderEdit, P::kPrefixEdit, P::kSchemeList, P::kPostfixEdit}},
+        {1, 0, 1, 0, 0, 1, {P::kEachFolderEdit, P::kUrlEdit, P::kQualityBar, P::kQualityText}},
+        {2, 1, 1, 0, 1, 0,
          {P::kOutputPathEdit, P::kBrowseButton, P::kSubFolderCheck, P::kPrefixEdit, P::kSchemeList, P::kPostfixEdit,
-          P::kUrlEdit, P::kQualityBar, P::kQualityText, P::kDpiList}},
+          P::kUrlEdit, P::kQualityBar, P::kQualityText, P::kDpiList, P::kRemoveLocationCheck}},
+        // WebP and AVIF are written at the quality too.
+        {0, 0, 0, 4, 0, 0, {P::kFirstFolderEdit, P::kQualityBar, P::kQualityText, P::kRemoveLocationCheck}},
+        {0, 0, 0, 5, 0, 1, {P::kFirstFolderEdit, P::kQualityBar, P::kQualityText}},
     };
     OutputPage page(host);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.folderMode << " rename " << c.rename << " html " << c.html
-                                        << " type " << c.fileType << " dpi " << c.setDpi);
+                                        << " type " << c.fileType << " dpi " << c.setDpi << " no exif " << c.noExif);
         engine::ConversionOptions options = Defaults(Program());
         options.folderMode = c.folderMode;
         options.renameFiles = c.rename;
         options.generateHtml = c.html;
         options.fileType = c.fileType;
         options.setDpi = c.setDpi;
+        options.noExif = c.noExif;
         page.FillFrom(options);
         for (const int id : dependents) {
             const bool expected = std::ranges::find(c.enabled, id) != c.enabled.end();
@@ -137,13 +145,25 @@ TEST_F(OutputPageTest, ClicksAndChoicesApplyTheirRulesAtOnce) {
     ClickBox(page.Control<QCheckBox>(P::kHtmlCheck));
     EXPECT_TRUE(page.Control(P::kUrlEdit)->isEnabled());
 
-    // PNG has no quality; JPG has it again.
+    // PNG has no quality; AVIF, WebP and JPG have it.
     auto* types = page.Control<QComboBox>(P::kFileTypeList);
     types->setCurrentIndex(2);
     EXPECT_FALSE(page.Control(P::kQualityBar)->isEnabled());
     EXPECT_FALSE(page.Control(P::kQualityText)->isEnabled());
-    types->setCurrentIndex(0);
-    EXPECT_TRUE(page.Control(P::kQualityBar)->isEnabled());
+    for (const int withQuality : {5, 4, 0}) {
+        types->setCurrentIndex(withQuality);
+        EXPECT_TRUE(page.Control(P::kQualityBar)->isEnabled()) << withQuality;
+        EXPECT_TRUE(page.Control(P::kQualityText)->isEnabled()) << withQuality;
+    }
+
+    // Without Exif there is no location to remove; the tick itself stays as it was.
+    auto* location = page.Control<QCheckBox>(P::kRemoveLocationCheck);
+    ClickBox(location);
+    ClickBox(page.Control<QCheckBox>(P::kNoExifCheck));
+    EXPECT_FALSE(location->isEnabled());
+    EXPECT_TRUE(location->isChecked());
+    ClickBox(page.Control<QCheckBox>(P::kNoExifCheck));
+    EXPECT_TRUE(location->isEnabled());
 
     // Unticking "Set DPI" shows "Keep source dpi" at once.
     ClickBox(page.Control<QCheckBox>(P::kDpiCheck));
@@ -158,6 +178,26 @@ TEST_F(OutputPageTest, ClicksAndChoicesApplyTheirRulesAtOnce) {
     page.ReadInto(read);
     EXPECT_EQ(read.setDpi, 0);
     EXPECT_EQ(read.dpiChoice, 0);
+}
+
+// The page has the original dialog's size: in the sheet, with the sheet's fonts, the type row
+// and the Exif row below it must still show every box and list whole, in both languages.
+TEST_F(OutputPageTest, TheTypeAndExifRowsAreShownWhole) {
+    for (const auto language : {platform::UiLanguage::English, platform::UiLanguage::Korean}) {
+        platform::SetUiLanguageForTesting(language);
+        PropertySheet sheet(host);
+        auto& page = *static_cast<OutputPage*>(sheet.Page(kOutputPage));
+        page.FillFrom(Defaults(Program()));
+        sheet.setCurrentIndex(kOutputPage);
+        sheet.resize(sheet.sizeHint());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (const int id : {P::kFileTypeList, P::kDpiCheck, P::kDpiList, P::kNoExifCheck, P::kRemoveLocationCheck}) {
+            const QWidget* control = page.Control(id);
+            EXPECT_GE(control->width(), control->sizeHint().width()) << id;
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << id;
+        }
+    }
 }
 
 TEST_F(OutputPageTest, TheQualityTextFollowsTheBar) {

@@ -71,15 +71,16 @@ Edit* LimitedBy(Edit* edit, std::string_view field) {
 OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     setObjectName(QStringLiteral("539"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 4, 8, 4);
-    root->setSpacing(3);
+    // Tight: the page is the size of the original dialog and every row of it is used.
+    root->setContentsMargins(8, 2, 8, 0);
+    root->setSpacing(1);
     auto* upper = new QHBoxLayout;
 
     // Where the results go: three modes, each with the controls it uses on its own row. Rows
     // of their own (not a grid) keep the long sentences of the first two from being cut.
     QGroupBox* folderGroup = MakeGroup(kFolderGroup);
     auto* folder = new QVBoxLayout(folderGroup);
-    folder->setContentsMargins(6, 2, 6, 4);
+    folder->setContentsMargins(6, 1, 6, 2);
     folder->setSpacing(2);
     auto* modes = new QButtonGroup(this);
     const auto modeRadio = [&](int id, const UiText& text) {
@@ -136,7 +137,7 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     // Renaming and the HTML page.
     QGroupBox* optionGroup = MakeGroup(kOptionGroup);
     auto* option = new QGridLayout(optionGroup);
-    option->setContentsMargins(6, 2, 6, 4);
+    option->setContentsMargins(6, 1, 6, 2);
     option->setVerticalSpacing(2);
     option->setHorizontalSpacing(4);
     option->addWidget(MakeCheckBox(kRenameCheck, kRename), 0, 0, 1, 6);
@@ -162,21 +163,31 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     option->addLayout(html, 2, 0, 1, 6);
     root->addWidget(optionGroup);
 
+    // The type and its resolution on one row, what the carried Exif keeps on the next.
     QGroupBox* typeGroup = MakeGroup(kFileTypeGroup);
-    auto* type = new QHBoxLayout(typeGroup);
-    type->setContentsMargins(6, 2, 6, 4);
-    type->addWidget(MakeDropList(kFileTypeList));
-    type->addSpacing(10);
-    type->addWidget(MakeCheckBox(kNoExifCheck, kNoExif));
-    type->addSpacing(10);
-    type->addWidget(MakeCheckBox(kDpiCheck, kSetDpi));
-    type->addWidget(MakeDropList(kDpiList));
-    type->addStretch(1);
+    auto* type = new QVBoxLayout(typeGroup);
+    type->setContentsMargins(6, 1, 6, 2);
+    type->setSpacing(1);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->setSpacing(4);
+    typeRow->addWidget(MakeDropList(kFileTypeList));
+    typeRow->addSpacing(10);
+    typeRow->addWidget(MakeCheckBox(kDpiCheck, kSetDpi));
+    typeRow->addWidget(MakeDropList(kDpiList));
+    typeRow->addStretch(1);
+    type->addLayout(typeRow);
+    auto* exifRow = new QHBoxLayout;
+    exifRow->setSpacing(10);
+    exifRow->addWidget(MakeCheckBox(kNoExifCheck, kNoExif));
+    exifRow->addWidget(MakeCheckBox(kRemoveLocationCheck, FieldNamed("removeLocation").meaning));
+    exifRow->addStretch(1);
+    type->addLayout(exifRow);
     root->addWidget(typeGroup);
     root->addStretch(1);
 
     connect(bar, &QSlider::valueChanged, this, &OutputPage::ShowQuality);
     connect(Control<QCheckBox>(kHtmlCheck), &QCheckBox::clicked, this, &OutputPage::ApplyHtmlRule);
+    connect(Control<QCheckBox>(kNoExifCheck), &QCheckBox::clicked, this, &OutputPage::ApplyExifRule);
     connect(Control<QCheckBox>(kRenameCheck), &QCheckBox::clicked, this, [this] {
         ApplyRenameRule();
         UpdateExampleName();
@@ -209,6 +220,7 @@ void OutputPage::FillFrom(const engine::ConversionOptions& options) {
     Control<QSlider>(kQualityBar)->setValue(std::max(options.jpegQuality, 1));
     SetTicked(Control<QCheckBox>(kHtmlCheck), options.generateHtml);
     SetTicked(Control<QCheckBox>(kNoExifCheck), options.noExif);
+    SetTicked(Control<QCheckBox>(kRemoveLocationCheck), options.removeLocation);
     const int modeIds[] = {kFirstFolderRadio, kEachFolderRadio, kSaveHereRadio};
     for (int mode = 0; mode < 3; ++mode)
         Control<QRadioButton>(modeIds[mode])->setChecked(options.folderMode == mode);
@@ -235,6 +247,7 @@ void OutputPage::FillFrom(const engine::ConversionOptions& options) {
     ApplyFileTypeRule();
     ApplyHtmlRule();
     ApplyDpiRule();
+    ApplyExifRule();
     Control<QLineEdit>(kUrlEdit)->setText(ToQString(options.htmlUrl));
     UpdateExampleName();
 }
@@ -252,6 +265,7 @@ void OutputPage::ReadInto(engine::ConversionOptions& options) const {
     options.generateHtml = Ticked(Control<QCheckBox>(kHtmlCheck));
     options.htmlUrl = ToUtf8(Control<QLineEdit>(kUrlEdit)->text());
     options.noExif = Ticked(Control<QCheckBox>(kNoExifCheck));
+    options.removeLocation = Ticked(Control<QCheckBox>(kRemoveLocationCheck));
     options.setDpi = Ticked(Control<QCheckBox>(kDpiCheck));
     options.dpiChoice = Selection(Control<QComboBox>(kDpiList));
     // Pasted text can hold what the keys refuse: the names are cleaned and shown cleaned.
@@ -305,11 +319,15 @@ void OutputPage::ApplyRenameRule() {
 void OutputPage::ApplyHtmlRule() { SetEnabled({kUrlEdit}, IsTicked(kHtmlCheck)); }
 
 void OutputPage::ApplyFileTypeRule() {
-    // Only JPEG results have a quality; no selection counts as JPEG.
-    SetEnabled({kQualityBar, kQualityText}, Selection(Control<QComboBox>(kFileTypeList)) < 1);
+    // No selection counts as JPEG.
+    const int fileType = std::max(Selection(Control<QComboBox>(kFileTypeList)), 0);
+    SetEnabled({kQualityBar, kQualityText}, engine::FileTypeTakesQuality(fileType));
 }
 
 void OutputPage::ApplyDpiRule() { SetEnabled({kDpiList}, IsTicked(kDpiCheck)); }
+
+// Without Exif there is no location to take out.
+void OutputPage::ApplyExifRule() { SetEnabled({kRemoveLocationCheck}, !IsTicked(kNoExifCheck)); }
 
 void OutputPage::ShowQuality(int quality) { Control<QLabel>(kQualityText)->setText(QStringLiteral("%1 %").arg(quality)); }
 

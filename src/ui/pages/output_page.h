@@ -1,5 +1,6 @@
 // The Output page: JPEG quality, where the results go (three folder modes, the folder picker),
-// renaming with its example name, the HTML page, the file type, Exif carry-over and DPI.
+// renaming with its example name, the HTML page, the file type, Exif carry-over (with or without
+// the location) and DPI.
 #pragma once
 #include "ui/pages/page_base.h"
 
@@ -32,6 +33,7 @@ public:
         kEachFolderRadio = 1074,
         kFirstFolderRadio = 1075,
         kExampleName = 2001,  // the result name the renaming gives a sample photo
+        kRemoveLocationCheck = 2002,
     };
 
     explicit OutputPage(PageHost& host, QWidget* parent = nullptr);
@@ -51,6 +53,7 @@ private:
     void ApplyHtmlRule();
     void ApplyFileTypeRule();
     void ApplyDpiRule();
+    void ApplyExifRule();
     void ShowQuality(int quality);
     int FolderMode() const;
 };
