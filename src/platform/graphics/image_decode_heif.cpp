@@ -7,25 +7,14 @@
 
 #include <libheif/heif.h>
 
+#include "platform/graphics/heif_ownership.h"
 #include "platform/graphics/image_decode_formats.h"
 
 namespace km::platform::detail {
 namespace {
 
-struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct OptionsFree {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
-using Context = std::unique_ptr<heif_context, ContextFree>;
-using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
+using Context = HeifContext;
+using Handle = HeifHandle;
 
 struct OpenedHeif {
     Context context;
@@ -139,7 +128,7 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
     // Refused here, before libheif allocates its planes.
     if (!AdmitPicture(width, height) || cancel.Requested()) return {};
     Bitmap bitmap(width, height);
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    HeifDecodingOptions options(heif_decoding_options_alloc());
     if (!options) return {};
     options->convert_hdr_to_8bit = 1;
     // This libheif cannot be stopped inside its decoding: cancel is asked before and after it.
@@ -148,7 +137,7 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
             heif_error_Ok ||
         !raw)
         return {};
-    const std::unique_ptr<heif_image, ImageRelease> image(raw);
+    const HeifImage image(raw);
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
     if (!pixels || heif_image_get_width(raw, heif_channel_interleaved) != width ||

@@ -8,6 +8,7 @@
 #include <libheif/heif.h>
 #include <webp/encode.h>
 
+#include "platform/graphics/heif_ownership.h"
 #include "platform/graphics/image_encode.h"
 
 namespace km::platform {
@@ -24,15 +25,6 @@ bool WriteAll(const std::filesystem::path& path, const std::uint8_t* bytes, std:
     return std::fclose(file) == 0 && written;
 }
 
-struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct EncoderRelease {
-    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-};
-struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
 struct PictureFree {
     void operator()(WebPPicture* picture) const { WebPPictureFree(picture); }
 };
@@ -97,21 +89,21 @@ bool EncodeWebp(const std::filesystem::path& path, const RasterView& picture, in
 bool EncodeAvif(const std::filesystem::path& path, const RasterView& picture, int quality,
                 const CancelToken& cancel) {
     if (!IsUsable(picture)) return false;
-    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    const detail::HeifContext context(heif_context_alloc());
     if (!context) return false;
     heif_encoder* rawEncoder = nullptr;
     if (heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &rawEncoder).code !=
             heif_error_Ok ||
         !rawEncoder)
         return false;
-    const std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
+    const detail::HeifEncoder encoder(rawEncoder);
     heif_image* rawImage = nullptr;
     if (heif_image_create(picture.width, picture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                           &rawImage)
                 .code != heif_error_Ok ||
         !rawImage)
         return false;
-    const std::unique_ptr<heif_image, ImageRelease> image(rawImage);
+    const detail::HeifImage image(rawImage);
     if (!FillRgbImage(image.get(), picture, cancel)) return false;
     if (heif_encoder_set_lossy_quality(encoder.get(), std::clamp(quality, 1, 100)).code != heif_error_Ok)
         return false;
