@@ -53,9 +53,9 @@ inline constexpr UiText kTextMainUsage{
 inline constexpr UiText kTextUsage{
     "usage: kelvamiron-cli convert [OPTIONS] PATH...\n"
     "Converts every photo named; a folder adds its .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
-    "files. The options start from the stored ones (slot 0, as the program left them); --set\n"
-    "changes them for this run only. A stored value outside its range is replaced by its default,\n"
-    "and the replacement is named.\n"
+    ".heic .heif .hif .avif .webp files. The options start from the stored ones (slot 0, as the\n"
+    "program left them); --set changes them for this run only. A stored value outside its range is\n"
+    "replaced by its default, and the replacement is named.\n"
     "\n"
     "Options:\n"
     "  --set FIELD=VALUE    change one option for this run; repeat as needed\n"
@@ -87,7 +87,8 @@ inline constexpr UiText kTextUsage{
     "Exit status: 0 finished, 1 a file could not be read or written, 2 usage error, 130 cancelled.\n",
     "사용법: kelvamiron-cli convert [옵션] 경로...\n"
     "지정한 사진을 모두 변환합니다. 폴더는 그 안의 .jpg .jpeg .jpe .tif .tiff .bmp .gif .png .emf\n"
-    "파일을 추가합니다. 옵션은 저장된 값(0번 슬롯, 프로그램이 남긴 그대로)에서 시작하고 --set 은\n"
+    ".heic .heif .hif .avif .webp 파일을 추가합니다.\n"
+    "옵션은 저장된 값(0번 슬롯, 프로그램이 남긴 그대로)에서 시작하고 --set 은\n"
     "이번 변환에만 값을 바꿉니다. 범위를 벗어난 저장값은 기본값으로 바꾸고 그 사실을 알립니다.\n"
     "\n"
     "옵션:\n"

@@ -8,6 +8,7 @@
 #include "cli/cli_texts.h"
 #include "cli/convert_command.h"
 #include "cli/placeholders_command.h"
+#include "engine/file_scan.h"
 #include "metadata/mark_placeholders.h"
 
 namespace km::cli {
@@ -40,6 +41,18 @@ TEST(AnswerHelp, AnswersHelpVersionAndWrongCommands) {
     EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
     EXPECT_EQ(Ask({"convert", "photo.jpg"}).status, std::nullopt);
     EXPECT_EQ(Ask({"settings", "show"}).status, std::nullopt);
+}
+
+// The convert usage names every extension a folder scan takes, in both languages.
+TEST(AnswerHelp, ConvertUsageNamesEveryScannedExtension) {
+    for (const std::string_view text : {kTextUsage.english, kTextUsage.korean}) {
+        const std::string usage(text);
+        for (const engine::PhotoType& type : engine::PhotoTypes())
+            for (const std::string_view extension : type.extensions) {
+                const std::regex named("[ \n]\\." + std::string(extension) + "[ \n]");
+                EXPECT_TRUE(std::regex_search(usage, named)) << extension << " in\n" << usage;
+            }
+    }
 }
 
 // Every command the main help lists explains itself with --help.
