@@ -54,9 +54,9 @@ protected:
     }
     static QByteArray Head(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
-        char bytes[4] = {};
-        in.read(bytes, 4);
-        return QByteArray(bytes, 4);
+        char bytes[16] = {};
+        in.read(bytes, sizeof bytes);
+        return QByteArray(bytes, sizeof bytes);
     }
 };
 
@@ -248,12 +248,12 @@ TEST_F(PreviewTest, SaveAsAddsTheFiltersExtensionOnlyToANameWithoutAKnownOne) {
     auto preview = Open(*window);
     const std::filesystem::path folder = temp_ / "saved";
     std::filesystem::create_directories(folder);
-    const auto saveAs = [&](const QString& name) {
+    const auto saveAs = [&](const QString& name, const QString& filter = "PNG Files (*.png)") {
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return false;
             dialog->setDirectory(FromPath(folder));
-            dialog->selectNameFilter("PNG Files (*.png)");
+            dialog->selectNameFilter(filter);
             dialog->selectFile(name);
             static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept reads the name
             return true;
@@ -265,6 +265,13 @@ TEST_F(PreviewTest, SaveAsAddsTheFiltersExtensionOnlyToANameWithoutAKnownOne) {
     saveAs("photo.JPEG");
     EXPECT_EQ(Head(folder / "photo.JPEG").left(2), QByteArray("\xFF\xD8", 2));
     EXPECT_FALSE(std::filesystem::exists(folder / "photo.JPEG.png"));
+    // WebP and AVIF by their filters or by their names.
+    saveAs("web", "WEBP Files (*.webp)");
+    EXPECT_EQ(Head(folder / "web.webp").mid(8, 4), "WEBP");
+    saveAs("still", "AVIF Files (*.avif)");
+    EXPECT_EQ(Head(folder / "still.avif").mid(4, 8), "ftypavif");
+    saveAs("named.webp");
+    EXPECT_EQ(Head(folder / "named.webp").mid(8, 4), "WEBP");
 }
 
 TEST_F(PreviewTest, ConvertWritesTheShownPictureWhereABatchWouldAndAsksBeforeOverwriting) {

@@ -188,6 +188,10 @@ TEST(PreviewGeometry, SaveAsNamesChooseTheirTypeOrTakeTheFilters) {
         {".jpeg", 3, ".jpeg.tif", 3, true},
         {"photo.gif", 0, "photo.gif.jpg", 0, true},
         {"photo", 3, "photo.tif", 3, true},
+        {"photo", 4, "photo.webp", 4, true},
+        {"photo", 5, "photo.avif", 5, true},
+        {"photo.WebP", 0, "photo.WebP", 4, false},
+        {"photo.avif", 2, "photo.avif", 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace km::ui {
 
@@ -167,17 +168,18 @@ bool HandleIsBlack(const int (&red)[4], const int (&green)[4], const int (&blue)
 }
 
 SaveAsTarget ResolveSaveAsName(const std::string& name, int filterIndex) {
-    static constexpr const char* kAdded[] = {".jpg", ".bmp", ".png", ".tif"};
+    static constexpr const char* kAdded[] = {".jpg", ".bmp", ".png", ".tif", ".webp", ".avif"};
     struct Known {
         const char* ending;
         int type;
     };
-    static constexpr Known kKnown[] = {{".jpg", 0}, {".bmp", 1}, {".png", 2}, {".tif", 3}, {".jpeg", 0}, {".tiff", 3}};
+    static constexpr Known kKnown[] = {{".jpg", 0},  {".bmp", 1},  {".png", 2},   {".tif", 3},
+                                       {".jpeg", 0}, {".tiff", 3}, {".webp", 4}, {".avif", 5}};
     for (const Known& known : kKnown) {
         const std::size_t length = std::char_traits<char>::length(known.ending);
         if (name.size() > length && EndsWithIgnoringCase(name, known.ending)) return {name, known.type, false};
     }
-    const int type = std::clamp(filterIndex, 0, 3);
+    const int type = std::clamp(filterIndex, 0, static_cast<int>(std::size(kAdded)) - 1);
     return {name + kAdded[type], type, true};
 }
 

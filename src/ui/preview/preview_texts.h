@@ -31,6 +31,8 @@ inline constexpr UiText kTextSaveFilters[] = {
     {"BMP Files (*.bmp)", "BMP Files (*.bmp)"},
     {"PNG Files (*.png)", "PNG Files (*.png)"},
     {"TIFF Files (*.tiff)", "TIFF Files (*.tiff)"},
+    {"WEBP Files (*.webp)", "WEBP Files (*.webp)"},
+    {"AVIF Files (*.avif)", "AVIF Files (*.avif)"},
 };
 
 // Quick pages.
