@@ -289,11 +289,12 @@ imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
     if (framedSize) {
         // Sized inside the frame (already enlarged in photo-print mode): cut to the picture and
         // placed in the area the frame fitted to the result leaves.
-        imaging::CropToWidthOrHeight(photo, options_.cropArea, framedSize->pictureWidth, framedSize->pictureHeight);
+        imaging::CropToWidthOrHeight(photo, options_.cropArea, framedSize->pictureWidth, framedSize->pictureHeight,
+                                     PassCancel());
         skins::FrameLayout layout = framedSize->layout;
         layout.pictureX = layout.pictureArea.left + (layout.pictureArea.width - photo.Width()) / 2;
         layout.pictureY = layout.pictureArea.top + (layout.pictureArea.height - photo.Height()) / 2;
-        return skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps);
+        return skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps, PassCancel());
     }
     const int factor = skins::FrameEnlargeFactor(skin, photo.Width(), photo.Height(), options_.photoPrintMode != 0);
     const bool enlarged =
@@ -301,7 +302,7 @@ imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
                                            skins::EnlargedFrameFolder());
     const skins::FrameLayout layout =
         skins::LayoutFrameAround(skin, photo.Width(), photo.Height(), options_.squareFrame != 0);
-    imaging::PhotoBuffer canvas = skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps);
+    imaging::PhotoBuffer canvas = skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps, PassCancel());
     if (enlarged) skins::RestoreFramePieces(skin);  // the record holds the file's sizes again
     return canvas;
 }
@@ -449,6 +450,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
 
     photoSize = {photo.Width(), photo.Height()};
     resultCanvas = HasFrame() ? Frame(std::move(photo)) : std::move(photo);
+    if (resultCanvas.IsEmpty() && Cancelled()) {  // the frame drawing stopped
+        ReleaseWork();
+        return ConvertResult::Cancelled;
+    }
     if (HasFrame()) photoSize = framedSize ? imaging::Size{framedSize->pictureWidth, framedSize->pictureHeight}
                                            : photoSize;
 

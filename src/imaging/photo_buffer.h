@@ -36,7 +36,7 @@ public:
 
 private:
     int width_ = 0, height_ = 0, stride_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    platform::PictureBytes bytes_;
 };
 
 }  // namespace km::imaging

@@ -115,15 +115,16 @@ void BlendRow(const std::uint8_t* colour, const std::uint8_t* alpha, std::uint8_
 }
 
 // Copies (or blends, with alpha) the w x h block at (sx, sy) of colour to (x, y) of canvas,
-// clipped to the canvas.
-void PutPixels(const PhotoBuffer& colour, const PhotoBuffer* alpha, int sx, int sy, int w, int h,
-               PhotoBuffer& canvas, int x, int y) {
+// clipped to the canvas. False when cancel stopped it between rows.
+bool PutPixels(const PhotoBuffer& colour, const PhotoBuffer* alpha, int sx, int sy, int w, int h,
+               PhotoBuffer& canvas, int x, int y, const platform::CancelToken& cancel = {}) {
     if (x < 0) sx -= x, w += x, x = 0;
     if (y < 0) sy -= y, h += y, y = 0;
     w = std::min(w, canvas.Width() - x);
     h = std::min(h, canvas.Height() - y);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return true;
     for (int r = 0; r < h; ++r) {
+        if (cancel.Requested()) return false;
         const std::uint8_t* from = ShownRow(colour, sy + r) + sx * 3;
         std::uint8_t* to = ShownRow(canvas, y + r) + x * 3;
         if (alpha)
@@ -131,6 +132,7 @@ void PutPixels(const PhotoBuffer& colour, const PhotoBuffer* alpha, int sx, int 
         else
             std::memcpy(to, from, static_cast<std::size_t>(w) * 3);
     }
+    return true;
 }
 
 void PutBlock(const FrameImage& image, int sx, int sy, int w, int h, PhotoBuffer& canvas, int x,
@@ -272,43 +274,70 @@ std::array<Placement, 8> PlacePieces(const PieceSizes& d, const FrameDrawing& r,
     }};
 }
 
-void DrawPieces(PhotoBuffer& canvas, const FrameImage& image, const FramePieces& record,
-                const PieceSizes& sizes, bool reduced, const FrameDrawing& drawing) {
+// False when cancel stopped it between pieces.
+bool DrawPieces(PhotoBuffer& canvas, const FrameImage& image, const FramePieces& record,
+                const PieceSizes& sizes, bool reduced, const FrameDrawing& drawing,
+                const platform::CancelToken& cancel) {
     const FramePieces p = Sanitized(record);
     const int bw = image.colour.Width(), bh = image.colour.Height();
     for (const Placement& place : PlacePieces(sizes, drawing, p.stretchMode)) {
+        if (cancel.Requested()) return false;
         const PieceRect src =
             reduced ? ReducedSourceRect(p, place.piece, bw, bh) : PieceSourceRect(p, place.piece);
         DrawFramePiece(canvas, image, place.dst, src, place.mode);
     }
+    return true;
+}
+
+// False when cancel stopped it between rows.
+bool FillRect(PhotoBuffer& canvas, PieceRect r, std::uint32_t rgb, const platform::CancelToken& cancel = {}) {
+    r = ClipToImage(r, canvas.Width(), canvas.Height());
+    for (int y = 0; y < r.height; ++y) {
+        if (cancel.Requested()) return false;
+        std::uint8_t* p = ShownRow(canvas, r.top + y) + r.left * 3;
+        for (int x = 0; x < r.width; ++x, p += 3) {
+            p[0] = static_cast<std::uint8_t>(rgb), p[1] = static_cast<std::uint8_t>(rgb >> 8);
+            p[2] = static_cast<std::uint8_t>(rgb >> 16);
+        }
+    }
+    return true;
 }
 
 // transparent_fit: the image less its outermost pixels, one pixel beyond the rectangle all
 // round. Scaling the whole image is the costly part of framing, and a batch draws it at one or
 // two sizes, so the scaled image is kept: drawn once over black and once over white, the two
-// give its premultiplied colour and how much of the canvas shows through.
-void DrawWholeImage(PhotoBuffer& canvas, FrameImage& image, const FrameDrawing& r) {
+// give its premultiplied colour and how much of the canvas shows through. False when cancel
+// stopped it; a half-made overlay is not kept.
+bool DrawWholeImage(PhotoBuffer& canvas, FrameImage& image, const FrameDrawing& r,
+                    const platform::CancelToken& cancel) {
     const platform::Bitmap& bitmap = image.bitmap;
     const platform::RectI src{1, 1, bitmap.Width() - 2, bitmap.Height() - 2};
-    if (src.width <= 0 || src.height <= 0 || r.width <= 0 || r.height <= 0) return;
+    if (src.width <= 0 || src.height <= 0 || r.width <= 0 || r.height <= 0) return true;
     FittedOverlay& fitted = image.fitted;
     const int w = r.width + 2, h = r.height + 2;
     if (fitted.width != w || fitted.height != h) {
         const platform::RectF dst{0, 0, static_cast<float>(w), static_cast<float>(h)};
         fitted = {w, h, PhotoBuffer(w, h), PhotoBuffer(w, h)};
-        fitted.alpha.Fill(255, 255, 255);  // white underneath for now
-        platform::DrawScaled(bitmap.View(), src, fitted.colour.View(), dst,
-                             platform::Interpolation::HighQualityBicubic);
-        platform::DrawScaled(bitmap.View(), src, fitted.alpha.View(), dst,
-                             platform::Interpolation::HighQualityBicubic);
+        const auto drop = [&fitted] {
+            fitted = {};
+            return false;
+        };
+        if (!FillRect(fitted.alpha, {0, 0, w, h}, 0xFFFFFF, cancel)) return drop();  // white underneath for now
+        if (!platform::DrawScaled(bitmap.View(), src, fitted.colour.View(), dst,
+                                  platform::Interpolation::HighQualityBicubic, 1.0f, cancel) ||
+            !platform::DrawScaled(bitmap.View(), src, fitted.alpha.View(), dst,
+                                  platform::Interpolation::HighQualityBicubic, 1.0f, cancel)) {
+            return drop();
+        }
         for (int y = 0; y < h; ++y) {
+            if (cancel.Requested()) return drop();
             const std::uint8_t* black = fitted.colour.RowData(y);
             std::uint8_t* a = fitted.alpha.RowData(y);
             for (int i = 0; i < w * 3; ++i)
                 a[i] = static_cast<std::uint8_t>(255 - std::clamp(a[i] - black[i], 0, 255));
         }
     }
-    PutPixels(fitted.colour, &fitted.alpha, 0, 0, w, h, canvas, r.x - 1, r.y - 1);
+    return PutPixels(fitted.colour, &fitted.alpha, 0, 0, w, h, canvas, r.x - 1, r.y - 1, cancel);
 }
 
 std::uint32_t ColourAt(const platform::Bitmap& bitmap, FramePoint point) {
@@ -317,19 +346,8 @@ std::uint32_t ColourAt(const platform::Bitmap& bitmap, FramePoint point) {
     return bitmap.PixelArgb(point.x, point.y) & 0xFFFFFF;
 }
 
-void FillRect(PhotoBuffer& canvas, PieceRect r, std::uint32_t rgb) {
-    r = ClipToImage(r, canvas.Width(), canvas.Height());
-    for (int y = 0; y < r.height; ++y) {
-        std::uint8_t* p = ShownRow(canvas, r.top + y) + r.left * 3;
-        for (int x = 0; x < r.width; ++x, p += 3) {
-            p[0] = static_cast<std::uint8_t>(rgb), p[1] = static_cast<std::uint8_t>(rgb >> 8);
-            p[2] = static_cast<std::uint8_t>(rgb >> 16);
-        }
-    }
-}
-
-void CopyPhoto(const PhotoBuffer& photo, PhotoBuffer& canvas, int x, int y) {
-    PutPixels(photo, nullptr, 0, 0, photo.Width(), photo.Height(), canvas, x, y);
+bool CopyPhoto(const PhotoBuffer& photo, PhotoBuffer& canvas, int x, int y, const platform::CancelToken& cancel) {
+    return PutPixels(photo, nullptr, 0, 0, photo.Width(), photo.Height(), canvas, x, y, cancel);
 }
 
 // a / b rounded half up, for positive numbers.
@@ -475,21 +493,23 @@ void DrawFramePiece(PhotoBuffer& canvas, const FrameImage& frame, PieceRect dst,
 }
 
 FrameDrawResult DrawFrame(PhotoBuffer& canvas, FrameSkin& skin, const FrameDrawing& drawing,
-                          FrameBitmapCache& cache) {
+                          FrameBitmapCache& cache, const platform::CancelToken& cancel) {
     FramePieces& pieces = PiecesFor(skin, drawing.orientation);
     FrameImage* image = cache.Get(pieces.bitmapPath, skin.type);
     if (!image) return {};
-    const FrameDrawResult result{true, ColourAt(image->bitmap, pieces.picDrawPoint)};
+    FrameDrawResult result{true, ColourAt(image->bitmap, pieces.picDrawPoint)};
+    bool finished = true;
     if (skin.type == FrameType::TransparentFit) {
-        DrawWholeImage(canvas, *image, drawing);
+        finished = DrawWholeImage(canvas, *image, drawing, cancel);
     } else if (drawing.scaleX <= 0 || drawing.scaleY <= 0) {
         const FrameFit fit =
             FitFramePieces(skin, drawing.orientation, drawing.width, drawing.height);
-        DrawPieces(canvas, *image, pieces, fit.sizes, fit.reduced, drawing);
+        finished = DrawPieces(canvas, *image, pieces, fit.sizes, fit.reduced, drawing, cancel);
     } else {
         const PieceSizes sizes = ScaledPieceSizes(pieces, drawing.scaleX, drawing.scaleY);
-        DrawPieces(canvas, *image, pieces, sizes, drawing.piecesReduced, drawing);
+        finished = DrawPieces(canvas, *image, pieces, sizes, drawing.piecesReduced, drawing, cancel);
     }
+    result.cancelled = !finished;
     if (!drawing.enlarged) RestoreFramePieces(skin);
     return result;
 }
@@ -785,9 +805,10 @@ FrameLayout LayoutFrameAround(const FrameSkin& skin, int pictureWidth, int pictu
 }
 
 PhotoBuffer ComposeFramedPicture(const PhotoBuffer& photo, FrameSkin& skin,
-                                 const FrameLayout& layout, FrameBitmapCache& cache) {
+                                 const FrameLayout& layout, FrameBitmapCache& cache,
+                                 const platform::CancelToken& cancel) {
     PhotoBuffer canvas(layout.canvasWidth, layout.canvasHeight);
-    canvas.Fill(255, 255, 255);
+    if (!FillRect(canvas, {0, 0, canvas.Width(), canvas.Height()}, 0xFFFFFF, cancel)) return {};
     // Pieces fitted to the canvas are fitted again there, to the same sizes.
     const FrameDrawing drawing{0,
                                0,
@@ -799,12 +820,14 @@ PhotoBuffer ComposeFramedPicture(const PhotoBuffer& photo, FrameSkin& skin,
                                layout.piecesReduced,
                                false};
     if (skin.type == FrameType::Opaque) {
-        const FrameDrawResult frame = DrawFrame(canvas, skin, drawing, cache);
-        FillRect(canvas, layout.pictureArea, frame.background);
-        CopyPhoto(photo, canvas, layout.pictureX, layout.pictureY);
-    } else {
-        CopyPhoto(photo, canvas, layout.pictureX, layout.pictureY);
-        DrawFrame(canvas, skin, drawing, cache);
+        const FrameDrawResult frame = DrawFrame(canvas, skin, drawing, cache, cancel);
+        if (frame.cancelled || !FillRect(canvas, layout.pictureArea, frame.background, cancel) ||
+            !CopyPhoto(photo, canvas, layout.pictureX, layout.pictureY, cancel)) {
+            return {};
+        }
+    } else if (!CopyPhoto(photo, canvas, layout.pictureX, layout.pictureY, cancel) ||
+               DrawFrame(canvas, skin, drawing, cache, cancel).cancelled) {
+        return {};
     }
     return canvas;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "imaging/photo_buffer.h"
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 #include "skins/frame_skin.h"
 
@@ -110,14 +111,16 @@ struct FrameDrawResult {
     bool drawn = false;  // false: the bitmap could not be loaded, canvas untouched
     std::uint32_t background =
         0xFFFFFF;  // 0xRRGGBB of the bitmap at picDrawPoint (white if outside)
+    bool cancelled = false;  // cancel stopped the drawing part way
 };
 
 /// Draws the frame of skin on canvas: the eight pieces (opaque or with alpha by the skin's type),
 /// or for transparent_fit the whole image one pixel beyond the rectangle on every side. Unless
 /// enlarged, the piece sections are read again from the definition file afterwards, undoing
-/// what fitting changed in the record.
+/// what fitting changed in the record (also when cancel, asked between pieces and rows, stopped it).
 FrameDrawResult DrawFrame(imaging::PhotoBuffer& canvas, FrameSkin& skin,
-                          const FrameDrawing& drawing, FrameBitmapCache& cache);
+                          const FrameDrawing& drawing, FrameBitmapCache& cache,
+                          const platform::CancelToken& cancel = {});
 
 /// Reads the piece sections of skin's definition file again (the file's folder is the skin folder).
 void RestoreFramePieces(FrameSkin& skin);
@@ -171,8 +174,10 @@ std::optional<FramedPictureSize> ComputeFramedPictureSize(const FrameSkin& skin,
 /// The framed result: opaque frames are drawn first and the picture area filled with their
 /// background colour; transparent ones go over the photo on a white canvas. A frame bitmap that
 /// cannot be loaded leaves the photo on white. The skin's pieces are read again afterwards.
+/// Empty when cancel, asked between rows and pieces, stopped it.
 imaging::PhotoBuffer ComposeFramedPicture(const imaging::PhotoBuffer& photo, FrameSkin& skin,
-                                          const FrameLayout& layout, FrameBitmapCache& cache);
+                                          const FrameLayout& layout, FrameBitmapCache& cache,
+                                          const platform::CancelToken& cancel = {});
 
 /// Photo-print mode's frame factor: the picture's larger side / 750, at most 6; 1 (no
 /// enlargement) below 2, outside print mode and for transparent_fit skins.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -817,6 +818,41 @@ TEST(ComposeFramedPicture, WithoutItsBitmapThePhotoSitsOnWhite) {
     EXPECT_EQ(Block(canvas, 20, 20, 80, 60), photo);
     EXPECT_EQ(Pixel(canvas, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(Pixel(canvas, 119, 99), 0xFFFFFFu);
+}
+
+TEST(ComposeFramedPicture, CancelStopsEveryKindOfFrameAndAClearFlagChangesNothing) {
+    const TestSkinFolder skins;
+    km::testing::TempFolder folder;
+    platform::Bitmap image(22, 15);  // with alpha: the upper-left corner opaque red, the rest half clear
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 22; ++x) {
+            std::uint8_t* p = image.Row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x * 11), p[2] = 255, p[3] = x < 6 && y < 5 ? 255 : 128;
+        }
+    ASSERT_TRUE(platform::EncodePngWithAlpha(folder / "alpha.png", image.View()));
+    const PhotoBuffer photo = Filled(60, 40, 0x203040);
+    for (const FrameType type : {FrameType::Opaque, FrameType::Transparent, FrameType::TransparentFit}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        FrameSkin skin = skins.InMemory(type);
+        if (type != FrameType::Opaque) skin.pieces[0].bitmapPath = folder / "alpha.png";
+        const FrameLayout layout = LayoutFrameAround(skin, 60, 40, false);
+        FrameBitmapCache cache;
+        const PhotoBuffer plain = ComposeFramedPicture(photo, skin, layout, cache);
+        ASSERT_EQ(plain.Width(), layout.canvasWidth);
+        std::atomic<int> flag{0};
+        FrameBitmapCache fresh;
+        EXPECT_EQ(ComposeFramedPicture(photo, skin, layout, fresh, platform::CancelToken(&flag)), plain);
+        flag = 1;
+        EXPECT_TRUE(ComposeFramedPicture(photo, skin, layout, cache, platform::CancelToken(&flag)).IsEmpty());
+        // Drawn on its own, the frame stops too, and says so.
+        PhotoBuffer canvas = Filled(layout.canvasWidth, layout.canvasHeight, kSentinel);
+        const FrameDrawing whole{0, 0, layout.canvasWidth, layout.canvasHeight, layout.orientation};
+        FrameBitmapCache another;
+        EXPECT_TRUE(DrawFrame(canvas, skin, whole, another, platform::CancelToken(&flag)).cancelled);
+        EXPECT_EQ(canvas, Filled(layout.canvasWidth, layout.canvasHeight, kSentinel));
+        // What a stopped drawing kept is not used half-made by the next one.
+        EXPECT_EQ(ComposeFramedPicture(photo, skin, layout, another), plain);
+    }
 }
 
 TEST(FrameEnlargeFactor, LargerSideOver750CappedAtSix) {

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace km::platform {
 
@@ -34,6 +40,64 @@ std::optional<std::int64_t> ParseMegapixels(const char* text) {
     if (error != std::errc() || stop != end || !(megapixels > 0)) return std::nullopt;
     constexpr double kLargest = 1e15;  // megapixels; keeps the product within 64 bits
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(megapixels, kLargest) * 1e6));
+}
+
+// One thread gives large blocks back, each a moment after it was dropped. While the kernel
+// unmaps a block, other threads of the process wait for it on every page fault and mapping
+// (a thread per block would wait to map its stack), so the unmapping is kept out of the way
+// of the few milliseconds in which a cancelled run winds up.
+class Releaser {
+public:
+    Releaser() {
+        try {
+            std::thread([this] { Loop(); }).detach();
+            running_ = true;
+        } catch (const std::system_error&) {
+            running_ = false;
+        }
+    }
+    bool Take(void* memory) noexcept {
+        if (!running_) return false;
+        try {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back({memory, std::chrono::steady_clock::now() + kDelay});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    struct Block {
+        void* memory;
+        std::chrono::steady_clock::time_point due;
+    };
+    static constexpr std::chrono::milliseconds kDelay{250};
+
+    void Loop() {
+        for (;;) {
+            Block block{};
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                block = queue_.front();
+                queue_.pop_front();
+            }
+            std::this_thread::sleep_until(block.due);
+            std::free(block.memory);
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Block> queue_;
+    bool running_ = false;
+};
+
+// Never destroyed: its thread waits on it until the process ends.
+Releaser& TheReleaser() {
+    static Releaser* releaser = new Releaser();
+    return *releaser;
 }
 
 }  // namespace
@@ -74,12 +138,12 @@ std::size_t PictureByteLimit() {
 
 void SetPictureByteLimit(std::size_t bytes) { pictureByteLimit.store(bytes, std::memory_order_relaxed); }
 
-std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t bytes) {
+PictureBytes AllocatePicture(int width, int height, std::size_t bytes) {
     if (width <= 0 || height <= 0) return {};
     if (!AdmitPicture(width, height)) throw std::bad_alloc();
     try {
         if (bytes > PictureByteLimit()) throw std::bad_alloc();
-        return std::vector<std::uint8_t>(bytes);
+        return PictureBytes(bytes);
     } catch (const std::bad_alloc&) {
         lastRefused = RefusedPicture{width, height, bytes, 0};
         throw;
@@ -87,6 +151,14 @@ std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t byt
         lastRefused = RefusedPicture{width, height, bytes, 0};
         throw std::bad_alloc();
     }
+}
+
+void ReleasePictureMemory(void* memory, std::size_t bytes) noexcept {
+    // Unmapping a few hundred megabytes can take a fifth of a second; a cancelled run or the
+    // next file need not wait for it.
+    constexpr std::size_t kReleasedAside = std::size_t{32} << 20;
+    if (memory != nullptr && bytes >= kReleasedAside && TheReleaser().Take(memory)) return;
+    std::free(memory);
 }
 
 std::optional<RefusedPicture> LastRefusedPicture() { return lastRefused; }

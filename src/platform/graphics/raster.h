@@ -2,7 +2,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace km::platform {
@@ -54,6 +57,38 @@ bool FitsPixelLimit(std::int64_t width, std::int64_t height);
 /// remembered as the calling thread's refused picture, so that the file fails with its reason.
 bool AdmitPicture(std::int64_t width, std::int64_t height);
 
+/// Gives memory of ZeroedAllocator back; a large block is given back on a thread of its own.
+void ReleasePictureMemory(void* memory, std::size_t bytes) noexcept;
+
+/// Hands out zeroed memory from calloc, which gets large blocks as fresh pages that are zero
+/// already, and leaves value-initialised bytes alone: a picture's pages are first touched when
+/// its rows are written, by passes that can stop between rows, rather than by one zero-fill
+/// of hundreds of megabytes that nothing can interrupt. Giving hundreds of megabytes back
+/// takes as long, so that happens beside the caller (ReleasePictureMemory).
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ReleasePictureMemory(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U*) noexcept {}  // calloc made it zero
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator<U>&) noexcept { return true; }
+};
+
+/// The bytes of a picture.
+using PictureBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 /// Bytes one picture may take at most. Larger requests are refused before any memory is
 /// touched: zero-filling an over-committed buffer could get the process killed instead.
 /// The default is the computer's physical memory.
@@ -63,7 +98,7 @@ void SetPictureByteLimit(std::size_t bytes);
 /// Zero-filled bytes for a width x height picture. Throws std::bad_alloc when the picture is over
 /// the pixel budget, the bytes are above the byte limit or memory runs out, and remembers the
 /// refusal for the calling thread. An empty picture (a side of 0) gives no bytes.
-std::vector<std::uint8_t> AllocatePicture(int width, int height, std::size_t bytes);
+PictureBytes AllocatePicture(int width, int height, std::size_t bytes);
 /// The last refusal on the calling thread since ForgetRefusedPicture, if any. Decoders turn
 /// a refusal into an empty picture; this tells a caller that memory, not the file, failed.
 std::optional<RefusedPicture> LastRefusedPicture();
@@ -92,7 +127,7 @@ public:
 private:
     int width_ = 0, height_ = 0;
     bool opaque_ = true;
-    std::vector<std::uint8_t> pixels_;
+    PictureBytes pixels_;
 };
 
 }  // namespace km::platform
