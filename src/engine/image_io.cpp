@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/jpeg_file.h"
+#include "imaging/resize.h"
 #include "platform/graphics/color_management.h"
 #include "platform/graphics/image_decode.h"
 #include "platform/graphics/image_encode.h"
@@ -124,6 +125,30 @@ platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb
     if (!isSrgb && !icc.empty() && !bitmap.IsEmpty()) platform::ConvertToSrgb(bitmap, icc, cancel);
     if (cancel.Requested()) return {};  // a picture stopped half way is of no use
     return bitmap;
+}
+
+std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
+                                                      imaging::Size target, int algorithm, bool multiPass,
+                                                      const platform::CancelToken& cancel) {
+    if (SniffFile(path) != platform::ImageKind::Jpeg) return std::nullopt;
+    std::optional<imaging::RowFedResize> resize;
+    const auto begin = [&](int width, int height, const std::vector<std::uint8_t>& icc) {
+        // A profile to convert needs the whole picture (a grey one is checked over every pixel first).
+        if (!isSrgb && !icc.empty()) return false;
+        if (!imaging::RowFedResize::Handles(width, height, target.width, target.height, multiPass)) return false;
+        resize.emplace(width, height, target.width, target.height, algorithm);
+        return true;
+    };
+    const auto rows = [&](const std::uint8_t* data, std::ptrdiff_t stride, int count) {
+        return resize->Feed(data, stride, count, cancel);
+    };
+    switch (DecodeJpegInStrips(path, ChooseScaleDenom(path, hint), cancel, begin, rows)) {
+    case StripDecode::Declined: return std::nullopt;
+    case StripDecode::Failed: return imaging::PhotoBuffer{};
+    case StripDecode::Done: break;
+    }
+    if (cancel.Requested()) return imaging::PhotoBuffer{};
+    return resize->Finish();
 }
 
 int OrientationToRotateFlip(int orientation) {

@@ -1,11 +1,13 @@
 // Source decoding, orientation transforms and result saving for the conversion pipeline.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "engine/exif_carry_over.h"
 #include "imaging/photo_buffer.h"
+#include "imaging/resize.h"
 #include "metadata/photo_info.h"
 #include "platform/cancel_token.h"
 #include "platform/file_placement.h"
@@ -30,6 +32,15 @@ struct DecodeHint {
 /// (asked all through a JPEG's decoding and between rows of the conversion) was set.
 platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint = {},
                                   const platform::CancelToken& cancel = {});
+
+/// The source decoded as LoadSourceBitmap decodes it and scaled to target as
+/// imaging::ResizeSource scales it, with the same bytes, without ever holding the decoded
+/// picture: a JPEG goes to the scaling a strip of rows at a time. Nothing when that does not
+/// apply (not a JPEG, a profile to convert, not a one-pass reduction); an empty picture on
+/// failure or cancel. Throws only std::bad_alloc.
+std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
+                                                      imaging::Size target, int algorithm, bool multiPass,
+                                                      const platform::CancelToken& cancel = {});
 
 /// GDI+ RotateFlipType for an Exif orientation: 2->4, 3->2, 4->6, 5->5, 6->1, 7->7, 8->3, else 0.
 int OrientationToRotateFlip(int orientation);

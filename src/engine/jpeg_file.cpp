@@ -394,6 +394,32 @@ platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom, const platform::Cance
     return bitmap;
 }
 
+// Up to maxRows further rows into the target; *got says how many came. False on any failure
+// or cancel; a damaged or truncated file fails, also when its data ends in the last strip.
+bool ReadStripPhase(Decoder* d, const RowTarget* target, int maxRows, int* got) {
+    *got = 0;
+    if (setjmp(d->err.jump)) return false;
+    j_decompress_ptr cinfo = &d->cinfo;
+    const int components = cinfo->output_components;
+    JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                  cinfo->output_width * components, 1);
+    while (*got < maxRows && cinfo->output_scanline < cinfo->output_height) {
+        if (jpeg_read_scanlines(cinfo, line, 1) != 1) return false;
+        ConvertLine(line[0], target->top + *got * target->stride, static_cast<int>(cinfo->output_width),
+                    components, cinfo->saw_Adobe_marker, target->bgra);
+        ++*got;
+    }
+    if (cinfo->output_scanline < cinfo->output_height) return true;
+    // Scans that end before every coefficient bit came leave the picture blurred.
+    if (!ProgressionComplete(*cinfo)) {
+        std::snprintf(d->err.text, sizeof d->err.text, "%s", cinfo->err->jpeg_message_table[JWRN_HIT_MARKER]);
+        d->err.damaged = true;
+        return false;
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
 constexpr std::string_view kFatalTitle = "JPEG Fatal Error";
 constexpr std::string_view kProgramTitle = "kelvaMIRON";
 
@@ -589,6 +615,48 @@ ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
     if (result.bitmap.IsEmpty()) result.iccProfile.clear();
     CloseDecoder(&d);
     return result;
+}
+
+}  // namespace km::engine
+
+namespace km::engine {
+
+StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom, const platform::CancelToken& cancel,
+                               const StripBegin& begin, const StripRows& rows) {
+    // Strips of a few rows keep the libjpeg buffers and ours small and warm in the cache.
+    constexpr int kStripRows = 16;
+    Decoder d;
+    if (!OpenDecoder(&d, path)) return StripDecode::Failed;
+    StripDecode outcome = StripDecode::Failed;
+    try {
+        if (ReadHeaderPhase(&d, true) && ChooseOutputSpace(&d.cinfo) &&
+            platform::AdmitPicture(d.cinfo.image_width, d.cinfo.image_height) && CouldHoldPicture(d)) {
+            d.cinfo.scale_num = 1;
+            d.cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+            if (OutputSizePhase(&d)) {
+                const int width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
+                if (!begin(width, height, AssembleIccProfile(d.cinfo))) {
+                    outcome = StripDecode::Declined;
+                } else {
+                    std::vector<std::uint8_t> strip(static_cast<std::size_t>(width) * 4 * kStripRows);
+                    const RowTarget target{strip.data(), static_cast<std::ptrdiff_t>(width) * 4, true};
+                    WatchCancel(&d, &cancel);
+                    bool ok = StartPhase(&d);
+                    for (int done = 0; ok && done < height;) {
+                        int got = 0;
+                        ok = ReadStripPhase(&d, &target, kStripRows, &got) && got > 0 &&
+                             rows(strip.data(), target.stride, got);
+                        done += got;
+                    }
+                    if (ok) outcome = StripDecode::Done;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        outcome = StripDecode::Failed;
+    }
+    CloseDecoder(&d);
+    return outcome;
 }
 
 }  // namespace km::engine

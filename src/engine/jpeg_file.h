@@ -83,4 +83,17 @@ struct ScaledJpeg {
 ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
                             const platform::CancelToken& cancel = {});
 
+enum class StripDecode { Done, Declined, Failed };
+/// Told the decoded size and the ICC profile (empty when none) before any row; false declines.
+using StripBegin = std::function<bool(int width, int height, const std::vector<std::uint8_t>& iccProfile)>;
+/// Gets count decoded rows (opaque BGRA, top row first, stride bytes apart); false stops.
+using StripRows = std::function<bool(const std::uint8_t* rows, std::ptrdiff_t stride, int count)>;
+/// Decodes as DecodeJpegScaled does but hands the rows over a strip at a time, top first,
+/// instead of keeping the picture. Declined when begin said no; Failed when the file is
+/// unreadable, corrupt, truncated or too big, when memory ran out, when cancel (asked all
+/// through the decoding) was set, or when rows said stop. Rows may have been handed over
+/// before a failure.
+StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom, const platform::CancelToken& cancel,
+                               const StripBegin& begin, const StripRows& rows);
+
 }  // namespace km::engine

@@ -384,10 +384,16 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         if (target.width > 0 && target.height > 0 && !platform::AdmitPicture(target.width, target.height))
             return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);
-        platform::Bitmap source = LoadSourceBitmap(
-            call.source, isSrgb, allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{},
-            PassCancel());
-        if (source.IsEmpty()) {
+        const DecodeHint hint = allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{};
+        // A reduction in one pass takes the decoded rows as they come: the full-size picture,
+        // the largest allocation of the call, is then never made.
+        std::optional<imaging::PhotoBuffer> streamed;
+        if (options_.resizeEnabled && info.isJpeg)
+            streamed = LoadResizedSource(call.source, isSrgb, hint, target, options_.resizeAlgorithm,
+                                         options_.multiPassResize != 0, PassCancel());
+        platform::Bitmap source;
+        if (!streamed) source = LoadSourceBitmap(call.source, isSrgb, hint, PassCancel());
+        if (streamed ? streamed->IsEmpty() : source.IsEmpty()) {
             if (Cancelled()) return ConvertResult::Cancelled;
             // Decoders give an empty picture when its memory was refused: name that, not the file.
             return platform::LastRefusedPicture() ? Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory)
@@ -397,16 +403,21 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (options_.resizeEnabled) progress.Step();  // target size known
         if (Cancelled()) return ConvertResult::Cancelled;
 
-        const int passes = imaging::ResizePassCount(source.Width(), source.Height(), target.width,
-                                                    target.height, options_.multiPassResize != 0);
-        if (passes == 3) progress.AddSteps(4);
-        int pass = 0;
-        photo = imaging::ResizeSource(source, target.width, target.height, options_.resizeAlgorithm,
-                                      options_.multiPassResize != 0, [&] {
-                                          progress.Step(StepsForPass(passes, pass++));
-                                          return !Cancelled();
-                                      }, PassCancel());
-        source = {};  // the decoded source is the largest allocation of the call
+        if (streamed) {
+            progress.Step(StepsForPass(1, 0));  // the one pass
+            photo = Cancelled() ? imaging::PhotoBuffer{} : std::move(*streamed);
+        } else {
+            const int passes = imaging::ResizePassCount(source.Width(), source.Height(), target.width,
+                                                        target.height, options_.multiPassResize != 0);
+            if (passes == 3) progress.AddSteps(4);
+            int pass = 0;
+            photo = imaging::ResizeSource(source, target.width, target.height, options_.resizeAlgorithm,
+                                          options_.multiPassResize != 0, [&] {
+                                              progress.Step(StepsForPass(passes, pass++));
+                                              return !Cancelled();
+                                          }, PassCancel());
+            source = {};  // the decoded source is the largest allocation of the call
+        }
         if (photo.IsEmpty() || Cancelled()) {
             ReleaseWork();
             return ConvertResult::Cancelled;

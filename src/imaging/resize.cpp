@@ -124,6 +124,14 @@ void RepairPixel(const PixelAt& pixelAt, const Footprint& fx, const Footprint& f
     }
 }
 
+// A BGRA pixel as the drawing leaves it: transparent parts count as white, as the drawing
+// put them on white.
+std::array<double, 3> OnWhite(const std::uint8_t* p) {
+    const double alpha = p[3] / 255.0, white = 255 - p[3];
+    if (p[3] == 255) return std::array<double, 3>{double(p[0]), double(p[1]), double(p[2])};
+    return std::array<double, 3>{p[0] * alpha + white, p[1] * alpha + white, p[2] * alpha + white};
+}
+
 template <class PixelAt>
 void RepairBorderWith(int W, int H, const PixelAt& pixelAt, PhotoBuffer& dst) {
     const int w = dst.Width(), h = dst.Height();
@@ -201,19 +209,77 @@ PhotoBuffer ResizeSource(const platform::Bitmap& source, int width, int height, 
 void RepairBorder(const platform::ArgbView& source, PhotoBuffer& dst) {
     if (!source.topRow) return;
     const int H = source.height;
-    // Transparent parts count as white, as the drawing put them on white.
-    const auto pixelAt = [&](int i, int j) {
-        const std::uint8_t* p = source.Row(H - 1 - j) + i * 4;
-        const double alpha = p[3] / 255.0, white = 255 - p[3];
-        if (p[3] == 255) return std::array<double, 3>{double(p[0]), double(p[1]), double(p[2])};
-        return std::array<double, 3>{p[0] * alpha + white, p[1] * alpha + white, p[2] * alpha + white};
-    };
+    const auto pixelAt = [&](int i, int j) { return OnWhite(source.Row(H - 1 - j) + i * 4); };
     RepairBorderWith(source.width, H, pixelAt, dst);
 }
 
 void RepairBorder(const PhotoBuffer& source, PhotoBuffer& dst) {
     const auto pixelAt = [&](int i, int j) { return source.RowData(j) + i * 3; };
     RepairBorderWith(source.Width(), source.Height(), pixelAt, dst);
+}
+
+}  // namespace km::imaging
+
+namespace km::imaging {
+
+bool RowFedResize::Handles(int sourceWidth, int sourceHeight, int width, int height, bool multiPass) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return false;
+    if (width > sourceWidth || height > sourceHeight) return false;
+    if (width == sourceWidth && height == sourceHeight) return false;
+    return ResizePassCount(sourceWidth, sourceHeight, width, height, multiPass) == 1;
+}
+
+RowFedResize::RowFedResize(int sourceWidth, int sourceHeight, int width, int height, int algorithm)
+    : W_(sourceWidth), H_(sourceHeight), out_(WhiteBuffer(width, height)),
+      drawing_(sourceWidth, sourceHeight, out_.View(), Whole(width, height), ModeFor(algorithm)) {
+    // What the border repair reads: the source rows under the two outer rows at either end
+    // (memory rows count from the bottom) and the columns under the two outer columns at either side.
+    const float sx = static_cast<float>(W_) / static_cast<float>(width);
+    const float sy = static_cast<float>(H_) / static_cast<float>(height);
+    lowRows_ = FootprintOf(std::min(1, height - 1), sy, H_).last + 1;
+    highRowsFrom_ = FootprintOf(std::max(height - 2, 0), sy, H_).first;
+    leftColumns_ = FootprintOf(std::min(1, width - 1), sx, W_).last + 1;
+    rightColumnsFrom_ = FootprintOf(std::max(width - 2, 0), sx, W_).first;
+    const std::size_t columns = static_cast<std::size_t>(leftColumns_) + (W_ - rightColumnsFrom_);
+    edges_.resize(columns * 4 * H_);
+    outerRows_.resize((static_cast<std::size_t>(lowRows_) + (H_ - highRowsFrom_)) * W_ * 4);
+}
+
+bool RowFedResize::IsOuterRow(int memoryRow) const { return memoryRow < lowRows_ || memoryRow >= highRowsFrom_; }
+
+std::uint8_t* RowFedResize::OuterRow(int memoryRow) {
+    const int index = memoryRow < lowRows_ ? memoryRow : lowRows_ + (memoryRow - highRowsFrom_);
+    return outerRows_.data() + static_cast<std::size_t>(index) * W_ * 4;
+}
+
+bool RowFedResize::Feed(const std::uint8_t* rows, std::ptrdiff_t stride, int count, const platform::CancelToken& cancel) {
+    count = std::min(count, H_ - received_);
+    const std::size_t left = static_cast<std::size_t>(leftColumns_) * 4, right = (W_ - rightColumnsFrom_) * 4u;
+    for (int r = 0; r < count; ++r) {
+        const std::uint8_t* row = rows + r * stride;
+        const int memoryRow = H_ - 1 - (received_ + r);
+        std::uint8_t* edge = edges_.data() + static_cast<std::size_t>(memoryRow) * (left + right);
+        std::copy_n(row, left, edge);
+        std::copy_n(row + static_cast<std::size_t>(rightColumnsFrom_) * 4, right, edge + left);
+        if (IsOuterRow(memoryRow)) std::copy_n(row, static_cast<std::size_t>(W_) * 4, OuterRow(memoryRow));
+    }
+    if (!drawing_.Feed(rows, stride, count, cancel)) return false;
+    received_ += count;
+    return true;
+}
+
+PhotoBuffer RowFedResize::Finish() {
+    if (received_ != H_) return {};
+    const std::size_t left = static_cast<std::size_t>(leftColumns_) * 4, right = (W_ - rightColumnsFrom_) * 4u;
+    const auto pixelAt = [&](int i, int j) {
+        if (IsOuterRow(j)) return OnWhite(OuterRow(j) + i * 4);
+        const std::uint8_t* edge = edges_.data() + static_cast<std::size_t>(j) * (left + right);
+        return OnWhite(i < leftColumns_ ? edge + i * 4 : edge + left + (i - rightColumnsFrom_) * 4);
+    };
+    RepairBorderWith(W_, H_, pixelAt, out_);
+    edges_ = {};
+    outerRows_ = {};
+    return std::move(out_);
 }
 
 }  // namespace km::imaging

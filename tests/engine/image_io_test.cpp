@@ -9,6 +9,7 @@
 
 #include "engine/jpeg_file.h"
 #include "engine/jpeg_structure.h"
+#include "imaging/resize.h"
 #include "support/temp_folder.h"
 #include "support/watched_fifo.h"
 
@@ -260,6 +261,59 @@ TEST(SaveResultImage, PngIsEightBitRgb) {
     EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "IHDR");
     EXPECT_EQ(b[24], 8);  // bit depth
     EXPECT_EQ(b[25], 2);  // colour type RGB
+}
+
+TEST(LoadResizedSource, GivesTheBytesOfTheWholePictureDecodedAndReduced) {
+    const TempFolder folder;
+    // 4:4:4 (quality 95) and 4:2:0 (quality 80), odd sizes so the last strip is short.
+    const struct {
+        int width, height, quality;
+    } files[] = {{203, 157, 95}, {310, 77, 80}};
+    for (const auto& f : files) {
+        const std::filesystem::path path = folder / ("p" + std::to_string(f.width) + ".jpg");
+        imaging::PhotoBuffer photo = PatternPhoto(f.width, f.height);
+        ASSERT_TRUE(SaveResultImage(photo, path, 0, f.quality));
+        const struct {
+            DecodeHint hint;
+            int width, height, algorithm;
+            bool multiPass;
+        } cases[] = {{{}, 100, 60, 2, false}, {{}, 37, 20, 1, false}, {{}, 150, 70, 0, false},
+                     {{50, 30}, 25, 15, 2, false}, {{}, 120, 74, 3, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << f.width << "x" << f.height << " to " << c.width << "x" << c.height
+                                              << " mode " << c.algorithm);
+            const imaging::Size target{std::min(c.width, f.width), std::min(c.height, f.height)};
+            const platform::Bitmap whole = LoadSourceBitmap(path, true, c.hint);
+            ASSERT_FALSE(whole.IsEmpty());
+            const imaging::PhotoBuffer expected =
+                imaging::ResizeSource(whole, target.width, target.height, c.algorithm, c.multiPass);
+            const auto streamed = LoadResizedSource(path, true, c.hint, target, c.algorithm, c.multiPass);
+            ASSERT_TRUE(streamed.has_value());
+            EXPECT_EQ(*streamed, expected);
+        }
+    }
+}
+
+TEST(LoadResizedSource, LeavesOtherKindsEnlargementsAndCopiesToTheWholePicturePath) {
+    const TempFolder folder;
+    imaging::PhotoBuffer photo = PatternPhoto(40, 30);
+    ASSERT_TRUE(SaveResultImage(photo, folder / "a.png", 2, 95));
+    ASSERT_TRUE(SaveResultImage(photo, folder / "a.jpg", 0, 95));
+    EXPECT_FALSE(LoadResizedSource(folder / "a.png", true, {}, {20, 15}, 2, false).has_value());
+    EXPECT_FALSE(LoadResizedSource(folder / "a.jpg", true, {}, {80, 60}, 2, false).has_value());
+    EXPECT_FALSE(LoadResizedSource(folder / "a.jpg", true, {}, {40, 30}, 2, false).has_value());
+    EXPECT_FALSE(LoadResizedSource(folder / "a.jpg", true, {}, {5, 4}, 2, true).has_value());  // three passes
+    std::atomic<int> flag{1};
+    const auto cancelled = LoadResizedSource(folder / "a.jpg", true, {}, {20, 15}, 2, false, platform::CancelToken(&flag));
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_TRUE(cancelled->IsEmpty());
+    // A broken file gives an empty picture, as the whole-picture path would.
+    std::vector<std::uint8_t> bytes = ReadAll(folder / "a.jpg");
+    bytes.resize(bytes.size() / 2);
+    WriteAll(folder / "cut.jpg", bytes);
+    const auto cut = LoadResizedSource(folder / "cut.jpg", true, {}, {20, 15}, 2, false);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->IsEmpty());
 }
 
 TEST(Orientation, ExifValuesMapToRotateFlipTypes) {

@@ -313,6 +313,46 @@ TEST(ResizeSource, TinySourcesStillEnlarge) {
     EXPECT_EQ(out, flat);
 }
 
+TEST(RowFedResize, GivesTheBytesOfTheWholeSourcePassFedInAnyStrips) {
+    std::mt19937 rng(11);
+    const struct {
+        int W, H, w, h;
+    } sizes[] = {{97, 61, 10, 6}, {97, 61, 48, 31}, {64, 64, 63, 5}, {40, 90, 40, 30},
+                 {50, 7, 3, 1}, {33, 33, 1, 1}, {200, 150, 64, 48}, {31, 17, 30, 17}};
+    for (const auto& s : sizes) {
+        const Bitmap source = RandomBitmap(s.W, s.H, rng);
+        for (const int algorithm : {0, 1, 2}) {
+            ASSERT_TRUE(RowFedResize::Handles(s.W, s.H, s.w, s.h, false));
+            const PhotoBuffer whole = ResizeSource(source, s.w, s.h, algorithm, false);
+            for (const int strip : {1, 5, 16, s.H}) {
+                SCOPED_TRACE(::testing::Message() << s.W << "x" << s.H << " to " << s.w << "x" << s.h
+                                                << " mode " << algorithm << " strip " << strip);
+                RowFedResize fed(s.W, s.H, s.w, s.h, algorithm);
+                for (int y = 0; y < s.H; y += strip)
+                    ASSERT_TRUE(fed.Feed(source.Row(y), source.Stride(), std::min(strip, s.H - y)));
+                EXPECT_EQ(fed.Finish(), whole);
+            }
+        }
+    }
+}
+
+TEST(RowFedResize, TakesOnlyOnePassReductionsAndNeedsEveryRow) {
+    EXPECT_FALSE(RowFedResize::Handles(100, 80, 100, 80, false));  // the same size is a copy
+    EXPECT_FALSE(RowFedResize::Handles(100, 80, 120, 40, false));  // enlarges one axis
+    EXPECT_FALSE(RowFedResize::Handles(100, 80, 20, 16, true));    // several passes
+    EXPECT_TRUE(RowFedResize::Handles(100, 80, 60, 48, true));     // multi-pass, but one pass here
+    EXPECT_FALSE(RowFedResize::Handles(0, 80, 10, 8, false));
+    std::mt19937 rng(3);
+    const Bitmap source = RandomBitmap(30, 20, rng);
+    RowFedResize fed(30, 20, 10, 7, 2);
+    ASSERT_TRUE(fed.Feed(source.Row(0), source.Stride(), 19));
+    EXPECT_TRUE(fed.Finish().IsEmpty());
+    std::atomic<int> flag{1};
+    RowFedResize cancelled(30, 20, 10, 7, 2);
+    EXPECT_FALSE(cancelled.Feed(source.Row(0), source.Stride(), 20, platform::CancelToken(&flag)));
+    EXPECT_TRUE(cancelled.Finish().IsEmpty());
+}
+
 TEST(RepairBorder, OuterTwoRowsAndColumnsBecomeAreaMeans) {
     const struct { int W, H, w, h; } cases[] = {
         {37, 29, 10, 7}, {23, 23, 7, 5}, {64, 48, 16, 12}, {7, 5, 7, 5}, {9, 4, 2, 3}, {100, 3, 9, 1}, {41, 13, 5, 13}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -328,24 +329,30 @@ const float* FilteredRow(const Plan& plan, BandScratch& s, int row) {
     return data;
 }
 
+// Destination row i from the filtered source rows it reads, which row(k) gives.
+template <class FilteredRowAt>
+void RenderRow(const Plan& plan, int i, float* sum, int n, const FilteredRowAt& row) {
+    const float rowShare = plan.ys.coverage[i] * plan.opacity;
+    if (rowShare <= 0) return;
+    const int start = plan.ys.start[i], taps = plan.ys.taps[i];
+    const float* w = plan.ys.weights.data() + plan.ys.offset[i];
+    ScaleRow(sum, row(start), w[0], n);
+    for (int k = 1; k < taps; ++k) AddScaledRow(sum, row(start + k), w[k], n);
+    std::uint8_t* out = plan.dst.Row(plan.ys.first + i) + plan.xs.first * 3;
+    if (plan.src.premultiply)
+        WritePremultipliedRow(sum, plan.xs, rowShare, out);
+    else
+        WriteOpaqueRow(sum, plan.xs, rowShare, out);
+}
+
 // False when cancel stopped it before the last row.
 bool RenderBand(const Plan& plan, int begin, int end, BandScratch& s, const CancelToken& cancel) {
-    const int n = s.rowFloats;
     for (int i = begin; i < end; ++i) {
         if (cancel.Requested()) return false;
-        const float rowShare = plan.ys.coverage[i] * plan.opacity;
-        if (rowShare <= 0) continue;
+        if (plan.ys.coverage[i] * plan.opacity <= 0) continue;
         const int start = plan.ys.start[i], taps = plan.ys.taps[i];
-        const float* w = plan.ys.weights.data() + plan.ys.offset[i];
         for (int k = 0; k < taps; ++k) FilteredRow(plan, s, start + k);
-        float* sum = s.sum.data();
-        ScaleRow(sum, FilteredRow(plan, s, start), w[0], n);
-        for (int k = 1; k < taps; ++k) AddScaledRow(sum, FilteredRow(plan, s, start + k), w[k], n);
-        std::uint8_t* out = plan.dst.Row(plan.ys.first + i) + plan.xs.first * 3;
-        if (plan.src.premultiply)
-            WritePremultipliedRow(sum, plan.xs, rowShare, out);
-        else
-            WriteOpaqueRow(sum, plan.xs, rowShare, out);
+        RenderRow(plan, i, s.sum.data(), s.rowFloats, [&](int row) { return FilteredRow(plan, s, row); });
     }
     return true;
 }
@@ -425,6 +432,55 @@ bool Prepare(Plan& plan, int srcWidth, int srcHeight, RectI srcRect, const Raste
 }
 
 }  // namespace
+
+struct RowFedDrawing::State {
+    Plan plan;
+    int rowFloats = 0;
+    int ringRows = 0;          // filtered source rows kept
+    std::vector<float> ring;   // source row r in slot r % ringRows
+    std::vector<float> sum;
+    int received = 0;          // source rows filtered so far
+    int next = 0;              // next destination row to render
+    float* Filtered(int row) { return ring.data() + static_cast<std::size_t>(row % ringRows) * rowFloats; }
+};
+
+RowFedDrawing::RowFedDrawing(int srcWidth, int srcHeight, const RasterView& dst, RectF dstRect,
+                             Interpolation mode)
+    : state_(std::make_unique<State>()) {
+    State& st = *state_;
+    if (!Prepare(st.plan, srcWidth, srcHeight, {0, 0, srcWidth, srcHeight}, dst, dstRect, mode, 1.0f)) {
+        state_.reset();
+        return;
+    }
+    st.plan.filter = FilterRowOpaque<4>;
+    // A destination row is drawn when the last row it reads has come; the ring must still hold
+    // the first one then.
+    const AxisTaps& ys = st.plan.ys;
+    for (int i = 0, lastSeen = 0; i < ys.Count(); ++i) {
+        lastSeen = std::max(lastSeen, ys.start[i] + ys.taps[i] - 1);
+        st.ringRows = std::max(st.ringRows, lastSeen - ys.start[i] + 1);
+    }
+    st.rowFloats = st.plan.xs.Count() * 3;
+    st.ring.resize(static_cast<std::size_t>(st.rowFloats) * st.ringRows);
+    st.sum.resize(st.rowFloats);
+}
+
+RowFedDrawing::~RowFedDrawing() = default;
+
+bool RowFedDrawing::Feed(const std::uint8_t* rows, std::ptrdiff_t stride, int count, const CancelToken& cancel) {
+    if (!state_) return true;
+    State& st = *state_;
+    const Plan& plan = st.plan;
+    const AxisTaps& ys = plan.ys;
+    for (int r = 0; r < count; ++r, rows += stride) {
+        if (cancel.Requested()) return false;
+        const int row = st.received++;
+        plan.filter(rows, plan.xs, st.Filtered(row));
+        for (; st.next < ys.Count() && ys.start[st.next] + ys.taps[st.next] - 1 <= row; ++st.next)
+            RenderRow(plan, st.next, st.sum.data(), st.rowFloats, [&st](int at) { return st.Filtered(at); });
+    }
+    return true;
+}
 
 bool DrawScaled(const ArgbView& src, RectI srcRect, const RasterView& dst, RectF dstRect,
                 Interpolation mode, float opacity, const CancelToken& cancel) {
