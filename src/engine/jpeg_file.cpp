@@ -403,10 +403,14 @@ bool ReadStripPhase(Decoder* d, const RowTarget* target, int maxRows, int* got) 
     const int components = cinfo->output_components;
     JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                   cinfo->output_width * components, 1);
+    // Colour comes out of libjpeg in BGRA already; grey and CMYK are converted here.
+    const bool direct = cinfo->out_color_space == JCS_EXT_BGRA;
     while (*got < maxRows && cinfo->output_scanline < cinfo->output_height) {
-        if (jpeg_read_scanlines(cinfo, line, 1) != 1) return false;
-        ConvertLine(line[0], target->top + *got * target->stride, static_cast<int>(cinfo->output_width),
-                    components, cinfo->saw_Adobe_marker, target->bgra);
+        std::uint8_t* dst = target->top + *got * target->stride;
+        if (jpeg_read_scanlines(cinfo, direct ? &dst : line, 1) != 1) return false;
+        if (!direct)
+            ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components, cinfo->saw_Adobe_marker,
+                        target->bgra);
         ++*got;
     }
     if (cinfo->output_scanline < cinfo->output_height) return true;
@@ -633,6 +637,7 @@ StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom
             platform::AdmitPicture(d.cinfo.image_width, d.cinfo.image_height) && CouldHoldPicture(d)) {
             d.cinfo.scale_num = 1;
             d.cinfo.scale_denom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+            if (d.cinfo.out_color_space == JCS_RGB) d.cinfo.out_color_space = JCS_EXT_BGRA;  // the same values, no copy
             if (OutputSizePhase(&d)) {
                 const int width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
                 if (!begin(width, height, AssembleIccProfile(d.cinfo))) {
