@@ -192,12 +192,15 @@ double ShiftedPsnr(const Plane& ours, const Plane& reference, double mx, double 
 
 // Converts photo as the preview does (no file written) with the default options, or with
 // resizeAlgorithm set, and compares the picture with reference (any decodable file).
-int CompareWithReference(const fs::path& photo, const fs::path& referenceFile, int algorithm) {
+int CompareWithReference(const fs::path& photo, const fs::path& referenceFile, int algorithm, int length,
+                         bool reducedDecoding) {
     engine::ConversionOptions options;
     engine::ResetOptions(options);
     if (algorithm >= 0) options.resizeAlgorithm = algorithm;
+    if (length > 0) options.resizeLength = length;
     engine::RunState run;
     engine::Converter converter(options, run);
+    converter.allowReducedDecoding = reducedDecoding;
     engine::Converter::Call call;
     call.source = photo;
     if (converter.ConvertOneFile(call) != engine::ConvertResult::Converted) return 1;
@@ -325,12 +328,13 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args.size() <= 5 && args[0] == "cancel-probe")
         return ProbeCancel(args[1], args[2], args.size() > 3 ? fs::path(args[3]) : fs::path(),
                            args.size() > 4 ? std::stoi(args[4]) : 100);
-    if ((args.size() == 3 || args.size() == 4) && args[0] == "compare")
-        return CompareWithReference(args[1], args[2], args.size() == 4 ? std::stoi(args[3]) : -1);
+    if (args.size() >= 3 && args.size() <= 6 && args[0] == "compare")
+        return CompareWithReference(args[1], args[2], args.size() > 3 ? std::stoi(args[3]) : -1,
+                                    args.size() > 4 ? std::stoi(args[4]) : 0, args.size() <= 5 || args[5] != "full");
     std::cerr << "usage: bench_convert make-corpus DIR [COUNT WIDTH HEIGHT QUALITY]\n"
                  "       bench_convert run CORPUS OUT\n"
                  "       bench_convert psnr CORPUS\n"
-                 "       bench_convert compare PHOTO REFERENCE [RESIZE_ALGORITHM]\n"
+                 "       bench_convert compare PHOTO REFERENCE [RESIZE_ALGORITHM|-1 [LENGTH [full|reduced]]]\n"
                  "       bench_convert cancel-probe PHOTO resize|multipass|full [SKIN.ini|\"\" [STEP_MS]]\n";
     return 2;
 }
