@@ -230,7 +230,8 @@ bool RowFedResize::Handles(int sourceWidth, int sourceHeight, int width, int hei
 }
 
 RowFedResize::RowFedResize(int sourceWidth, int sourceHeight, int width, int height, int algorithm)
-    : W_(sourceWidth), H_(sourceHeight), out_(WhiteBuffer(width, height)),
+    // No white underneath: an opaque source drawn over the whole result sets every byte.
+    : W_(sourceWidth), H_(sourceHeight), out_(width, height),
       drawing_(sourceWidth, sourceHeight, out_.View(), Whole(width, height), ModeFor(algorithm)) {
     // What the border repair reads: the source rows under the two outer rows at either end
     // (memory rows count from the bottom) and the columns under the two outer columns at either side.
