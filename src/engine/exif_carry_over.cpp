@@ -115,13 +115,16 @@ imaging::Size ThumbnailSize(int width, int height) {
 
 // Scaled, sharpened and then made small enough, quality step by quality step.
 template <class View>
-std::optional<std::vector<std::uint8_t>> ThumbnailOf(const View& picture, std::size_t byteLimit) {
+std::optional<std::vector<std::uint8_t>> ThumbnailOf(const View& picture, std::size_t byteLimit,
+                                                     const platform::CancelToken& cancel) {
     if (picture.width <= 0 || picture.height <= 0 || picture.topRow == nullptr) return std::nullopt;
     const imaging::Size size = ThumbnailSize(picture.width, picture.height);
     imaging::PhotoBuffer thumbnail(size.width, size.height);
-    platform::DrawScaled(picture, {0, 0, picture.width, picture.height}, thumbnail.View(),
-                         {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)},
-                         platform::Interpolation::HighQualityBilinear);
+    // Scaling reads the whole result: a large one takes long enough to need Cancel.
+    if (!platform::DrawScaled(picture, {0, 0, picture.width, picture.height}, thumbnail.View(),
+                              {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)},
+                              platform::Interpolation::HighQualityBilinear, 1.0f, cancel))
+        return std::nullopt;
     imaging::UnsharpMask(thumbnail, 1, 0, kThumbnailSharpen);
     for (int quality = 90; quality >= 10; quality -= 10) {
         std::optional<std::vector<std::uint8_t>> bytes = EncodeStandardJpeg(thumbnail, quality);
@@ -246,13 +249,15 @@ bool RefreshExifThumbnail(JpegSections& sections, bool keepExif, const Thumbnail
 }
 
 std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::RasterView& picture,
-                                                           std::size_t byteLimit) {
-    return ThumbnailOf(picture, byteLimit);
+                                                           std::size_t byteLimit,
+                                                           const platform::CancelToken& cancel) {
+    return ThumbnailOf(picture, byteLimit, cancel);
 }
 
 std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::ArgbView& picture,
-                                                           std::size_t byteLimit) {
-    return ThumbnailOf(picture, byteLimit);
+                                                           std::size_t byteLimit,
+                                                           const platform::CancelToken& cancel) {
+    return ThumbnailOf(picture, byteLimit, cancel);
 }
 
 }  // namespace km::engine

@@ -12,6 +12,7 @@
 
 #include "metadata/jpeg_sections.h"
 #include "metadata/photo_info.h"
+#include "platform/cancel_token.h"
 #include "platform/graphics/raster.h"
 
 namespace km::engine {
@@ -52,10 +53,12 @@ bool RefreshExifThumbnail(metadata::JpegSections& sections, bool keepExif, const
 
 /// A JPEG of the picture scaled to 160 pixels on its longer side and sharpened, at the highest
 /// quality of 90, 80, ... 10 whose file is at most byteLimit bytes; nothing when the picture is
-/// empty or even quality 10 is too big.
+/// empty, even quality 10 is too big or cancel stopped the scaling.
 std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::RasterView& picture,
-                                                           std::size_t byteLimit);
+                                                           std::size_t byteLimit,
+                                                           const platform::CancelToken& cancel = {});
 std::optional<std::vector<std::uint8_t>> MakeExifThumbnail(const platform::ArgbView& picture,
-                                                           std::size_t byteLimit);
+                                                           std::size_t byteLimit,
+                                                           const platform::CancelToken& cancel = {});
 
 }  // namespace km::engine

@@ -41,12 +41,7 @@ std::optional<std::vector<std::uint8_t>> EncodeJpeg(imaging::PhotoBuffer& buffer
                                                     const platform::CancelToken& cancel) {
     quality = std::clamp(quality, 1, 100);
     if (quality < 90) return EncodeStandardJpeg(buffer, quality, cancel);
-    // The adapter wants top-down rows: reverse them in place and back rather than copy.
-    if (!JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height())) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes =
-        JpegFile::EncodeRgb(buffer.Data(), buffer.Width(), buffer.Height(), 1, quality, cancel);
-    JpegFile::FlipRows(buffer.Data(), buffer.Stride(), buffer.Height());
-    return bytes;
+    return EncodeAdapterJpeg(buffer, quality, cancel);
 }
 
 // The encoders report only success; errno tells what the system refused, when it was the system.
@@ -75,12 +70,13 @@ PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesyste
     }
     if (carry) {
         metadata::PhotoInfo scratch;
-        const ThumbnailMaker fromPicture = [&buffer](std::size_t byteLimit) {
-            return MakeExifThumbnail(buffer.View(), byteLimit);
+        const ThumbnailMaker fromPicture = [&buffer, &cancel](std::size_t byteLimit) {
+            return MakeExifThumbnail(buffer.View(), byteLimit, cancel);
         };
         if (auto file = SpliceExif(carry->source, *bytes, fromPicture, destination, carry->options,
                                    carry->info ? *carry->info : scratch))
             bytes = std::move(file);
+        if (cancel.Requested()) return {};  // stopped inside the thumbnail: nothing is written
     }
     const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
     if (!platform::WriteNewFile(temporary, *bytes, error)) {

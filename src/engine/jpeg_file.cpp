@@ -582,6 +582,16 @@ bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBu
     return Encode(path, StandardJob(photo, quality, cancel), false);
 }
 
+std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const imaging::PhotoBuffer& photo, int quality,
+                                                           const platform::CancelToken& cancel) {
+    if (photo.IsEmpty()) return std::nullopt;
+    // Bottom-up BGR rows taken from the last one upwards are the adapter's top-down RGB rows.
+    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
+    const EncodeJob job{top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
+                        JCS_EXT_BGR, quality - 1, true, false, &cancel};
+    return EncodeToMemory(job, true);
+}
+
 std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
                                                             const platform::CancelToken& cancel) {
     if (photo.IsEmpty()) return std::nullopt;

@@ -62,6 +62,12 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows);
 bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
                        int quality, const platform::CancelToken& cancel = {});
 
+/// JpegFile::EncodeRgb's encoding (4:4:4, JFIF 96 x 96, libjpeg quality - 1, failures to the
+/// sink) of a bottom-up picture, read in place: nothing is flipped or swapped first, so cancel
+/// is the only pass over the picture. Nothing on failure or cancel.
+std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const imaging::PhotoBuffer& photo, int quality,
+                                                           const platform::CancelToken& cancel = {});
+
 /// The same encoding into memory; nothing on failure or cancel.
 std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
                                                             const platform::CancelToken& cancel = {});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -446,6 +447,31 @@ TEST(StandardJpeg, UsesLibjpegDefaultsAtTheGivenQuality) {
     EXPECT_NEAR(body[2], 30, 8);
     EXPECT_FALSE(WriteStandardJpeg(folder / "x.jpg", imaging::PhotoBuffer(), 90));
     EXPECT_FALSE(WriteStandardJpeg(folder / "missing" / "x.jpg", photo, 90));
+}
+
+TEST(AdapterJpeg, ReadsTheBottomUpPictureInPlaceAsTheFlippedBufferWouldBeEncoded) {
+    // Odd sizes give padded rows; noise makes every byte of the file depend on the row order.
+    imaging::PhotoBuffer photo(37, 23);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < photo.Height(); ++y)
+        for (int x = 0; x < 3 * photo.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            photo.RowData(y)[x] = static_cast<std::uint8_t>(seed >> 24);
+        }
+    const auto before = photo;
+    for (const int quality : {90, 95, 100}) {
+        SCOPED_TRACE(quality);
+        imaging::PhotoBuffer flipped = photo;
+        ASSERT_EQ(JpegFile::FlipRows(flipped.Data(), flipped.Stride(), flipped.Height()), 1);
+        const auto expected = JpegFile::EncodeRgb(flipped.Data(), flipped.Width(), flipped.Height(), 1, quality);
+        const auto encoded = EncodeAdapterJpeg(photo, quality);
+        ASSERT_TRUE(expected && encoded);
+        EXPECT_EQ(*encoded, *expected);
+        EXPECT_EQ(photo, before);
+    }
+    const std::atomic<int> pressed{1};
+    EXPECT_FALSE(EncodeAdapterJpeg(photo, 95, platform::CancelToken(&pressed)));
+    EXPECT_FALSE(EncodeAdapterJpeg(imaging::PhotoBuffer(), 95));
 }
 
 }  // namespace
