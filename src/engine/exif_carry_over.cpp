@@ -56,10 +56,8 @@ void DescribeResult(const std::filesystem::path& result, std::size_t bytes, Phot
 }
 
 // The encoder always ends with FF D9; without it the result's data is not all there.
-bool HasCompleteImage(const JpegSections& sections) {
-    if (!sections.HasImageData()) return false;
-    const std::vector<std::uint8_t>& data = sections.Sections().back().data;
-    return data.size() >= 2 && data[data.size() - 2] == 0xFF && data.back() == 0xD9;
+bool EndsWithEndOfImage(std::span<const std::uint8_t> encoded) {
+    return encoded.size() >= 2 && encoded[encoded.size() - 2] == 0xFF && encoded.back() == 0xD9;
 }
 
 // The thumbnail's offset (from the TIFF header) and length as IFD1 states them; 0 when unusable.
@@ -156,22 +154,23 @@ void RemoveLocation(JpegSections& sections) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
-                                                    std::span<const std::uint8_t> encoded,
-                                                    const ThumbnailMaker& makeThumbnail,
-                                                    const std::filesystem::path& resultName,
-                                                    const CarryOverOptions& options, PhotoInfo& info) {
+std::optional<SplicedHead> SpliceExifHead(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
+                                          const ThumbnailMaker& makeThumbnail,
+                                          const std::filesystem::path& resultName, const CarryOverOptions& options,
+                                          PhotoInfo& info) {
     ResetKeepingLens(info);
     DescribeResult(resultName, encoded.size(), info);
     JfifDensity density = metadata::ResetDensity(options.dpiChoice);
     const int dpi = metadata::DpiForChoice(options.dpiChoice);
 
     // The parser writes the result's size into the block, so learn it before reading the source.
+    // The compressed data is never copied here: it follows the new head as the encoder wrote it.
     JpegSections result;
     metadata::PhotoInfo resultInfo;
     JfifDensity ignored;
-    if (!result.ParseStream(encoded, metadata::WantImageData, {&resultInfo, &ignored, nullptr}) ||
-        !HasCompleteImage(result) || resultInfo.width <= 0 || resultInfo.height <= 0)
+    const std::size_t imageData = result.ParseHeaders(encoded, 0, {&resultInfo, &ignored, nullptr});
+    if (imageData == 0 || imageData + 2 > encoded.size() || !EndsWithEndOfImage(encoded) || resultInfo.width <= 0 ||
+        resultInfo.height <= 0)
         return std::nullopt;
     const metadata::ExifRewrite rewrite{.width = resultInfo.width,
                                         .height = resultInfo.height,
@@ -199,8 +198,20 @@ std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path&
 
     if (options.removeLocation) RemoveLocation(sections);
     RefreshExifThumbnail(sections, options.keepExif, makeThumbnail);
-    std::vector<std::uint8_t> file = sections.Serialize(options.keepExif, forceJfif, density);
-    if (file.empty()) return std::nullopt;
+    SplicedHead head{sections.Serialize(options.keepExif, forceJfif, density), imageData};
+    if (head.bytes.empty()) return std::nullopt;
+    return head;
+}
+
+std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
+                                                    std::span<const std::uint8_t> encoded,
+                                                    const ThumbnailMaker& makeThumbnail,
+                                                    const std::filesystem::path& resultName,
+                                                    const CarryOverOptions& options, PhotoInfo& info) {
+    std::optional<SplicedHead> head = SpliceExifHead(source, encoded, makeThumbnail, resultName, options, info);
+    if (!head) return std::nullopt;
+    std::vector<std::uint8_t> file = std::move(head->bytes);
+    file.insert(file.end(), encoded.begin() + static_cast<std::ptrdiff_t>(head->imageDataOffset), encoded.end());
     return file;
 }
 

@@ -39,6 +39,17 @@ std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path&
                                                     const std::filesystem::path& resultName,
                                                     const CarryOverOptions& options, metadata::PhotoInfo& info);
 
+/// SpliceExif's file in two pieces, so that a large result's compressed data is never copied:
+/// the new head (FF D8 up to and with the scan header) followed by encoded from imageDataOffset.
+struct SplicedHead {
+    std::vector<std::uint8_t> bytes;
+    std::size_t imageDataOffset = 0;
+};
+std::optional<SplicedHead> SpliceExifHead(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
+                                          const ThumbnailMaker& makeThumbnail,
+                                          const std::filesystem::path& resultName, const CarryOverOptions& options,
+                                          metadata::PhotoInfo& info);
+
 /// SpliceExif for a result already on disk, its thumbnail made from the file: the spliced file
 /// replaces result in one step. true when the result was rewritten; false when the source has
 /// no metadata we read, the result cannot be read completely or the new file cannot be written, and then

@@ -63,24 +63,30 @@ bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path
 
 PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination, int quality,
                               const platform::CancelToken& cancel, const ExifCarry* carry, std::error_code& error) {
-    std::optional<std::vector<std::uint8_t>> bytes = EncodeJpeg(buffer, quality, cancel);
-    if (!bytes) {
+    const std::optional<std::vector<std::uint8_t>> encoded = EncodeJpeg(buffer, quality, cancel);
+    if (!encoded) {
         if (!cancel.Requested()) error = std::make_error_code(std::errc::not_enough_memory);
         return {};
     }
+    // The file is the new head and the encoded data after the encoder's own head, or the encoded
+    // file whole when there is nothing to carry over.
+    std::optional<SplicedHead> head;
     if (carry) {
         metadata::PhotoInfo scratch;
         const ThumbnailMaker fromPicture = [&buffer, &cancel](std::size_t byteLimit) {
             return MakeExifThumbnail(buffer.View(), byteLimit, cancel);
         };
-        if (auto file = SpliceExif(carry->source, *bytes, fromPicture, destination, carry->options,
-                                   carry->info ? *carry->info : scratch))
-            bytes = std::move(file);
+        head = SpliceExifHead(carry->source, *encoded, fromPicture, destination, carry->options,
+                              carry->info ? *carry->info : scratch);
         if (cancel.Requested()) return {};  // stopped inside the thumbnail: nothing is written
     }
+    const std::span<const std::uint8_t> whole(*encoded);
+    const std::span<const std::uint8_t> pieces[] = {
+        head ? std::span<const std::uint8_t>(head->bytes) : std::span<const std::uint8_t>(),
+        head ? whole.subspan(head->imageDataOffset) : whole};
     const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
-    if (!platform::WriteNewFile(temporary, *bytes, error)) {
-        if (quality >= 90) JpegFile::ReportWriteFailure();
+    if (!platform::WriteNewFile(temporary, pieces, error, cancel)) {
+        if (error && quality >= 90) JpegFile::ReportWriteFailure();
         return {};
     }
     return PendingResult(temporary);

@@ -1,9 +1,11 @@
 #include "engine/jpeg_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -124,18 +126,30 @@ bool Resize(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept {
     }
 }
 
+constexpr std::size_t kLargestMemoryStep = std::size_t{4} << 20;
+
+// Room for the raw pixels is reserved first: address space only, as pages are taken when the
+// encoder reaches them, so the result is never copied into a doubled buffer, which for a large
+// picture took hundreds of milliseconds inside one row and held Cancel up.
 void StartMemory(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    try {
+        dest->bytes->reserve(std::max(kFirstMemoryBlock, std::size_t{cinfo->image_width} * cinfo->image_height *
+                                                             static_cast<std::size_t>(cinfo->input_components)));
+    } catch (const std::exception&) {
+        // Growing step by step still works.
+    }
     if (!Resize(*dest->bytes, kFirstMemoryBlock)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     dest->pub.next_output_byte = dest->bytes->data();
     dest->pub.free_in_buffer = dest->bytes->size();
 }
 
-// Called when the whole vector is full: double it.
+// Called when the vector is full: grown by its size, at most a few megabytes at a time, so no
+// single call zero-fills much.
 boolean GrowMemory(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     const std::size_t used = dest->bytes->size();
-    if (!Resize(*dest->bytes, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    if (!Resize(*dest->bytes, used + std::min(used, kLargestMemoryStep))) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
     dest->pub.next_output_byte = dest->bytes->data() + used;
     dest->pub.free_in_buffer = dest->bytes->size() - used;
     return TRUE;

@@ -36,6 +36,7 @@ public:
         return n;
     }
     std::size_t Remaining() const { return bytes_.size() - pos_; }
+    std::size_t Position() const { return pos_; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -202,6 +203,14 @@ bool IsExifSection(const JpegSection& section) {
 bool JpegSections::ParseStream(std::span<const std::uint8_t> file, int mode, const SectionSinks& sinks) {
     SpanReader in(file);
     return ReadSections(in, mode, sinks, {sections_, imageDataPresent_, commentSeen_});
+}
+
+std::size_t JpegSections::ParseHeaders(std::span<const std::uint8_t> file, int mode, const SectionSinks& sinks) {
+    SpanReader in(file);
+    if (!ReadSections(in, mode & ~WantImageData, sinks, {sections_, imageDataPresent_, commentSeen_}) ||
+        sections_.empty() || sections_.back().marker != kStartOfScan)
+        return 0;
+    return in.Position();
 }
 
 bool JpegSections::LoadFile(const std::filesystem::path& path, int mode, const SectionSinks& sinks) {

@@ -64,6 +64,9 @@ public:
     /// scan, or (WantImageData) its image data cannot be kept; true otherwise, also when
     /// reading stopped early at a bad length, the end of the bytes or the 20-section limit.
     bool ParseStream(std::span<const std::uint8_t> file, int mode, const SectionSinks& sinks = {});
+    /// ParseStream up to and with the start-of-scan header, for a file whose compressed data
+    /// is to be copied straight from file: the offset of that data, 0 when no scan header came.
+    std::size_t ParseHeaders(std::span<const std::uint8_t> file, int mode, const SectionSinks& sinks = {});
     /// The same from a file; reads only as far as the mode needs. Clears the list on false.
     bool LoadFile(const std::filesystem::path& path, int mode, const SectionSinks& sinks = {});
     /// Appends an Exif block that came without a JPEG around it (a HEIF's or WebP's, from its

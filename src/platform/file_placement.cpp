@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -101,25 +102,41 @@ std::optional<long> TemporaryNameOwner(std::string_view fileName) {
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::error_code& error) {
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    return WriteNewFile(path, pieces, error);
+}
+
+bool WriteNewFile(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> pieces,
+                  std::error_code& error, const CancelToken& cancel) {
+    // Small enough that a stop is seen within milliseconds, large enough to cost nothing.
+    constexpr std::size_t kChunk = std::size_t{4} << 20;
     error.clear();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = LastError();
         return false;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-            break;
+    bool stopped = false;
+    for (const std::span<const std::uint8_t> bytes : pieces) {
+        std::size_t written = 0;
+        while (!error && written < bytes.size()) {
+            if (cancel.Requested()) {
+                stopped = true;
+                break;
+            }
+            const ssize_t n = ::write(fd, bytes.data() + written, std::min(kChunk, bytes.size() - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
+                break;
+            }
+            written += static_cast<std::size_t>(n);
         }
-        written += static_cast<std::size_t>(n);
+        if (error || stopped) break;
     }
-    if (::close(fd) != 0 && !error) error = LastError();
-    if (error) ::unlink(path.c_str());
-    return !error;
+    if (::close(fd) != 0 && !error && !stopped) error = LastError();
+    if (error || stopped) ::unlink(path.c_str());
+    return !error && !stopped;
 }
 
 Placement PlaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target, bool replace,

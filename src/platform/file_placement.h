@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/cancel_token.h"
+
 namespace km::platform {
 
 /// ".<name>.kmtmp-<pid>-<16 hex digits>" in path's folder; unique between processes and threads.
@@ -21,6 +23,11 @@ std::optional<long> TemporaryNameOwner(std::string_view fileName);
 /// path and error tells why (ENOSPC, EFBIG, EACCES, ...).
 bool WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                   std::error_code& error);
+/// The same for a file made of several pieces, written one after the other a few megabytes at
+/// a time; cancel is asked between them, and a stopped write leaves nothing at path (false,
+/// error empty).
+bool WriteNewFile(const std::filesystem::path& path, std::span<const std::span<const std::uint8_t>> pieces,
+                  std::error_code& error, const CancelToken& cancel = {});
 
 enum class Placement {
     Placed,     // target now names the complete file; temporary is gone

@@ -100,6 +100,20 @@ TEST(WriteNewFile, CreatesOnlyANewFileAndLeavesNothingWhenTheDiskIsFull) {
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"new"}));
 }
 
+TEST(WriteNewFile, WritesPiecesInOrderAndAStoppedWriteLeavesNothing) {
+    TempFolder folder;
+    std::error_code error;
+    const std::string head = "head:", body(9u << 20, 'b'), tail = ":tail";  // the body spans chunks
+    const std::span<const std::uint8_t> pieces[] = {Bytes(head), Bytes(body), {}, Bytes(tail)};
+    ASSERT_TRUE(WriteNewFile(folder / "whole", pieces, error)) << error.message();
+    EXPECT_EQ(Read(folder / "whole"), head + body + tail);
+
+    const std::atomic<int> pressed{1};
+    EXPECT_FALSE(WriteNewFile(folder / "stopped", pieces, error, CancelToken(&pressed)));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"whole"}));
+}
+
 TEST(PlaceFile, ReplacesOnlyWhenAskedTo) {
     TempFolder folder;
     const auto target = folder.Write("result.jpg", "theirs");
