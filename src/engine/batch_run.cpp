@@ -814,7 +814,10 @@ void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
     } else if (r == ConvertResult::Skipped) {
         run_.runStatus = static_cast<int>(ConvertResult::Skipped);
     }
-    FileOutcome outcome{0, *file, {}, r, converter_.lastProblem};
+    FileOutcome outcome;
+    outcome.source = *file;
+    outcome.code = r;
+    outcome.problem = converter_.lastProblem;
     Record(std::move(outcome), converter_.lastRefusedPicture);
     if (observer_ == nullptr) return;
     if (!run_.CancelRequested()) {
