@@ -154,10 +154,9 @@ void RemoveLocation(JpegSections& sections) {
 
 }  // namespace
 
-std::optional<SplicedHead> SpliceExifHead(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
-                                          const ThumbnailMaker& makeThumbnail,
-                                          const std::filesystem::path& resultName, const CarryOverOptions& options,
-                                          PhotoInfo& info) {
+std::optional<SplicedJpeg> SpliceExif(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
+                                      const ThumbnailMaker& makeThumbnail, const std::filesystem::path& resultName,
+                                      const CarryOverOptions& options, PhotoInfo& info) {
     ResetKeepingLens(info);
     DescribeResult(resultName, encoded.size(), info);
     JfifDensity density = metadata::ResetDensity(options.dpiChoice);
@@ -198,21 +197,9 @@ std::optional<SplicedHead> SpliceExifHead(const std::filesystem::path& source, s
 
     if (options.removeLocation) RemoveLocation(sections);
     RefreshExifThumbnail(sections, options.keepExif, makeThumbnail);
-    SplicedHead head{sections.Serialize(options.keepExif, forceJfif, density), imageData};
-    if (head.bytes.empty()) return std::nullopt;
-    return head;
-}
-
-std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
-                                                    std::span<const std::uint8_t> encoded,
-                                                    const ThumbnailMaker& makeThumbnail,
-                                                    const std::filesystem::path& resultName,
-                                                    const CarryOverOptions& options, PhotoInfo& info) {
-    std::optional<SplicedHead> head = SpliceExifHead(source, encoded, makeThumbnail, resultName, options, info);
-    if (!head) return std::nullopt;
-    std::vector<std::uint8_t> file = std::move(head->bytes);
-    file.insert(file.end(), encoded.begin() + static_cast<std::ptrdiff_t>(head->imageDataOffset), encoded.end());
-    return file;
+    SplicedJpeg spliced{sections.Serialize(options.keepExif, forceJfif, density), imageData};
+    if (spliced.head.empty()) return std::nullopt;
+    return spliced;
 }
 
 bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::path& result,
@@ -229,11 +216,11 @@ bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::p
         if (picture.IsEmpty()) return std::nullopt;
         return MakeExifThumbnail(picture.View(), byteLimit);
     };
-    const std::optional<std::vector<std::uint8_t>> file = SpliceExif(source, *encoded, fromFile, result, options, info);
-    if (!file) return false;
+    const std::optional<SplicedJpeg> spliced = SpliceExif(source, *encoded, fromFile, result, options, info);
+    if (!spliced) return false;
     const std::filesystem::path temporary = platform::TemporaryNameBeside(result);
     std::error_code error;
-    if (!platform::WriteNewFile(temporary, *file, error)) return false;
+    if (!platform::WriteNewFile(temporary, spliced->Pieces(*encoded), error)) return false;
     if (platform::PlaceFile(temporary, result, true, error) == platform::Placement::Placed) return true;
     RemoveQuietly(temporary);
     return false;

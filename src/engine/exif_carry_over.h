@@ -2,6 +2,7 @@
 // Software name, with the chosen resolution, orientation 1, the result's pixel size and a
 // new thumbnail; or, when Exif is not wanted, just a JFIF header and the source's comment.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,25 +31,22 @@ using ThumbnailMaker = std::function<std::optional<std::vector<std::uint8_t>>(st
 /// The complete file for an encoded JPEG result: the source's first Exif section and first
 /// comment ahead of encoded's own image, the thumbnail made by makeThumbnail; a HEIF, AVIF or
 /// WebP source gives its Exif block (one with its own turn always gets orientation 1, its pixels
-/// being shown turned already). info afterwards describes the source's Exif block under
+/// being shown turned already). The file comes in two pieces, so that a large result's
+/// compressed data is never copied: the new head (FF D8 up to and with the scan header), then
+/// encoded from imageDataOffset. info afterwards describes the source's Exif block under
 /// resultName, with encoded's size and frame header (lens fields kept). Nothing when the source
 /// has no metadata we read or encoded is no complete JPEG: the result then has nothing to take over.
-std::optional<std::vector<std::uint8_t>> SpliceExif(const std::filesystem::path& source,
-                                                    std::span<const std::uint8_t> encoded,
-                                                    const ThumbnailMaker& makeThumbnail,
-                                                    const std::filesystem::path& resultName,
-                                                    const CarryOverOptions& options, metadata::PhotoInfo& info);
-
-/// SpliceExif's file in two pieces, so that a large result's compressed data is never copied:
-/// the new head (FF D8 up to and with the scan header) followed by encoded from imageDataOffset.
-struct SplicedHead {
-    std::vector<std::uint8_t> bytes;
+struct SplicedJpeg {
+    std::vector<std::uint8_t> head;
     std::size_t imageDataOffset = 0;
+    /// The file's pieces in order, encoded being the bytes the splice was made from.
+    std::array<std::span<const std::uint8_t>, 2> Pieces(std::span<const std::uint8_t> encoded) const {
+        return {std::span<const std::uint8_t>(head), encoded.subspan(imageDataOffset)};
+    }
 };
-std::optional<SplicedHead> SpliceExifHead(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
-                                          const ThumbnailMaker& makeThumbnail,
-                                          const std::filesystem::path& resultName, const CarryOverOptions& options,
-                                          metadata::PhotoInfo& info);
+std::optional<SplicedJpeg> SpliceExif(const std::filesystem::path& source, std::span<const std::uint8_t> encoded,
+                                      const ThumbnailMaker& makeThumbnail, const std::filesystem::path& resultName,
+                                      const CarryOverOptions& options, metadata::PhotoInfo& info);
 
 /// SpliceExif for a result already on disk, its thumbnail made from the file: the spliced file
 /// replaces result in one step. true when the result was rewritten; false when the source has

@@ -1,6 +1,7 @@
 #include "engine/image_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -68,22 +69,19 @@ PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesyste
         if (!cancel.Requested()) error = std::make_error_code(std::errc::not_enough_memory);
         return {};
     }
-    // The file is the new head and the encoded data after the encoder's own head, or the encoded
-    // file whole when there is nothing to carry over.
-    std::optional<SplicedHead> head;
+    std::optional<SplicedJpeg> spliced;
     if (carry) {
         metadata::PhotoInfo scratch;
         const ThumbnailMaker fromPicture = [&buffer, &cancel](std::size_t byteLimit) {
             return MakeExifThumbnail(buffer.View(), byteLimit, cancel);
         };
-        head = SpliceExifHead(carry->source, *encoded, fromPicture, destination, carry->options,
-                              carry->info ? *carry->info : scratch);
+        spliced = SpliceExif(carry->source, *encoded, fromPicture, destination, carry->options,
+                             carry->info ? *carry->info : scratch);
         if (cancel.Requested()) return {};  // stopped inside the thumbnail: nothing is written
     }
-    const std::span<const std::uint8_t> whole(*encoded);
-    const std::span<const std::uint8_t> pieces[] = {
-        head ? std::span<const std::uint8_t>(head->bytes) : std::span<const std::uint8_t>(),
-        head ? whole.subspan(head->imageDataOffset) : whole};
+    // Nothing to carry over: the encoded file as it is.
+    const std::array<std::span<const std::uint8_t>, 2> pieces =
+        spliced ? spliced->Pieces(*encoded) : std::array<std::span<const std::uint8_t>, 2>{*encoded, {}};
     const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
     if (!platform::WriteNewFile(temporary, pieces, error, cancel)) {
         if (error && quality >= 90) JpegFile::ReportWriteFailure();

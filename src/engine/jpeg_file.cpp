@@ -281,19 +281,27 @@ bool CouldHoldPicture(const Decoder& d) {
     return blocks * (c.progressive_mode ? 1 : 2) / 8 <= d.fileBytes;
 }
 
-bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
+// Up to maxRows further rows into the target; *got says how many came. False on any failure
+// or cancel; a damaged or truncated file fails, also when its data ends in the last strip.
+bool ReadStripPhase(Decoder* d, const RowTarget* target, int maxRows, int* got) {
+    *got = 0;
     if (setjmp(d->err.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     const int components = cinfo->output_components;
     JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                   cinfo->output_width * components, 1);
-    while (cinfo->output_scanline < cinfo->output_height) {
-        std::uint8_t* dst = target->top + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * target->stride;
-        if (jpeg_read_scanlines(cinfo, line, 1) != 1) return false;
-        ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components,
-                    cinfo->saw_Adobe_marker, target->bgra);
+    // Colour comes out of libjpeg in BGRA already; grey and CMYK are converted here.
+    const bool direct = cinfo->out_color_space == JCS_EXT_BGRA;
+    while (*got < maxRows && cinfo->output_scanline < cinfo->output_height) {
+        std::uint8_t* dst = target->top + *got * target->stride;
+        if (jpeg_read_scanlines(cinfo, direct ? &dst : line, 1) != 1) return false;
+        if (!direct)
+            ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components, cinfo->saw_Adobe_marker,
+                        target->bgra);
+        ++*got;
     }
-    // Scans that end (EOI or not) before every coefficient bit came leave the picture blurred.
+    if (cinfo->output_scanline < cinfo->output_height) return true;
+    // Scans that end before every coefficient bit came leave the picture blurred.
     if (!ProgressionComplete(*cinfo)) {
         std::snprintf(d->err.text, sizeof d->err.text, "%s", cinfo->err->jpeg_message_table[JWRN_HIT_MARKER]);
         d->err.damaged = true;
@@ -301,6 +309,12 @@ bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
     }
     jpeg_finish_decompress(cinfo);
     return true;
+}
+
+// Every remaining row into the target, from its top.
+bool ReadRowsPhase(Decoder* d, const RowTarget* target) {
+    int got = 0;
+    return ReadStripPhase(d, target, static_cast<int>(d->cinfo.output_height), &got);
 }
 
 // Output in the file's own family: grey stays grey, CMYK and YCCK come out as CMYK
@@ -406,36 +420,6 @@ platform::Bitmap DecodeAtScale(Decoder* d, int scaleDenom, const platform::Cance
     if (!StartPhase(d) || !ReadRowsPhase(d, &target)) return {};
     bitmap.SetOpaque(true);
     return bitmap;
-}
-
-// Up to maxRows further rows into the target; *got says how many came. False on any failure
-// or cancel; a damaged or truncated file fails, also when its data ends in the last strip.
-bool ReadStripPhase(Decoder* d, const RowTarget* target, int maxRows, int* got) {
-    *got = 0;
-    if (setjmp(d->err.jump)) return false;
-    j_decompress_ptr cinfo = &d->cinfo;
-    const int components = cinfo->output_components;
-    JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                  cinfo->output_width * components, 1);
-    // Colour comes out of libjpeg in BGRA already; grey and CMYK are converted here.
-    const bool direct = cinfo->out_color_space == JCS_EXT_BGRA;
-    while (*got < maxRows && cinfo->output_scanline < cinfo->output_height) {
-        std::uint8_t* dst = target->top + *got * target->stride;
-        if (jpeg_read_scanlines(cinfo, direct ? &dst : line, 1) != 1) return false;
-        if (!direct)
-            ConvertLine(line[0], dst, static_cast<int>(cinfo->output_width), components, cinfo->saw_Adobe_marker,
-                        target->bgra);
-        ++*got;
-    }
-    if (cinfo->output_scanline < cinfo->output_height) return true;
-    // Scans that end before every coefficient bit came leave the picture blurred.
-    if (!ProgressionComplete(*cinfo)) {
-        std::snprintf(d->err.text, sizeof d->err.text, "%s", cinfo->err->jpeg_message_table[JWRN_HIT_MARKER]);
-        d->err.damaged = true;
-        return false;
-    }
-    jpeg_finish_decompress(cinfo);
-    return true;
 }
 
 constexpr std::string_view kFatalTitle = "JPEG Fatal Error";

@@ -7,6 +7,7 @@
 
 #include "engine/output_naming.h"
 #include "support/pictures.h"
+#include "support/result_options.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
@@ -36,11 +37,7 @@ public:
 class BatchRunTest : public ::testing::Test {
 protected:
     BatchRunTest() {
-        ResetOptions(options);
-        options.resizeLength = 32;
-        options.folderMode = 2;
-        options.makeSubFolder = 0;
-        options.outputPath = (folder / "out").string();
+        options = km::testing::SmallResultsIn(folder / "out", 32);
         options.stepsPerFile = ComputeStepsPerFile(options) + 2;
         for (int i = 0; i < 3; ++i) {
             files.push_back(WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 64, 48));

@@ -11,6 +11,7 @@
 #include "engine/run.h"
 #include "support/pictures.h"
 #include "support/folder_contents.h"
+#include "support/result_options.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
@@ -18,6 +19,7 @@ namespace {
 
 using km::testing::FileBytes;
 using km::testing::FilesBelow;
+using km::testing::SmallResultsIn;
 using km::testing::TempFolder;
 using km::testing::WritePicture;
 
@@ -72,17 +74,6 @@ std::vector<std::string> Told(const RecordingObserver& observer, const std::file
     return told;
 }
 
-// Small results, all in out.
-ConversionOptions OptionsInto(const std::filesystem::path& out) {
-    ConversionOptions options;
-    ResetOptions(options);
-    options.resizeLength = 48;
-    options.folderMode = 2;
-    options.makeSubFolder = 0;
-    options.outputPath = out.string();
-    return options;
-}
-
 struct Case {
     const char* name;
     std::function<void(ConversionOptions&)> options;
@@ -112,7 +103,7 @@ protected:
         std::vector<int> runBar;
     };
     Result Run(const Case& c, int jobs, const std::string& outName) {
-        ConversionOptions options = OptionsInto(folder / outName);
+        ConversionOptions options = SmallResultsIn(folder / outName, 48);
         c.options(options);
         for (const std::string& name : c.existing) WritePicture(folder / outName / name, 8, 8);
         RecordingObserver observer;
@@ -218,7 +209,7 @@ TEST_F(ParallelRunTest, ANameTakenWhileItsFileIsInWorkIsAskedAboutAtItsTurn) {
             const std::filesystem::path out = folder / ("taken" + std::to_string(&c - cases) + "-" + std::to_string(jobs));
             const std::string before = FileBytes(WritePicture(out / "03.jpg", 8, 8));
             std::string theirs;
-            ConversionOptions options = OptionsInto(out);
+            ConversionOptions options = SmallResultsIn(out, 48);
             options.renameFiles = 1;
             options.namingScheme = 2;  // a two-digit number
             options.fileNamePrefix = "";
@@ -315,7 +306,7 @@ TEST_F(ParallelRunTest, CancelStopsEveryWorkerAndLeavesOnlyWholeResults) {
 
 TEST_F(ParallelRunTest, ADryRunWritesNothingAndNamesEachOutcome) {
     files.push_back(folder / "in/p0.jpg");  // given twice: its result would exist by then
-    ConversionOptions options = OptionsInto(folder / "out");
+    ConversionOptions options = SmallResultsIn(folder / "out", 48);
     options.renameFiles = 1;
     options.namingScheme = 7;  // the source's name
     options.fileNamePrefix = "";

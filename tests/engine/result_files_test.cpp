@@ -20,12 +20,14 @@
 #include "engine/run.h"
 #include "support/exif_builder.h"
 #include "support/pictures.h"
+#include "support/result_options.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
 namespace {
 
 using km::testing::Bytes;
+using km::testing::SmallResultsIn;
 using km::testing::TempFolder;
 
 constexpr std::size_t kThumbnailBytes = 12000;  // makes the Exif block far larger than a small result
@@ -76,16 +78,6 @@ private:
     DuplicateDecision answer_;
 };
 
-ConversionOptions OptionsInto(const std::filesystem::path& out) {
-    ConversionOptions options;
-    ResetOptions(options);
-    options.resizeLength = 32;
-    options.folderMode = 2;
-    options.makeSubFolder = 0;
-    options.outputPath = out.string();
-    return options;
-}
-
 // The whole process may write no more than bytes per file while body runs.
 void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& body) {
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -112,7 +104,7 @@ TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
         for (const int jobs : {1, 3}) {
             SCOPED_TRACE(std::to_string(c.limit) + " bytes, jobs " + std::to_string(jobs));
             std::filesystem::remove_all(folder / "out");
-            ConversionOptions options = OptionsInto(folder / "out");
+            ConversionOptions options = SmallResultsIn(folder / "out", 32);
             Observer observer(DuplicateDecision::Cancel);
             RunControl control;
             control.jobs = jobs;
@@ -193,7 +185,7 @@ TEST(ResultFiles, TwoRunsNumberingIntoOneFolderKeepEveryResult) {
             SCOPED_TRACE(std::string(processes ? "two processes" : "two threads") + ", jobs " + std::to_string(jobs));
             const std::filesystem::path out = folder / ((processes ? "processes" : "threads") + std::to_string(jobs));
             const auto convert = [&] {
-                ConversionOptions options = OptionsInto(out);
+                ConversionOptions options = SmallResultsIn(out, 32);
                 options.renameFiles = 1;
                 options.namingScheme = 2;  // a two-digit number
                 options.fileNamePrefix = "";
@@ -220,7 +212,7 @@ TEST(ResultFiles, AKilledRunLeavesNoResultWithoutExifAndTheNextRunRemovesItsLeft
     for (int i = 0; i < kPhotos; ++i)
         sources.push_back(WriteSourceWithExif(folder / "in" / ("p" + std::to_string(i) + ".jpg"), 320, 240));
     const std::filesystem::path out = folder / "out";
-    ConversionOptions options = OptionsInto(out);
+    ConversionOptions options = SmallResultsIn(out, 32);
     options.resizeLength = 200;
 
     const pid_t child = ::fork();
