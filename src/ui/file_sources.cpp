@@ -1,5 +1,11 @@
 #include "ui/file_sources.h"
 
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
 #include "engine/file_scan.h"
 #include "platform/regular_file.h"
 
@@ -41,6 +47,19 @@ QString PhotoFilterText() {
                 patterns + QStringLiteral(")|") + patterns + QLatin1Char('|');
     }
     return text + QLatin1Char('|');
+}
+
+void ShowFileColumnsWhole(QFileDialog& dialog) {
+    // Qt's fixed widths cut sizes, types and dates to a few letters; whole, they need a wider window.
+    constexpr int kWidth = 800;
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);  // names take what the others leave
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    dialog.resize(std::max(dialog.width(), kWidth), dialog.height());
 }
 
 QStringList NameFiltersFrom(const QString& filterText) {

@@ -22,6 +22,8 @@ bool CanRead(const std::filesystem::path& path);
 
 #include <QStringList>
 
+class QFileDialog;
+
 namespace km::ui {
 
 /// The Load File dialog's filter text, "name|patterns|" pairs ending with "|": first
@@ -29,5 +31,7 @@ namespace km::ui {
 QString PhotoFilterText();
 /// The same pairs as Qt name filters, "name (patterns)", in order.
 QStringList NameFiltersFrom(const QString& filterText);
+/// Makes a file dialog's size, type and date columns as wide as their texts.
+void ShowFileColumnsWhole(QFileDialog& dialog);
 
 }  // namespace km::ui

@@ -349,6 +349,7 @@ void MainWindow::LoadFile() {
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
                       QFileDialog::ReadOnly);
     dialog.setNameFilters(NameFiltersFrom(PhotoFilterText()));
+    ShowFileColumnsWhole(dialog);
     dialog.setLabelText(QFileDialog::LookIn, Tr(kTextLookIn));
     dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
     dialog.setLabelText(QFileDialog::FileType, Tr(kTextFileTypeLabel));

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -99,8 +100,9 @@ void SaveFramePage(km::ui::MainWindow& window) {
 }
 
 // The window a button of a page opens, as the user sees it, then closed with Cancel.
-void SaveWindowOf(QPushButton* button, const char* name) {
-    QTimer::singleShot(300, button, [name] {
+// The modal window that open shows, saved and closed.
+void SaveModalOpenedBy(QObject* context, const std::function<void()>& open, const char* name) {
+    QTimer::singleShot(300, context, [name] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
             std::printf("FAILED no window for %s\n", name);
@@ -110,7 +112,11 @@ void SaveWindowOf(QPushButton* button, const char* name) {
         Save(*modal, name);
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     });
-    button->click();
+    open();
+}
+
+void SaveWindowOf(QPushButton* button, const char* name) {
+    SaveModalOpenedBy(button, [button] { button->click(); }, name);
 }
 
 // The output, configuration and help pages, and the windows of their buttons.
@@ -265,6 +271,7 @@ int main(int argc, char** argv) {
                                   QString(), QDir::currentPath());
         Save(picker, "folder");
     }
+    SaveModalOpenedBy(&window, [&window] { window.LoadFile(); }, "load-file");
     window.hide();
     return g_ok ? 0 : 1;
 }

@@ -51,6 +51,7 @@ QString AskKeyFile(QWidget* parent, bool save, const QString& startFolder) {
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
                       QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(NameFiltersFrom(ToQString(settings::kKeyFileFilter)));
+    ShowFileColumnsWhole(dialog);
     dialog.setLabelText(QFileDialog::LookIn, Tr(kTextLookIn));
     dialog.setLabelText(QFileDialog::FileName, Tr(kTextFileNameLabel));
     dialog.setLabelText(QFileDialog::FileType, Tr(save ? kSaveAsType : kTextFileTypeLabel));

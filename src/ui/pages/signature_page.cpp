@@ -446,6 +446,7 @@ bool SignaturePage::ChooseImageFile() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails | QFileDialog::ReadOnly);
     dialog.setNameFilters(NameFiltersFrom(PhotoFilterText()));
+    ShowFileColumnsWhole(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().first();
     SetShownText(path, chosen);

@@ -27,6 +27,7 @@
 #include "ui/dialogs/done_dialog.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/file_list.h"
+#include "ui/file_sources.h"
 #include "ui/main_window.h"
 #include "ui/preview/preview_texts.h"
 #include "ui/preview/quick_pages.h"
@@ -357,6 +358,7 @@ void PreviewDialog::SaveAs() {
     QStringList filters;
     for (const UiText& filter : kTextSaveFilters) filters << Tr(filter);
     dialog.setNameFilters(filters);
+    ShowFileColumnsWhole(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const int filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     const SaveAsTarget target = ResolveSaveAsName(ToUtf8(dialog.selectedFiles().front()), std::max(filterIndex, 0));
