@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "cli/settings_command.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Converted JPEGs read back with Exiv2, an independent reader: the carry-over must leave
 // what the photo's Exif says consistent with the picture that was written.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>

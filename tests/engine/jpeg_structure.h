@@ -2,6 +2,7 @@
 // quantisation tables libjpeg derives from a quality (its published formula over the
 // Annex K tables), and lists the fixture photos with their sizes from expected.jsonl.
 #pragma once
+#include "support/test_paths.h"
 #include <algorithm>
 #include <array>
 #include <cstdint>

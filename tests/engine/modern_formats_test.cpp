@@ -1,6 +1,7 @@
 // HEIC, AVIF and WebP photos through the whole conversion, and WebP and AVIF results. The
 // photos come from scripts/make-modern-fixtures: a 64 x 48 picture stored on its side (red top
 // left, green top right, blue bottom left, white bottom right) to be shown turned clockwise.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

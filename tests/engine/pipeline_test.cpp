@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "engine/pipeline.h"
 
 #include <gtest/gtest.h>

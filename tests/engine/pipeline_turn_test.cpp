@@ -1,5 +1,6 @@
 // Turns in the pipeline: the automatic turn by the Exif orientation, then the chosen mirror,
 // flip or rotation and the preview's extra rotation, all judged on what the user sees.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <array>

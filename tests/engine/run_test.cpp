@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "engine/run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "engine/selection_thumbnail.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "metadata/exif_rows.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // by field with what exiftool (and, for raw maker-note values, exiv2) read from the same
 // files (expected.jsonl). Where this program's own rules give another value on purpose,
 // the case is listed with its reason; every other difference is a fault.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "metadata/jpeg_sections.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "metadata/photo_metadata_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "metadata/shooting_date.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // cut short: refused before their pixels are allocated, and told apart (over the budget, or
 // damaged). Memory limits are set in a child process (RLIMIT_AS), where a careless allocation
 // fails instead of succeeding on a large machine.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

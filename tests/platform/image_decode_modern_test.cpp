@@ -1,4 +1,5 @@
 // HEIF, AVIF and WebP decoding on the photos of scripts/make-modern-fixtures.
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

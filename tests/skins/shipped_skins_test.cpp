@@ -1,6 +1,7 @@
 // The skins and the sample photo that ship in resources/: every definition reads as a usable
 // skin, its bitmaps hold the pieces it names, and the artwork works the way the pieces are
 // drawn (stretched edges stay the same along their length, tiled edges join without a seam).
+#include "support/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "skins/skin_catalogue.h"
 
 #include <gtest/gtest.h>

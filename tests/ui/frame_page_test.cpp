@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "ui/pages/frame_page.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ int CountPixels(const QImage& image, bool (*test)(QRgb)) {
 class FramePageTest : public PageTest {
 protected:
     FramePageTest() {
-        const std::filesystem::path source = KM_SOURCE_DIR "/resources";
+        const std::filesystem::path source = std::filesystem::path(KM_SOURCE_DIR) / "resources";
         for (const char* name : {"basic_white.ini", "basic_white.bmp", "mat_rounded.ini", "mat_rounded.png"})
             std::filesystem::copy_file(source / "skin" / name, program_ / "skin" / name);
         std::filesystem::copy_file(source / "kelvaMIRON.jpg", program_ / "kelvaMIRON.jpg");

@@ -1,3 +1,4 @@
+#include "support/test_paths.h"
 #include "ui/ui_fixture.h"
 
 #include <QLabel>
@@ -27,7 +28,7 @@ MessageBoxes::~MessageBoxes() { timer_.stop(); }
 UiTest::UiTest() {
     platform::SetUiLanguageForTesting(platform::UiLanguage::English);
     program_ = temp_ / "program";
-    const std::filesystem::path source = KM_SOURCE_DIR "/resources";
+    const std::filesystem::path source = std::filesystem::path(KM_SOURCE_DIR) / "resources";
     std::filesystem::create_directories(program_ / "skin");
     for (const char* name : {"basic_black.ini", "basic_black.bmp"})
         std::filesystem::copy_file(source / "skin" / name, program_ / "skin" / name);
