@@ -120,11 +120,11 @@ inline constexpr UiText kTextUsage{
     "결과는 folderMode 가 정한 곳에 저장됩니다: 기본은 첫 파일 옆의 \"output\" 폴더입니다.\n"
     "종료 상태: 0 완료, 1 읽거나 쓸 수 없는 파일 있음, 2 사용법 오류, 130 취소.\n"};
 inline constexpr UiText kTextInfoUsage{
-    "usage: kelvamiron-cli info [--json] FILE...\n"
+    "usage: kelvamiron-cli info [--json] [--] FILE...\n"
     "Prints each photo's shooting data as the Exif window lists it; --json prints one JSON\n"
     "object per file with every field of the photo information record.\n"
     "Exit status: 0 every file read, 1 a file could not be read, 2 usage error.\n",
-    "사용법: kelvamiron-cli info [--json] 파일...\n"
+    "사용법: kelvamiron-cli info [--json] [--] 파일...\n"
     "사진마다 Exif 창과 같은 촬영 정보를 출력합니다. --json 은 파일마다 사진 정보 레코드의\n"
     "모든 필드를 담은 JSON 객체 하나를 출력합니다.\n"
     "종료 상태: 0 모든 파일 읽음, 1 읽을 수 없는 파일 있음, 2 사용법 오류.\n"};
@@ -215,12 +215,30 @@ inline constexpr UiText kTextShardNoNext{
     "--on-exists next 는 --shard 와 함께 쓸 수 없습니다: 다음 빈 번호는 다른 shard 의 파일 번호입니다"};
 inline constexpr UiText kTextDryRunSummary{"dry run: %d to convert, nothing written",
                                            "시험 실행: 변환할 파일 %d개, 아무것도 쓰지 않음"};
-inline constexpr UiText kTextHtmlNeedsFirst{
-    "the records do not hold the list's first file (index 0): give every shard's records",
-    "기록에 목록의 첫 파일(index 0)이 없습니다: 모든 shard 의 기록을 주십시오"};
+inline constexpr UiText kTextStoredOptionsNeeded{
+    "kelvamiron-cli: nothing converted: the stored options could not be read (--defaults or --settings FILE "
+    "converts without them)",
+    "kelvamiron-cli: 변환하지 않음: 저장된 옵션을 읽을 수 없습니다 (--defaults 또는 --settings 파일 로 "
+    "저장된 옵션 없이 변환)"};
+inline constexpr UiText kTextNoRecords{"the record files hold no record", "기록 파일에 기록이 없습니다"};
 inline constexpr UiText kTextRecordsUnreadable{"cannot read the records '%s'", "기록 '%s' 을(를) 읽을 수 없습니다"};
-inline constexpr UiText kTextNotARecord{"%s:%d: not a file record of convert --json",
-                                        "%s:%d: convert --json 의 파일 기록이 아닙니다"};
+inline constexpr UiText kTextNotARecord{"%s: not a file record of convert --json (index, count, run, source, result, status)",
+                                        "%s: convert --json 의 파일 기록이 아닙니다 (index, count, run, source, result, status)"};
+inline constexpr UiText kTextRecordOtherOptions{
+    "%s: the record is of a run with other options: give html the option flags the run had",
+    "%s: 다른 옵션으로 실행한 기록입니다: html 에 그 실행의 옵션을 그대로 주십시오"};
+inline constexpr UiText kTextRecordOtherRun{
+    "%s: the record is of another run than %s (another list of files): give the records of one run only",
+    "%s: %s 와(과) 다른 실행(다른 파일 목록)의 기록입니다: 한 실행의 기록만 주십시오"};
+inline constexpr UiText kTextRecordOfDryRun{"%s: a dry run's record: a dry run makes no page",
+                                            "%s: 시험 실행의 기록입니다: 시험 실행으로는 페이지를 만들지 않습니다"};
+inline constexpr UiText kTextRecordOutOfRange{"%s: index %lld is outside the run's %lld files",
+                                              "%s: index %lld 는 실행의 파일 %lld개 범위 밖입니다"};
+inline constexpr UiText kTextRecordTwice{"%s: file %lld of the run was told already at %s",
+                                         "%s: 실행의 %lld번 파일은 이미 %s 에 있습니다"};
+inline constexpr UiText kTextRecordsMissing{
+    "the records lack %lld of the run's %lld files (index %s): give every shard's complete records",
+    "기록에 실행의 파일 %lld개(전체 %lld개)가 없습니다 (index %s): 모든 shard 의 완전한 기록을 주십시오"};
 inline constexpr UiText kTextPageNotWritten{"the HTML page '%s' could not be written",
                                             "HTML 페이지 '%s' 을(를) 쓸 수 없습니다"};
 inline constexpr UiText kTextHtmlUsage{
@@ -229,13 +247,21 @@ inline constexpr UiText kTextHtmlUsage{
     "the JSON lines the shards printed. The pictures are numbered in list order, as one run\n"
     "numbers them; the page goes where that run would put it. OPTIONS are convert's option\n"
     "flags (--set, --defaults, --preset, --settings), given as to the shards.\n"
-    "Exit status: 0 written (or nothing converted), 1 the page or a record file failed, 2 usage error.\n",
+    "Every record must come from that one run (its options and list, told by count and run), each\n"
+    "file of the list exactly once; records of another run, missing or repeated files, an index out\n"
+    "of range or a field of the wrong type are refused.\n"
+    "Exit status: 0 written (or nothing converted), 1 the page failed or the records were refused or\n"
+    "unreadable, 2 usage error.\n",
     "사용법: kelvamiron-cli html [옵션] 기록...\n"
     "convert --shard K/N --json 으로 나눈 실행의 HTML 페이지를 씁니다: 기록은 각 shard 가 출력한\n"
     "JSON 줄입니다. 사진은 한 번의 실행처럼 목록 순서로 번호가 붙고, 페이지는 그 실행이 둘\n"
     "곳에 놓입니다. 옵션은 convert 의 옵션(--set, --defaults, --preset, --settings)으로,\n"
     "shard 에 준 것과 같이 줍니다.\n"
-    "종료 상태: 0 씀(또는 변환된 파일 없음), 1 페이지나 기록 파일 실패, 2 사용법 오류.\n"};
+    "모든 기록은 그 한 실행(count 와 run 이 알려 주는 옵션과 목록)의 것이어야 하고 목록의 파일마다\n"
+    "꼭 하나여야 합니다: 다른 실행의 기록, 빠지거나 겹친 파일, 범위 밖의 index, 형식이 틀린 필드는\n"
+    "거부합니다.\n"
+    "종료 상태: 0 씀(또는 변환된 파일 없음), 1 페이지 실패 또는 기록을 거부했거나 읽을 수 없음,\n"
+    "2 사용법 오류.\n"};
 inline constexpr UiText kTextNextNeedsNumber{
     "--on-exists next needs renameFiles=1 and a namingScheme with a number",
     "--on-exists next 는 renameFiles=1 과 번호가 들어가는 namingScheme 이 필요합니다"};

@@ -9,6 +9,8 @@
 #include <map>
 #include <string_view>
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_texts.h"
@@ -36,22 +38,26 @@ extern "C" void OnInterrupt(int) {
     if (engine::ConversionRun* run = g_run.load()) run->RequestCancel();
 }
 
-// Installs the Ctrl-C handler for the lifetime of a run.
+// Ctrl-C, and SIGTERM (what timeout, Slurm and Kubernetes send before they kill), act as the
+// Cancel button for the lifetime of a run: whole results only, a record for every file in work.
 class InterruptGuard {
 public:
     explicit InterruptGuard(engine::ConversionRun& run) {
         g_run = &run;
-        previous_ = std::signal(SIGINT, OnInterrupt);
+        previousInterrupt_ = std::signal(SIGINT, OnInterrupt);
+        previousTerminate_ = std::signal(SIGTERM, OnInterrupt);
     }
     ~InterruptGuard() {
-        std::signal(SIGINT, previous_);
+        std::signal(SIGINT, previousInterrupt_);
+        std::signal(SIGTERM, previousTerminate_);
         g_run = nullptr;
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    void (*previous_)(int) = SIG_DFL;
+    void (*previousInterrupt_)(int) = SIG_DFL;
+    void (*previousTerminate_)(int) = SIG_DFL;
 };
 
 constexpr int kMaxJobs = 256;
@@ -83,6 +89,7 @@ public:
         bool json = false;
         bool dryRun = false;
         bool sharded = false;  // a taken number may belong to another shard: no Next Number
+        RunIdentity run;       // carried by every JSON record
     };
     TerminalObserver(Console console, OnExists onExists, Output output)
         : console_(console), onExists_(onExists), output_(output) {}
@@ -126,10 +133,10 @@ public:
     void FileFinished(const engine::FileOutcome& outcome) override {
         if (output_.json) {
             ClearBar();
-            console_.out << OutcomeJson(outcome) << '\n' << std::flush;
+            console_.out << OutcomeJson(outcome, output_.run) << '\n' << std::flush;
         } else if (output_.dryRun) {
-            console_.out << OutcomeStatus(outcome) << ' ' << outcome.source.string() << " -> "
-                         << outcome.result.string() << '\n';
+            console_.out << OutcomeStatus(outcome) << ' ' << QuotedName(outcome.source.string()) << " -> "
+                         << QuotedName(outcome.result.string()) << '\n';
         }
         if (!outcome.message.empty()) Say(outcome.message);
     }
@@ -162,6 +169,19 @@ private:
     std::string name_;
     bool drawn_ = false;
 };
+
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+std::string Base64(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
+}
 
 void ReportPaths(std::ostream& err, const std::vector<std::filesystem::path>& paths, const UiText& format) {
     for (const auto& path : paths) err << "kelvamiron-cli: " << FormatText(format(), path.string().c_str()) << '\n';
@@ -244,23 +264,23 @@ std::variant<ConvertArguments, std::string> ParseConvertArguments(const std::vec
 namespace {
 
 // The options of a run: the stored (or named) starting options, then the --set assignments.
-// False when a usage error was told.
-bool LoadRunOptions(const ConvertArguments& arguments, engine::ConversionOptions& options, std::ostream& err) {
+// kExitOk, or the exit status of the problem told.
+int LoadRunOptions(const ConvertArguments& arguments, engine::ConversionOptions& options, std::ostream& err) {
     // Like the program, convert starts from the stored options unless told otherwise.
     if (const auto problem = LoadStartingOptions(
             {arguments.factoryDefaults, arguments.preset, arguments.settingsFile}, options, err)) {
-        err << "kelvamiron-cli: " << *problem << '\n';
-        return false;
+        err << "kelvamiron-cli: " << problem->message << '\n';
+        return problem->storeUnreadable ? kExitFileFailed : kExitUsage;
     }
     std::error_code error;
     if (arguments.factoryDefaults) options.outputPath = std::filesystem::current_path(error).string();
     for (const std::string& assignment : arguments.assignments) {
         if (const auto problem = SetOptionField(options, assignment)) {
             err << "kelvamiron-cli: " << *problem << '\n';
-            return false;
+            return kExitUsage;
         }
     }
-    return true;
+    return kExitOk;
 }
 
 }  // namespace
@@ -278,21 +298,65 @@ std::string_view OutcomeStatus(const engine::FileOutcome& outcome) {
     if (outcome.code == ConvertResult::Cancelled) return "cancelled";
     if (!engine::CountsAsConverted(outcome.code)) return outcome.dryRun ? "skip-exists" : "kept";
     if (outcome.nextNumber) return "next-number";
-    if (outcome.code != ConvertResult::Converted) return outcome.dryRun ? "overwrite" : "overwritten";
+    if (outcome.replaced || outcome.code != ConvertResult::Converted) return outcome.dryRun ? "overwrite" : "overwritten";
     return outcome.dryRun ? "convert" : "converted";
 }
 
-std::string OutcomeJson(const engine::FileOutcome& outcome) {
-    const nlohmann::ordered_json object = {
+std::string OutcomeJson(const engine::FileOutcome& outcome, const RunIdentity& run) {
+    nlohmann::ordered_json object = {
         {"index", outcome.index},
+        {"count", run.count},
+        {"run", run.digest},
         {"source", outcome.source.string()},
         {"result", outcome.result.string()},
         {"status", OutcomeStatus(outcome)},
         {"milliseconds", outcome.milliseconds},
         {"message", outcome.message},
     };
-    // Paths need not be UTF-8: a stray byte becomes U+FFFD rather than ending the run.
+    // A name that is not UTF-8 shows U+FFFD in its text; its bytes ride along for html.
+    if (!IsUtf8(outcome.source.string())) object["sourceBytes"] = Base64(outcome.source.string());
+    if (!IsUtf8(outcome.result.string())) object["resultBytes"] = Base64(outcome.result.string());
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string QuotedName(const std::string& name) {
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7f && c != '"' && c != '\\'; };
+    if (std::all_of(name.begin(), name.end(), [&](char c) { return plain(static_cast<unsigned char>(c)); }))
+        return name;
+    std::string quoted = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\n': quoted += "\\n"; break;
+            case '\r': quoted += "\\r"; break;
+            case '\t': quoted += "\\t"; break;
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            default:
+                if (plain(byte)) {
+                    quoted += c;
+                } else {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+                    quoted += escaped;
+                }
+        }
+    }
+    return quoted + '"';
+}
+
+RunIdentity IdentifyRun(const engine::ConversionOptions& options, const std::vector<std::filesystem::path>& files) {
+    QCryptographicHash optionsHash(QCryptographicHash::Sha256), listHash(QCryptographicHash::Sha256);
+    for (const auto& [name, value] : OptionFieldValues(options)) {
+        const std::string line = name + '=' + value + '\n';
+        optionsHash.addData(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    for (const std::filesystem::path& file : files) {
+        const std::string& bytes = file.native();
+        listHash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size() + 1)));  // with its NUL
+    }
+    const auto hex = [](const QByteArray& digest) { return digest.left(8).toHex().toStdString(); };
+    return {hex(optionsHash.result()) + "-" + hex(listHash.result()), static_cast<int>(files.size())};
 }
 
 int RunConvert(const ConvertArguments& arguments, Console console) {
@@ -305,7 +369,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         return kExitOk;
     }
     engine::ConversionOptions options;
-    if (!LoadRunOptions(arguments, options, console.err)) return kExitUsage;
+    if (const int status = LoadRunOptions(arguments, options, console.err); status != kExitOk) return status;
     const bool sharded = arguments.shardCount > 0;
     const OnExists onExists = arguments.onExists.value_or(console.inIsTerminal ? OnExists::Ask : OnExists::Skip);
     if (onExists == OnExists::Next && !engine::NextNumberAllowed(options)) {
@@ -319,7 +383,8 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
     }
 
     ApplyStoredPixelLimit(console.err);
-    engine::PrepareProgramFolders(platform::ProgramFolder());
+    // A dry run leaves the disk as it is: no skin folders, no catalogue, no thumbnails.
+    if (!arguments.dryRun) engine::PrepareProgramFolders(platform::ProgramFolder());
     engine::FileList list = engine::CollectFiles(arguments.paths, arguments.recursive);
     // Every shard must see the same list, whatever order its shell or file system gave.
     if (sharded) std::sort(list.files.begin(), list.files.end());
@@ -327,10 +392,17 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
     // The catalogue is read (or rebuilt) only when a frame is asked for.
     std::optional<skins::SkinCatalogue> catalogue;
     if (!options.frameFile.empty() && !list.files.empty()) {
-        catalogue = LoadOrRebuildCatalogue(skins::SkinFolder(), console.err, console.errIsTerminal);
+        const std::filesystem::path skinFolder = skins::SkinFolder();
+        if (!arguments.dryRun) {
+            catalogue = LoadOrRebuildCatalogue(skinFolder, console.err, console.errIsTerminal);
+        } else if (!(catalogue = skins::LoadSkinCatalogue(skinFolder, platform::CurrentUiLanguage()))) {
+            catalogue = skins::ScanSkinCatalogue(skinFolder, platform::CurrentUiLanguage());
+        }
     }
+    // Before the run: the pipeline writes its mark corrections back into the options.
+    const RunIdentity identity = IdentifyRun(options, list.files);
     engine::ConversionRun run(options, catalogue ? &*catalogue : nullptr);
-    TerminalObserver observer(console, onExists, {arguments.json, arguments.dryRun, sharded});
+    TerminalObserver observer(console, onExists, {arguments.json, arguments.dryRun, sharded, identity});
     engine::RunControl control;
     control.jobs = arguments.jobs.value_or(0);
     if (sharded) {
@@ -373,6 +445,69 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
     return unreadable > 0 || summary.Failed() > 0 ? kExitFileFailed : kExitOk;
 }
 
+namespace {
+
+// One file's record as html takes it, with the place it was read from.
+struct FileRecord {
+    std::int64_t index = 0;
+    std::filesystem::path source, result;
+    std::string status;
+    std::string where;  // "FILE:LINE"
+};
+
+enum class RecordStatus { Converted, NotConverted, DryRun, Unknown };
+
+RecordStatus ClassifyStatus(const std::string& status) {
+    for (const char* word : {"converted", "overwritten", "next-number"})
+        if (status == word) return RecordStatus::Converted;
+    for (const char* word : {"kept", "unreadable", "same-as-source", "failed", "cancelled"})
+        if (status == word) return RecordStatus::NotConverted;
+    for (const char* word : {"convert", "overwrite", "skip-exists"})
+        if (status == word) return RecordStatus::DryRun;
+    return RecordStatus::Unknown;
+}
+
+// The name a record gives: its bytes when it carries them (a name that is not UTF-8), else its text.
+std::optional<std::filesystem::path> RecordPath(const nlohmann::json& record, const char* text, const char* bytes) {
+    if (!record.contains(text) || !record[text].is_string()) return std::nullopt;
+    if (!record.contains(bytes)) return std::filesystem::path(record[text].get<std::string>());
+    if (!record[bytes].is_string()) return std::nullopt;
+    const std::string encoded = record[bytes].get<std::string>();
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+    return std::filesystem::path(decoded.decoded.toStdString());
+}
+
+// Fields of the right types, or nothing.
+std::optional<FileRecord> ReadRecord(const nlohmann::json& record) {
+    if (!record.is_object()) return std::nullopt;
+    const auto integer = [&](const char* key) { return record.contains(key) && record[key].is_number_integer(); };
+    const auto text = [&](const char* key) { return record.contains(key) && record[key].is_string(); };
+    if (!integer("index") || !integer("count") || !text("run") || !text("status")) return std::nullopt;
+    if (record.contains("message") && !record["message"].is_string()) return std::nullopt;
+    if (record.contains("milliseconds") && !record["milliseconds"].is_number()) return std::nullopt;
+    FileRecord file;
+    // An index past every int64 is as far out of range as any other.
+    file.index = record["index"].is_number_unsigned() && record["index"].get<std::uint64_t>() > INT64_MAX
+                     ? INT64_MAX
+                     : record["index"].get<std::int64_t>();
+    file.status = record["status"].get<std::string>();
+    const auto source = RecordPath(record, "source", "sourceBytes");
+    const auto result = RecordPath(record, "result", "resultBytes");
+    if (!source || !result || ClassifyStatus(file.status) == RecordStatus::Unknown) return std::nullopt;
+    file.source = *source;
+    file.result = *result;
+    return file;
+}
+
+int RecordProblem(std::ostream& err, const std::string& message) {
+    err << "kelvamiron-cli: " << message << '\n';
+    return kExitFileFailed;
+}
+
+}  // namespace
+
 int RunHtml(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto parsed = ParseConvertArguments(args);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
@@ -385,39 +520,64 @@ int RunHtml(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kExitOk;
     }
     engine::ConversionOptions options;
-    if (!LoadRunOptions(arguments, options, err)) return kExitUsage;
-    // Every record by its list position; a position told twice must agree.
-    std::map<int, nlohmann::json> records;
+    if (const int status = LoadRunOptions(arguments, options, err); status != kExitOk) return status;
+    // The options half of the run identity: the list half comes with the records.
+    const std::string ownOptions = IdentifyRun(options, {}).digest.substr(0, 16);
+    // Every record of one run, each position exactly once.
+    std::map<std::int64_t, FileRecord> records;
+    std::string run, firstWhere;
+    std::int64_t count = 0;
     for (const std::filesystem::path& path : arguments.paths) {
         std::ifstream file(path);
-        if (!file) {
-            err << "kelvamiron-cli: " << FormatText(kTextRecordsUnreadable(), path.string().c_str()) << '\n';
-            return kExitFileFailed;
-        }
+        if (!file) return RecordProblem(err, FormatText(kTextRecordsUnreadable(), path.string().c_str()));
         std::string line;
         for (int number = 1; std::getline(file, line); ++number) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-            if (record.is_discarded() || !record.is_object() || !record.contains("index") ||
-                !record["index"].is_number_integer() || !record.contains("source") || !record.contains("result") ||
-                !record.contains("status")) {
-                err << "kelvamiron-cli: " << FormatText(kTextNotARecord(), path.string().c_str(), number) << '\n';
-                return kExitUsage;
+            const std::string where = path.string() + ":" + std::to_string(number);
+            const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+            const std::optional<FileRecord> record = json.is_discarded() ? std::nullopt : ReadRecord(json);
+            if (!record) return RecordProblem(err, FormatText(kTextNotARecord(), where.c_str()));
+            const std::string recordRun = json["run"].get<std::string>();
+            const std::int64_t recordCount = json["count"].get<std::int64_t>();
+            if (!recordRun.starts_with(ownOptions + "-"))
+                return RecordProblem(err, FormatText(kTextRecordOtherOptions(), where.c_str()));
+            if (run.empty()) {
+                run = recordRun;
+                count = recordCount;
+                firstWhere = where;
+            } else if (recordRun != run || recordCount != count) {
+                return RecordProblem(err, FormatText(kTextRecordOtherRun(), where.c_str(), firstWhere.c_str()));
             }
-            records[record["index"].get<int>()] = record;
+            if (ClassifyStatus(record->status) == RecordStatus::DryRun)
+                return RecordProblem(err, FormatText(kTextRecordOfDryRun(), where.c_str()));
+            if (record->index < 0 || record->index >= count)
+                return RecordProblem(err, FormatText(kTextRecordOutOfRange(), where.c_str(),
+                                                     static_cast<long long>(record->index), static_cast<long long>(count)));
+            FileRecord& slot = records[record->index];
+            if (!slot.where.empty())
+                return RecordProblem(err, FormatText(kTextRecordTwice(), where.c_str(),
+                                                     static_cast<long long>(record->index), slot.where.c_str()));
+            slot = *record;
+            slot.where = where;
         }
     }
-    if (records.empty() || records.begin()->first != 0) {
-        err << "kelvamiron-cli: " << kTextHtmlNeedsFirst() << '\n';
-        return kExitUsage;
+    if (records.empty()) return RecordProblem(err, std::string(kTextNoRecords()));
+    if (static_cast<std::int64_t>(records.size()) != count) {
+        std::string missing;
+        int named = 0;
+        for (std::int64_t index = 0; index < count && named < 10; ++index) {
+            if (records.count(index)) continue;
+            missing += (named++ ? ", " : "") + std::to_string(index);
+        }
+        if (count - static_cast<std::int64_t>(records.size()) > named) missing += ", ...";
+        return RecordProblem(err, FormatText(kTextRecordsMissing(), static_cast<long long>(count - records.size()),
+                                             static_cast<long long>(count), missing.c_str()));
     }
     engine::HtmlPage page;
-    page.Open(options, records.begin()->second["source"].get<std::string>());
+    page.Open(options, records.begin()->second.source);
     int converted = 0;
     for (const auto& [index, record] : records) {
-        const std::string status = record["status"].get<std::string>();
-        if (status != "converted" && status != "overwritten" && status != "next-number") continue;
-        page.AddLine(++converted, record["result"].get<std::string>());
+        if (ClassifyStatus(record.status) == RecordStatus::Converted) page.AddLine(++converted, record.result);
     }
     const bool written = page.IsOpen();
     page.Close(converted);

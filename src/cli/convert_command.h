@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/conversion_options.h"
 #include "engine/run_observer.h"
 
 namespace km::cli {
@@ -50,8 +51,21 @@ int RunConvert(const ConvertArguments& arguments, Console console);
 /// unreadable, same-as-source, failed, cancelled; a dry run's words say what would happen:
 /// convert, overwrite, next-number, skip-exists, unreadable, same-as-source.
 std::string_view OutcomeStatus(const engine::FileOutcome& outcome);
-/// One file's JSON object on one line: index, source, result, status, milliseconds, message.
-std::string OutcomeJson(const engine::FileOutcome& outcome);
+/// Which run a JSON record belongs to: the digest of the options and of the file list
+/// ("OPTIONS-LIST", 16 hex digits each) and the list's length.
+struct RunIdentity {
+    std::string digest;
+    int count = 0;
+};
+/// The identity of a run of options over files (the whole list, also for a shard).
+RunIdentity IdentifyRun(const engine::ConversionOptions& options, const std::vector<std::filesystem::path>& files);
+
+/// One file's JSON object on one line: index, count, run, source, result, status,
+/// milliseconds, message; sourceBytes and resultBytes (base64) beside a name that is not UTF-8.
+std::string OutcomeJson(const engine::FileOutcome& outcome, const RunIdentity& run);
+/// A name for a line of plain output: as it is, or in double quotes with C escapes when it
+/// holds a control character, a quote or a backslash.
+std::string QuotedName(const std::string& name);
 
 /// `kelvamiron-cli html [option flags] RECORDS...`: writes the HTML page of a run from the
 /// JSON lines its parts printed (shards of one list), numbered in list order.

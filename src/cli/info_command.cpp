@@ -139,14 +139,17 @@ std::string PhotoInfoJson(const std::filesystem::path& file, bool readable,
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
     std::vector<std::filesystem::path> files;
+    bool onlyFiles = false;
     for (const std::string& arg : args) {
-        if (arg == "--json") {
+        if (onlyFiles || arg.empty() || arg[0] != '-') {
+            files.emplace_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "--json") {
             json = true;
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else {
             err << "kelvamiron-cli: unknown option '" << arg << "'\n" << kTextInfoUsage();
             return kExitUsage;
-        } else {
-            files.emplace_back(arg);
         }
     }
     if (files.empty()) {

@@ -208,8 +208,8 @@ void ApplyStoredPixelLimit(std::ostream& err) {
     settings::ApplyPixelLimit(stored.value_or(settings::kDefaultPixelLimitMegapixels));
 }
 
-std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engine::ConversionOptions& options,
-                                               std::ostream& err) {
+std::optional<StartingProblem> LoadStartingOptions(const OptionsSource& source, engine::ConversionOptions& options,
+                                                   std::ostream& err) {
     engine::ResetOptions(options);
     if (source.factoryDefaults) return std::nullopt;
     if (source.settingsFile) {
@@ -217,17 +217,30 @@ std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engi
         std::unique_ptr<platform::Registry> scratch = platform::Registry::OpenInMemory();
         const settings::ConfigResult imported =
             settings::ImportConfiguration(*scratch, *source.settingsFile, platform::CurrentUiLanguage(), nullptr);
-        if (!imported.ok) return "--settings: " + imported.message;
+        if (!imported.ok) return StartingProblem{"--settings: " + imported.message};
         if (!imported.message.empty()) err << "kelvamiron-cli: " << imported.message << '\n';
         std::vector<engine::ReplacedValue> replaced;
         if (!settings::LoadSettingsSet(*scratch, source.preset.value_or(0), options, &replaced)) {
-            return "--settings: '" + *source.settingsFile + "' holds no settings";
+            return StartingProblem{"--settings: '" + *source.settingsFile + "' holds no settings"};
         }
         const std::string slot = SlotLabel(source.preset.value_or(0));
         ReportReplacedValues(err, replaced, *source.settingsFile + (slot.empty() ? "" : " " + slot));
         return std::nullopt;
     }
-    std::unique_ptr<platform::Registry> store = OpenUserStore(err);
+    // No store yet: the factory options, as the program's first start has them; none is made.
+    const std::filesystem::path file = platform::DefaultRegistryFile();
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) return std::nullopt;
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    platform::Registry::OpenResult opened = platform::Registry::Open(file);
+    std::string problem = opened.problem;
+    std::unique_ptr<platform::Registry> store = std::move(opened.registry);
+    std::optional<platform::Transaction> reading;
+    if (problem.empty()) {
+        reading.emplace(*store, platform::Transaction::Mode::Read);
+        if (!reading->IsActive()) problem = settings::StoreFailureMessage(settings::kSettingsNotRead, *store, language);
+    }
+    if (!problem.empty()) return StartingProblem{problem + "\n" + std::string(kTextStoredOptionsNeeded.In(language)), true};
     std::vector<engine::ReplacedValue> replaced;
     settings::LoadSettingsSet(*store, source.preset.value_or(0), options, &replaced);
     ReportReplacedValues(err, replaced, SlotLabel(source.preset.value_or(0)));

@@ -25,9 +25,18 @@ struct OptionsSource {
     std::optional<std::string> settingsFile;  // --settings FILE.reg: an exported configuration
 };
 
-/// The options convert starts from, or the usage error. The user's store is never written.
-std::optional<std::string> LoadStartingOptions(const OptionsSource& source, engine::ConversionOptions& options,
-                                               std::ostream& err);
+/// Why the starting options could not be had.
+struct StartingProblem {
+    std::string message;
+    bool storeUnreadable = false;  // the user's store exists but cannot be read (else a usage error)
+};
+
+/// The options convert starts from, or why there are none. The user's store is never written
+/// (nor made when there is none: the factory options then). A store that exists but cannot be
+/// read (another program's file, damaged, held past the timeout) is a problem, never a silent
+/// fall-back to the factory options: --defaults or --settings say to go without it.
+std::optional<StartingProblem> LoadStartingOptions(const OptionsSource& source, engine::ConversionOptions& options,
+                                                   std::ostream& err);
 
 /// Runs `settings ...`; returns the exit status.
 int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -450,6 +450,7 @@ private:
     std::optional<ConvertResult> Check(int index, const std::filesystem::path& source,
                                        const std::filesystem::path& result, FileProblem& problem) {
         problem = FileProblem::None;
+        resultExists_ = false;
         if (IsSameFile(source, result)) {
             problem = FileProblem::SameAsSource;
             return ConvertResult::Skipped;
@@ -468,6 +469,7 @@ private:
             AwaitWriter(result);
             if (!platform::CanReadRegularFile(result)) return std::nullopt;
         }
+        resultExists_ = true;
         // The question comes after every earlier file is told, as when they ran one by one
         // (telling may send an earlier file whose name was taken back to work).
         while (duplicateMode_ == DuplicateMode::Ask && EarlierUntold(index)) {
@@ -542,6 +544,8 @@ private:
             stop_ = true;
         }
         const bool convert = !r || IsYesAnswer(*r);
+        // Every replacement is told as one, also those Apply all or overwrite decided.
+        outcome.replaced = convert && result && resultExists_;
         file.answer = r.value_or(ConvertResult::Converted);
         file.number = number;
         file.nextNumberForAll = nextNumberForAll_;
@@ -752,6 +756,7 @@ private:
     bool nextNumberForAll_ = false;
     int number_ = 0;         // the running number of the next file to decide
     bool stop_ = false;      // a file was cancelled: no further file starts
+    bool resultExists_ = false;  // the last Check found its result on disk (or planned)
     int told_ = 0;           // the next file to tell
     int current_ = 0;        // the file the calling thread's JPEG messages belong to
     std::vector<std::filesystem::path> planned_;  // dry run: results it would write

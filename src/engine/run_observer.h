@@ -34,6 +34,7 @@ struct FileOutcome {
     FileProblem problem = FileProblem::None;
     std::string message;             // UI language; empty when converted or kept
     bool nextNumber = false;         // the name took the next free number
+    bool replaced = false;           // the result replaced (a dry run: would replace) a file there
     bool dryRun = false;             // decided only: nothing was read past its header or written
     long long milliseconds = 0;      // time spent converting it
     bool Converted() const { return problem == FileProblem::None && CountsAsConverted(code); }

@@ -250,6 +250,18 @@ RebuildResult RebuildSkinCatalogue(const std::filesystem::path& skinFolder,
     return result;
 }
 
+SkinCatalogue ScanSkinCatalogue(const std::filesystem::path& skinFolder, platform::UiLanguage language) {
+    SkinCatalogue catalogue;
+    catalogue.skins.push_back(NoFrameRecord(language));
+    for (const DefinitionFile& file : ListDefinitionFiles(skinFolder)) {
+        if (!IsUsableSkin(file.path, skinFolder)) continue;
+        ReadFrameSkin(catalogue.skins.emplace_back(), file.path, skinFolder, false);
+    }
+    SortSkinsByTitle(catalogue.skins);
+    catalogue.loaded = true;
+    return catalogue;
+}
+
 std::filesystem::path ThumbnailPath(const std::filesystem::path& definitionPath) {
     const platform::PathParts parts = platform::SplitPath(definitionPath);
     return std::filesystem::path(parts.drive + parts.folder) / "thumbnail" / (parts.name + ".jpg");

@@ -85,6 +85,10 @@ RebuildResult RebuildSkinCatalogue(const std::filesystem::path& skinFolder,
                                    const ThumbnailEncoder& encodeJpeg,
                                    const RebuildCallbacks& callbacks);
 
+/// The catalogue a rebuild would make, read from the definition files alone: no thumbnail and
+/// no catalogue file is written (for a run that must leave the disk as it is).
+SkinCatalogue ScanSkinCatalogue(const std::filesystem::path& skinFolder, platform::UiLanguage language);
+
 /// The definition file's folder + "thumbnail/" + its name without extension + ".jpg".
 std::filesystem::path ThumbnailPath(const std::filesystem::path& definitionPath);
 

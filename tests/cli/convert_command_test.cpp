@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "cli/info_command.h"
 #include "platform/graphics/raster.h"
 #include "platform/ui_language.h"
+#include "support/child_process.h"
 #include "support/pictures.h"
 #include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
@@ -96,6 +101,153 @@ TEST(ConvertCommand, AskModeTakesTheAnswerFromTheTerminal) {
 
     outcome = RunCli({"--on-exists", "ask", a.string()}, "c\n");
     EXPECT_EQ(outcome.exitCode, kExitCancelled);
+}
+
+// Each file that replaces a result is told as a replacement, not only the first: by overwrite,
+// by Yes for all on the terminal, and in a dry run.
+TEST(ConvertCommand, EveryReplacedFileIsToldAsOverwritten) {
+    TempFolder folder;
+    std::vector<std::string> sources;
+    for (const char* name : {"a", "b", "c"}) {
+        sources.push_back(WritePicture(folder / (std::string(name) + ".jpg"), 30, 20).string());
+        WritePicture(folder / "output" / (std::string(name) + ".jpg"), 8, 8);
+    }
+    WritePicture(folder / "d.jpg", 30, 20);  // no result yet
+    sources.push_back((folder / "d.jpg").string());
+    const auto statuses = [](const std::string& out) {
+        std::vector<std::string> words;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("\"status\":\"");
+            if (at != std::string::npos) words.push_back(line.substr(at + 10, line.find('"', at + 10) - at - 10));
+        }
+        return words;
+    };
+    const std::vector<std::string> replaced = {"overwritten", "overwritten", "overwritten", "converted"};
+    const struct {
+        const char* name;
+        std::vector<std::string> flags;
+        std::string answers;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"dry run", {"-n", "--on-exists", "overwrite"}, "", {"overwrite", "overwrite", "overwrite", "convert"}},
+        {"overwrite", {"--on-exists", "overwrite"}, "", replaced},
+        {"Yes for all", {"--on-exists", "ask"}, "Y\n", replaced},
+        {"Yes, then Yes for all", {"--on-exists", "ask"}, "y\nY\n", replaced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.flags;
+        args.insert(args.end(), {"--json", "--jobs", "1"});
+        args.insert(args.end(), sources.begin(), sources.end());
+        const Outcome outcome = RunCli(args, c.answers);
+        EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+        EXPECT_EQ(statuses(outcome.out), c.words) << outcome.out;
+        std::filesystem::remove(folder / "output" / "d.jpg");
+    }
+}
+
+// Names are printed one per line: a newline in a name is shown quoted, never raw.
+TEST(ConvertCommand, APlainDryRunQuotesNamesThatHoldControlCharacters) {
+    TempFolder folder;
+    const auto odd = WritePicture(folder / "two\nlines.jpg", 30, 20);
+    const auto plain = WritePicture(folder / "plain.jpg", 30, 20);
+    const Outcome outcome = RunCli({"-n", odd.string(), plain.string()});
+    const std::string base = folder.Path().string() + "/";
+    EXPECT_EQ(outcome.out, "convert \"" + base + "two\\nlines.jpg\" -> \"" + base + "output/two\\nlines.jpg\"\n" +
+                               "convert " + base + "plain.jpg -> " + base + "output/plain.jpg\n" +
+                               "dry run: 2 to convert, nothing written\n");
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"a b.jpg", "a b.jpg"},
+        {"caf\xc3\xa9.jpg", "caf\xc3\xa9.jpg"},  // UTF-8 stays readable
+        {"a\tb", "\"a\\tb\""},
+        {"a\rb", "\"a\\rb\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {std::string("bell\x07\x7f"), "\"bell\\x07\\x7f\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedName(c.name), c.shown) << c.name;
+}
+
+// Every file and folder below root, folders marked with a trailing slash.
+std::set<std::string> Entries(const std::filesystem::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        entries.insert(entry.path().string() + (entry.is_directory() ? "/" : ""));
+    return entries;
+}
+
+// A dry run leaves the disk as it found it: no settings store, no skin folders, no skin
+// catalogue or thumbnails, no result folder.
+TEST(ConvertCommand, ADryRunWritesNothingAtAll) {
+    TempFolder home;
+    const std::filesystem::path skins = std::filesystem::path(KM_SOURCE_DIR) / "resources/skin";
+    std::filesystem::create_directories(home / "program/skin");
+    for (const char* name : {"wood_walnut.ini", "wood_walnut.bmp"})
+        std::filesystem::copy_file(skins / name, home / "program/skin" / name);
+    km::testing::ScopedEnvironmentVariable program("KELVAMIRON_HOME", (home / "program").c_str());
+    km::testing::ScopedEnvironmentVariable store("KELVAMIRON_REGISTRY", (home / "config/store.sqlite3").c_str());
+    const auto a = WritePicture(home / "in/a.jpg", 40, 30);
+    const std::set<std::string> before = Entries(home.Path());
+    const Outcome outcome = RunCli({"-n", "--set", "frameFile=wood_walnut", "--set", "generateHtml=1", a.string()});
+    EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
+    EXPECT_NE(outcome.out.find("convert " + a.string() + " -> "), std::string::npos) << outcome.out;
+    EXPECT_EQ(Entries(home.Path()), before);
+    // The same run for real makes what the dry run left out.
+    ASSERT_EQ(RunCli({"--set", "frameFile=wood_walnut", a.string()}).exitCode, kExitOk);
+    EXPECT_TRUE(std::filesystem::exists(home / "program/skin/skin_v2.db"));
+    EXPECT_TRUE(std::filesystem::exists(home / "in/output/a.jpg"));
+}
+
+// SIGTERM (sent by timeout, Slurm, Kubernetes) stops the run as Cancel does: exit 130, whole
+// results only, no hidden temporaries, a record for every file that was told.
+TEST(ConvertCommand, SigtermStopsTheRunLikeCtrlC) {
+    TempFolder folder;
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i) WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 1600, 1200);
+    const std::filesystem::path records = folder / "records.jsonl";
+    const auto exitCode = km::testing::RunInChildProcess(
+        [&] {
+            std::ofstream out(records);
+            std::istringstream in;
+            std::ostringstream err;
+            auto parsed = ParseConvertArguments({"--defaults", "--set", "resizeLength=3000", "--set",
+                                                 "sharpenEnabled=1", "--set", "folderMode=0", "--jobs", "2", "--json",
+                                                 (folder / "in").string()});
+            int code = -1;
+            std::thread run([&] { code = RunConvert(std::get<ConvertArguments>(parsed), {in, out, err, false, false}); });
+            for (int waited = 0; waited < 30000; waited += 5) {
+                std::error_code error;
+                if (std::filesystem::file_size(records, error) > 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::kill(::getpid(), SIGTERM);
+            run.join();
+            return std::to_string(code);
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(exitCode) << "the run did not survive SIGTERM";
+    EXPECT_EQ(*exitCode, "130");
+    std::ifstream file(records);
+    int converted = 0, cancelled = 0, told = 0;
+    for (std::string line; std::getline(file, line); ++told) {
+        converted += line.find("\"status\":\"converted\"") != std::string::npos;
+        cancelled += line.find("\"status\":\"cancelled\"") != std::string::npos;
+    }
+    EXPECT_GE(converted, 1);
+    EXPECT_GE(cancelled, 1);  // the file in work beside the first one told
+    EXPECT_EQ(converted + cancelled, told);
+    EXPECT_LT(told, kFiles);
+    int results = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "in/output")) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_NE(entry.path().filename().string().front(), '.');  // no temporary left
+        EXPECT_EQ(engine::LoadSourceBitmap(entry.path(), true).Width(), 3000);
+        ++results;
+    }
+    EXPECT_EQ(results, converted);
 }
 
 TEST(ConvertCommand, NextModeNumbersAroundExistingResults) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 
 #include "cli/convert_command.h"
@@ -38,6 +39,10 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
     return lines;
+}
+
+std::string FromBase64(const std::string& text) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(text)).toStdString();
 }
 
 class ConvertSplitTest : public ::testing::Test {
@@ -158,13 +163,112 @@ TEST_F(ConvertSplitTest, BadJobsAndShardsAreUsageErrors) {
         EXPECT_EQ(RunCli(With(Options("out"), args)).exitCode, kExitUsage);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
-    // html needs the first file's record to know where the page goes.
-    const std::filesystem::path records = folder / "r.jsonl";
-    std::ofstream(records) << R"({"index":1,"source":"a.jpg","result":"b.jpg","status":"converted"})" << '\n';
     std::ostringstream out, err;
-    EXPECT_EQ(RunHtml(With(Options("out"), {records.string()}), out, err), kExitUsage);
-    std::ofstream(records) << "not json\n";
-    EXPECT_EQ(RunHtml(With(Options("out"), {records.string()}), out, err), kExitUsage);
+    EXPECT_EQ(RunHtml(With(Options("out"), {"--bogus", "r.jsonl"}), out, err), kExitUsage);
+}
+
+// html builds a page only from the complete records of the one run its options describe.
+TEST_F(ConvertSplitTest, HtmlRefusesRecordsItCannotTrust) {
+    const std::string in = (folder / "in").string();
+    std::vector<std::string> shards;
+    for (int k = 1; k <= 3; ++k) {
+        const Outcome part = RunCli(With(Options("out"), {"--shard", std::to_string(k) + "/3", "--json", in}));
+        ASSERT_NE(part.exitCode, kExitUsage) << part.err;
+        shards.push_back(part.out);
+    }
+    const std::vector<nlohmann::json> first = JsonLines(shards[0]);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0]["count"], 8);
+    EXPECT_TRUE(first[0]["run"].is_string());
+    // An earlier run over a shorter list into the same folder.
+    std::filesystem::remove(folder / "in/p6.jpg");
+    const std::string stale = RunCli(With(Options("out"), {"--shard", "1/3", "--json", in})).out;
+    ASSERT_FALSE(stale.empty());
+    std::filesystem::remove_all(folder / "out");
+
+    const auto changed = [&](const std::string& key, const nlohmann::json& value) {
+        nlohmann::json record = first[0];
+        record[key] = value;
+        return record.dump() + "\n" + shards[0].substr(shards[0].find('\n') + 1);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // the contents of each record file
+        std::vector<std::string> flags;  // more option flags for html
+        const char* says;
+    } cases[] = {
+        {"a shard missing", {shards[0], shards[2]}, {}, "lack 3 of the run's 8 files (index 1, 4, 7)"},
+        {"a stale shard of another list", {stale, shards[1], shards[2]}, {}, "of another run"},
+        {"a shard given twice", {shards[0], shards[1], shards[2], shards[1]}, {}, "was told already"},
+        {"other options", {shards[0], shards[1], shards[2]}, {"--set", "resizeLength=41"}, "other options"},
+        {"an index past 32 bits", {changed("index", 4294967296LL), shards[1], shards[2]}, {}, "outside the run's 8"},
+        {"a negative index", {changed("index", -1), shards[1], shards[2]}, {}, "outside the run's 8"},
+        {"a numeric source", {changed("source", 5), shards[1], shards[2]}, {}, "not a file record"},
+        {"a list as status", {changed("status", nlohmann::json::array()), shards[1], shards[2]}, {}, "not a file record"},
+        {"an object as result", {changed("result", nlohmann::json::object()), shards[1], shards[2]}, {}, "not a file record"},
+        {"an unknown status", {changed("status", "done"), shards[1], shards[2]}, {}, "not a file record"},
+        {"no run", {changed("run", nullptr), shards[1], shards[2]}, {}, "not a file record"},
+        {"bad name bytes", {changed("sourceBytes", "***"), shards[1], shards[2]}, {}, "not a file record"},
+        {"not json", {"not json\n", shards[1], shards[2]}, {}, "not a file record"},
+        {"nothing", {"\n"}, {}, "hold no record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = With(Options("out"), c.flags);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const std::filesystem::path path = folder / ("r" + std::to_string(i) + ".jsonl");
+            std::ofstream(path, std::ios::trunc) << c.files[i];
+            args.push_back(path.string());
+        }
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHtml(args, out, err), kExitFileFailed) << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(folder / "out" / "kelvaMIRON.html"));
+    }
+    // Records of a dry run make no page either.
+    const Outcome dry = RunCli(With(Options("out"), {"-n", "--json", in}));
+    std::ofstream(folder / "dry.jsonl", std::ios::trunc) << dry.out;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHtml(With(Options("out"), {(folder / "dry.jsonl").string()}), out, err), kExitFileFailed);
+    EXPECT_NE(err.str().find("dry run"), std::string::npos) << err.str();
+}
+
+// A name that is not UTF-8 keeps its bytes through the records: the sharded page is the page
+// of one run, in the folder of the real name.
+TEST_F(ConvertSplitTest, NamesThatAreNotUtf8ReachThePageByTheirBytes) {
+    const std::filesystem::path latin = folder / "in\xe9t\xe9";  // "été" in Latin-1
+    WritePicture(latin / "caf\xe9.jpg", 40, 30);
+    WritePicture(latin / "plain.jpg", 30, 40);
+    const std::vector<std::string> options = {"--defaults", "--set", "resizeLength=20", "--set", "folderMode=0",
+                                              "--set", "generateHtml=1", "--set", "htmlUrl="};
+    const Outcome single = RunCli(With(options, {latin.string()}));
+    ASSERT_EQ(single.exitCode, kExitOk) << single.err;
+    const std::string page = km::testing::FileBytes(latin / "output" / "kelvaMIRON.html");
+    ASSERT_FALSE(page.empty());
+    std::filesystem::remove_all(latin / "output");
+
+    std::vector<std::string> htmlArgs = options;
+    for (int k = 1; k <= 2; ++k) {
+        const Outcome part = RunCli(With(options, {"--shard", std::to_string(k) + "/2", "--json", latin.string()}));
+        ASSERT_EQ(part.exitCode, kExitOk) << part.err;
+        for (const nlohmann::json& record : JsonLines(part.out)) {
+            // The text shows U+FFFD; the bytes are the real name (the folder's name is Latin-1 too).
+            EXPECT_NE(record["source"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos) << record;
+            const std::string source = FromBase64(record["sourceBytes"].get<std::string>());
+            EXPECT_EQ(source.rfind(latin.string() + "/", 0), 0u) << record;
+            EXPECT_TRUE(std::filesystem::exists(source)) << record;
+            EXPECT_EQ(FromBase64(record["resultBytes"].get<std::string>()),
+                      (latin / "output" / std::filesystem::path(source).filename()).string());
+        }
+        const std::filesystem::path records = folder / ("r" + std::to_string(k) + ".jsonl");
+        std::ofstream(records) << part.out;
+        htmlArgs.push_back(records.string());
+    }
+    std::ostringstream out, err;
+    ASSERT_EQ(RunHtml(htmlArgs, out, err), kExitOk) << err.str();
+    EXPECT_EQ(km::testing::FileBytes(latin / "output" / "kelvaMIRON.html"), page);
+    EXPECT_TRUE(std::filesystem::exists(latin / "output" / "caf\xe9.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "in\xef\xbf\xbdt\xef\xbf\xbd"));  // no U+FFFD folder
 }
 
 }  // namespace

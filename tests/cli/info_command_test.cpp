@@ -7,6 +7,7 @@
 
 #include "cli/convert_command.h"
 #include "platform/ui_language.h"
+#include "support/temp_folder.h"
 
 namespace km::cli {
 namespace {
@@ -84,6 +85,21 @@ TEST(InfoCommand, UnreadableFilesAndUsageErrors) {
     EXPECT_NE(printed.err.find("no-such-photo.jpg"), std::string::npos);
     EXPECT_EQ(Info({}).status, kExitUsage);
     EXPECT_EQ(Info({"--yaml", "x.jpg"}).status, kExitUsage);
+    EXPECT_EQ(Info({"--"}).status, kExitUsage);  // still no FILE
+}
+
+// After "--" every argument is a file, also one that starts with a dash.
+TEST(InfoCommand, EverythingAfterTheDoubleDashIsAFile) {
+    platform::SetUiLanguageForTesting(platform::UiLanguage::English);
+    km::testing::TempFolder folder;
+    std::filesystem::copy_file(kPhotos / "Apple_iPhone6.jpg", folder / "-photo.jpg");
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const Printed dashed = Info({"--json", "--", "-photo.jpg", "--json"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(dashed.status, kExitFileFailed) << dashed.err;  // "--json" after "--" is a file, and missing
+    EXPECT_NE(dashed.out.find("\"file\": \"-photo.jpg\", \"readable\": true"), std::string::npos) << dashed.out;
+    EXPECT_NE(dashed.err.find("'--json' cannot be read"), std::string::npos) << dashed.err;
 }
 
 }  // namespace

@@ -132,6 +132,74 @@ TEST(SettingsCommand, ConvertStartsFromTheStoredOptions) {
     EXPECT_NE(shown.find("\nresizeLength=20\n"), std::string::npos);  // the store kept its value
 }
 
+// convert never falls back to the factory options silently: a store that is there but cannot
+// be read stops it with exit 1, unless --defaults or --settings says which options to use.
+TEST(SettingsCommand, ConvertRefusesAStoreItCannotRead) {
+    km::testing::TempFolder folder;
+    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
+    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "good.sqlite3").c_str());
+    ASSERT_EQ(Settings({"set", "resizeLength=33"}), kExitOk);
+    ASSERT_EQ(Settings({"export", (folder / "cfg.reg").string()}), kExitOk);
+    const auto photo = km::testing::WritePicture(folder / "in/a.png", 90, 60, 2);
+    const auto convert = [&](std::vector<std::string> args, std::string* err = nullptr) {
+        args.insert(args.end(), {"--on-exists", "overwrite", photo.string()});
+        auto parsed = ParseConvertArguments(args);
+        std::istringstream in;
+        std::ostringstream out, e;
+        const int status = RunConvert(std::get<ConvertArguments>(parsed), {in, out, e, false, false});
+        if (err) *err = e.str();
+        return status;
+    };
+    const std::filesystem::path result = folder / "in/output/a.jpg";
+    const auto width = [&] { return engine::LoadSourceBitmap(result, true).Width(); };
+
+    const std::filesystem::path foreign = folder / "foreign.sqlite3";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos(path TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::filesystem::create_directories(folder / "folder.sqlite3");
+    // Another program holding the store with an exclusive lock, so that nobody can read it.
+    const std::filesystem::path held = folder / "held.sqlite3";
+    std::filesystem::copy_file(folder / "good.sqlite3", held);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(held.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    const struct {
+        const char* name;
+        std::filesystem::path store;
+        const char* says;
+    } cases[] = {
+        {"another program's database", foreign, "not a kelvaMIRON settings file"},
+        {"a folder in its place", folder / "folder.sqlite3", "cannot be opened"},
+        {"held by another program", held, "locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFile.Set(c.store.c_str());
+        std::filesystem::remove_all(folder / "in/output");
+        std::string err;
+        EXPECT_EQ(convert({}, &err), kExitFileFailed);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(err.find("the stored options could not be read"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "in/output"));
+        EXPECT_EQ(convert({"--defaults", "--set", "folderMode=0", "--set", "resizeLength=20"}), kExitOk);
+        EXPECT_EQ(width(), 20);
+        EXPECT_EQ(convert({"--settings", (folder / "cfg.reg").string()}), kExitOk);
+        EXPECT_EQ(width(), 33);
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    // No store at all: the factory options, and no store is made.
+    const std::filesystem::path none = folder / "none/store.sqlite3";
+    storeFile.Set(none.c_str());
+    EXPECT_EQ(convert({"--set", "resizeLength=25"}), kExitOk);
+    EXPECT_EQ(width(), 25);
+    EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+}
+
 // A configuration with resizeLength 2147483647 made the conversion crash, and namingScheme 99
 // named every result "work-.png": such values take their defaults and are named on err.
 TEST(SettingsCommand, ThePixelLimitIsStoredShownAndHoldsForConvert) {
