@@ -31,11 +31,6 @@ constexpr int kThumbnailLengthPx = 160;
 constexpr double kThumbnailSharpen = 0.45;
 constexpr std::size_t kTiffStart = 8;  // [length 2]["Exif" 0 0][TIFF header]
 
-void RemoveQuietly(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-}
-
 // The lens fields come from a slower lookup of the same source; a reset must not lose them.
 void ResetKeepingLens(PhotoInfo& info) {
     PhotoInfo lens;
@@ -222,7 +217,7 @@ bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::p
     std::error_code error;
     if (!platform::WriteNewFile(temporary, spliced->Pieces(*encoded), error)) return false;
     if (platform::PlaceFile(temporary, result, true, error) == platform::Placement::Placed) return true;
-    RemoveQuietly(temporary);
+    platform::DiscardTemporary(temporary);
     return false;
 }
 

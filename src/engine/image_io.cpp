@@ -195,8 +195,7 @@ platform::Placement PendingResult::PlaceAt(const std::filesystem::path& destinat
 
 void PendingResult::Discard() noexcept {
     if (temporary_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+    platform::DiscardTemporary(temporary_);
     temporary_.clear();
 }
 
@@ -207,7 +206,10 @@ PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesys
     if (fileType < 0 || fileType > kLastFileType || buffer.IsEmpty()) return {};
     try {
         if (fileType == 0) return WriteJpegResult(buffer, destination, jpegQuality, cancel, carry, error);
-        PendingResult pending(platform::TemporaryNameBeside(destination));
+        // The encoders write by name: the file is made (and locked) first, they fill it.
+        const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
+        if (!platform::HoldNewTemporary(temporary, error)) return {};
+        PendingResult pending(temporary);
         errno = 0;
         if (EncodeOther(buffer, pending.Temporary(), fileType, jpegQuality, cancel)) return pending;
         if (!cancel.Requested()) error = EncoderError();

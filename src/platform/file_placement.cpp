@@ -1,13 +1,16 @@
 #include "platform/file_placement.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,9 +41,82 @@ bool AllDigits(std::string_view text, int base) {
     return true;
 }
 
-bool ProcessRuns(long pid) {
-    if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+// The running kernel instance: processes that share it share its file locks, whatever their
+// PID namespace. Its boot id, else the host name, folded to 8 hex digits.
+const std::string& KernelTag() {
+    static const std::string tag = [] {
+        std::string identity;
+        std::ifstream bootId("/proc/sys/kernel/random/boot_id");
+        std::getline(bootId, identity);
+        if (identity.empty()) {
+            char host[256] = {};
+            ::gethostname(host, sizeof host - 1);
+            identity = host;
+        }
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char c : identity) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", hash);
+        return std::string(hex);
+    }();
+    return tag;
+}
+
+// The temporaries this process holds, each by its open, locked descriptor.
+struct HeldTemporaries {
+    std::mutex mutex;
+    std::map<std::string, int> files;
+};
+HeldTemporaries& Held() {
+    static HeldTemporaries held;
+    return held;
+}
+
+int HeldDescriptor(const std::filesystem::path& path) {
+    HeldTemporaries& held = Held();
+    const std::lock_guard lock(held.mutex);
+    const auto found = held.files.find(path.string());
+    return found == held.files.end() ? -1 : found->second;
+}
+
+void Release(const std::filesystem::path& path) noexcept {
+    HeldTemporaries& held = Held();
+    const std::lock_guard lock(held.mutex);
+    const auto found = held.files.find(path.string());
+    if (found == held.files.end()) return;
+    ::close(found->second);
+    held.files.erase(found);
+}
+
+bool IsTemporaryName(const std::filesystem::path& path) {
+    return TemporaryNameOwner(path.filename().string()).has_value();
+}
+
+// Creates the temporary and takes its lock. A sweep may remove the new file in the moment
+// before the lock is taken; it unlinks while it holds the lock, so once ours is taken a file
+// without a name shows that, and it is made again.
+int CreateLocked(const std::filesystem::path& path, std::error_code& error) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = LastError();
+            return -1;
+        }
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A file system without locks leaves the file unlocked: no sweep can take a lock there
+        // either, so none removes it.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+            HeldTemporaries& held = Held();
+            const std::lock_guard lock(held.mutex);
+            held.files[path.string()] = fd;
+            return fd;
+        }
+        ::close(fd);
+    }
+    error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return -1;
 }
 
 // For file systems without hard links: the name is reserved by exclusive creation, then our
@@ -77,9 +153,9 @@ Placement PlaceByLink(const std::filesystem::path& temporary, const std::filesys
 }  // namespace
 
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& path) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, "%.*s%ld-%016llx", static_cast<int>(kTemporaryTag.size()),
-                  kTemporaryTag.data(), static_cast<long>(::getpid()),
+    char suffix[80];
+    std::snprintf(suffix, sizeof suffix, "%.*s%s-%ld-%016llx", static_cast<int>(kTemporaryTag.size()),
+                  kTemporaryTag.data(), KernelTag().c_str(), static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(RandomWord()));
     std::string name = path.filename().string();
     // A long result name still leaves room for the suffix within one name's byte limit.
@@ -88,17 +164,31 @@ std::filesystem::path TemporaryNameBeside(const std::filesystem::path& path) {
     return path.parent_path() / ("." + name + suffix);
 }
 
-std::optional<long> TemporaryNameOwner(std::string_view fileName) {
+std::optional<TemporaryOwner> TemporaryNameOwner(std::string_view fileName) {
     if (fileName.empty() || fileName.front() != '.') return std::nullopt;
     const std::size_t tag = fileName.rfind(kTemporaryTag);
     if (tag == std::string_view::npos || tag == 0) return std::nullopt;
     const std::string_view rest = fileName.substr(tag + kTemporaryTag.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view pid = rest.substr(0, dash), random = rest.substr(dash + 1);
-    if (!AllDigits(pid, 10) || pid.size() > 9 || random.size() != kHexDigits || !AllDigits(random, 16))
+    const std::size_t first = rest.find('-'), second = rest.find('-', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+    const std::string_view kernel = rest.substr(0, first), pid = rest.substr(first + 1, second - first - 1),
+                           random = rest.substr(second + 1);
+    if (kernel.size() != 8 || !AllDigits(kernel, 16) || !AllDigits(pid, 10) || pid.size() > 9 ||
+        random.size() != kHexDigits || !AllDigits(random, 16))
         return std::nullopt;
-    return std::stol(std::string(pid));
+    return TemporaryOwner{std::string(kernel), std::stol(std::string(pid))};
+}
+
+TemporaryOwner ThisTemporaryOwner() { return {KernelTag(), static_cast<long>(::getpid())}; }
+
+bool HoldNewTemporary(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    return CreateLocked(path, error) >= 0;
+}
+
+void DiscardTemporary(const std::filesystem::path& path) noexcept {
+    ::unlink(path.c_str());
+    Release(path);
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::error_code& error) {
@@ -111,11 +201,22 @@ bool WriteNewFile(const std::filesystem::path& path, std::span<const std::span<c
     // Small enough that a stop is seen within milliseconds, large enough to cost nothing.
     constexpr std::size_t kChunk = std::size_t{4} << 20;
     error.clear();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = LastError();
-        return false;
+    // A temporary is written under its lock, which stays until it is placed or discarded.
+    const bool temporary = IsTemporaryName(path);
+    int fd = temporary ? HeldDescriptor(path) : -1;
+    if (fd >= 0) {
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            error = LastError();
+            DiscardTemporary(path);
+            return false;
+        }
+    } else if (temporary) {
+        fd = CreateLocked(path, error);
+    } else {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) error = LastError();
     }
+    if (fd < 0) return false;
     bool stopped = false;
     for (const std::span<const std::uint8_t> bytes : pieces) {
         std::size_t written = 0;
@@ -134,41 +235,66 @@ bool WriteNewFile(const std::filesystem::path& path, std::span<const std::span<c
         }
         if (error || stopped) break;
     }
-    if (::close(fd) != 0 && !error && !stopped) error = LastError();
-    if (error || stopped) ::unlink(path.c_str());
+    if (temporary) {
+        // Closing a copy reports what a network file system could only tell at close, while
+        // the descriptor that holds the lock stays open.
+        const int copy = ::dup(fd);
+        if ((copy < 0 || ::close(copy) != 0) && !error && !stopped) error = LastError();
+        if (error || stopped) DiscardTemporary(path);
+    } else {
+        if (::close(fd) != 0 && !error && !stopped) error = LastError();
+        if (error || stopped) ::unlink(path.c_str());
+    }
     return !error && !stopped;
 }
 
 Placement PlaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target, bool replace,
                     std::error_code& error) {
     error.clear();
+    Placement placement = Placement::Failed;
     if (replace) {
-        if (::rename(temporary.c_str(), target.c_str()) == 0) return Placement::Placed;
+        if (::rename(temporary.c_str(), target.c_str()) == 0) {
+            placement = Placement::Placed;
+        } else {
+            error = LastError();
+        }
+    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        placement = Placement::Placed;
+    } else if (errno == EEXIST) {
+        placement = Placement::NameTaken;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        placement = PlaceByLink(temporary, target, error);
+    } else {
         error = LastError();
-        return Placement::Failed;
     }
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return Placement::Placed;
-    if (errno == EEXIST) return Placement::NameTaken;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return PlaceByLink(temporary, target, error);
-    error = LastError();
-    return Placement::Failed;
+    if (placement == Placement::Placed) Release(temporary);
+    return placement;
 }
 
-int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds idle) {
+int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds foreignIdle) {
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
     if (error) return 0;
-    const long self = static_cast<long>(::getpid());
-    const auto now = std::filesystem::file_time_type::clock::now();
     int removed = 0;
     for (const std::filesystem::directory_entry& entry : it) {
-        const std::optional<long> owner = TemporaryNameOwner(entry.path().filename().string());
-        if (!owner || *owner == self || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-        const auto written = entry.last_write_time(error);
-        const bool untouched = !error && now - written > idle;
-        if (!untouched && ProcessRuns(*owner)) continue;
-        if (std::filesystem::remove(entry.path(), error)) ++removed;
+        const std::filesystem::path path = entry.path();
+        const std::optional<TemporaryOwner> owner = TemporaryNameOwner(path.filename().string());
+        if (!owner || HeldDescriptor(path) >= 0) continue;
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // The writer's lock is the proof that it lives, wherever it runs and however it is paused.
+        bool dead = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (dead && owner->kernel != KernelTag()) {
+            const auto idle = std::chrono::seconds(::time(nullptr) - info.st_mtime);
+            dead = idle >= foreignIdle;
+        }
+        // Still the file that was tried (names are never reused, but a link could be).
+        struct stat named {};
+        if (dead && ::lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
     }
     return removed;
 }

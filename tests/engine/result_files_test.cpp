@@ -18,6 +18,7 @@
 #include "engine/jpeg_file.h"
 #include "engine/jpeg_structure.h"
 #include "engine/run.h"
+#include "platform/file_placement.h"
 #include "support/exif_builder.h"
 #include "support/pictures.h"
 #include "support/result_options.h"
@@ -240,7 +241,8 @@ TEST(ResultFiles, AKilledRunLeavesNoResultWithoutExifAndTheNextRunRemovesItsLeft
     EXPECT_TRUE(broken.empty()) << broken.size() << " results lacked their Exif, the first " << broken.front();
     for (const auto& result : Contents(out).results) EXPECT_TRUE(IsCompleteWithExif(test::ReadAll(result))) << result;
     // What a kill inside a write leaves behind (the kill above may or may not have hit one).
-    const std::string leftover = ".p0.jpg.kmtmp-" + std::to_string(child) + "-0123456789abcdef";
+    const std::string leftover =
+        ".p0.jpg.kmtmp-" + platform::ThisTemporaryOwner().kernel + "-" + std::to_string(child) + "-0123456789abcdef";
     test::WriteAll(out / leftover, Bytes(100, 0xFF));
 
     Observer observer(DuplicateDecision::NoAll);  // skip mode keeps what the killed run finished

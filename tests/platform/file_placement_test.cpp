@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -52,26 +54,30 @@ TEST(TemporaryName, IsHiddenBesideItsTargetUniqueAndNamesItsWriter) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.parent_path(), target.parent_path());
     EXPECT_EQ(a.filename().string().rfind(".photo_0001.jpg.kmtmp-", 0), 0u) << a;
-    EXPECT_EQ(TemporaryNameOwner(a.filename().string()), static_cast<long>(::getpid()));
+    EXPECT_EQ(TemporaryNameOwner(a.filename().string()), ThisTemporaryOwner());
+    EXPECT_EQ(ThisTemporaryOwner().pid, static_cast<long>(::getpid()));
+    EXPECT_EQ(ThisTemporaryOwner().kernel.size(), 8u);
 
     const std::string longName(250, 'n');
     const std::filesystem::path cut = TemporaryNameBeside("/f/" + longName + ".jpg");
     EXPECT_LE(cut.filename().string().size(), 255u);
-    EXPECT_EQ(TemporaryNameOwner(cut.filename().string()), static_cast<long>(::getpid()));
+    EXPECT_EQ(TemporaryNameOwner(cut.filename().string()), ThisTemporaryOwner());
 
     const struct {
         const char* name;
-        std::optional<long> owner;
+        std::optional<TemporaryOwner> owner;
     } cases[] = {
-        {".a.jpg.kmtmp-42-0123456789abcdef", 42},
-        {".x.kmtmp-7-ffffffffffffffff", 7},
-        {"a.jpg.kmtmp-42-0123456789abcdef", std::nullopt},   // not hidden
-        {".a.jpg.kmtmp-42-0123456789abcde", std::nullopt},    // 15 digits
-        {".a.jpg.kmtmp-42-0123456789ABCDEF", std::nullopt},   // not ours: upper case
-        {".a.jpg.kmtmp--0123456789abcdef", std::nullopt},     // no process id
-        {".a.jpg.kmtmp-4x2-0123456789abcdef", std::nullopt},
+        {".a.jpg.kmtmp-0badf00d-42-0123456789abcdef", TemporaryOwner{"0badf00d", 42}},
+        {".x.kmtmp-ffffffff-1-ffffffffffffffff", TemporaryOwner{"ffffffff", 1}},
+        {".a.jpg.kmtmp-42-0123456789abcdef", std::nullopt},            // an older form: no kernel
+        {"a.jpg.kmtmp-0badf00d-42-0123456789abcdef", std::nullopt},    // not hidden
+        {".a.jpg.kmtmp-0badf00d-42-0123456789abcde", std::nullopt},    // 15 digits
+        {".a.jpg.kmtmp-0badf00-42-0123456789abcdef", std::nullopt},     // 7 digits of kernel
+        {".a.jpg.kmtmp-0BADF00D-42-0123456789abcdef", std::nullopt},    // not ours: upper case
+        {".a.jpg.kmtmp-0badf00d--0123456789abcdef", std::nullopt},      // no process id
+        {".a.jpg.kmtmp-0badf00d-4x2-0123456789abcdef", std::nullopt},
         {".a.jpg.t", std::nullopt},
-        {".kmtmp-42-0123456789abcdef", std::nullopt},         // no name before the tag
+        {".kmtmp-0badf00d-42-0123456789abcdef", std::nullopt},          // no name before the tag
     };
     for (const auto& c : cases) EXPECT_EQ(TemporaryNameOwner(c.name), c.owner) << c.name;
 }
@@ -117,7 +123,7 @@ TEST(WriteNewFile, WritesPiecesInOrderAndAStoppedWriteLeavesNothing) {
 TEST(PlaceFile, ReplacesOnlyWhenAskedTo) {
     TempFolder folder;
     const auto target = folder.Write("result.jpg", "theirs");
-    const auto temporary = folder.Write(".result.jpg.kmtmp-1-0000000000000000", "ours");
+    const auto temporary = folder.Write(".result.jpg.kmtmp-0badf00d-1-0000000000000000", "ours");
     std::error_code error;
     EXPECT_EQ(PlaceFile(temporary, target, false, error), Placement::NameTaken);
     EXPECT_EQ(Read(target), "theirs");
@@ -163,28 +169,150 @@ TEST(PlaceFile, ManyWritersOfOneNameLeaveOneWinnerAndEveryOtherFileIntact) {
     EXPECT_EQ(Names(folder.Path()).size(), static_cast<std::size_t>(kRounds));
 }
 
-TEST(RemoveStaleTemporaries, RemovesOnlyOursFromEndedOrIdleWriters) {
-    TempFolder folder;
-    const std::string ended = std::to_string(EndedProcessId()), running = std::to_string(::getppid());
-    const std::string self = std::to_string(::getpid());
-    const std::string hex = "-0123456789abcdef";
-    folder.Write(".a.jpg.kmtmp-" + ended + hex, "left by a killed run");
-    folder.Write(".b.jpg.kmtmp-" + running + hex, "being written");
-    folder.Write(".c.jpg.kmtmp-" + running + "-fedcba9876543210", "idle for an hour");
-    folder.Write(".d.jpg.kmtmp-" + self + hex, "this process's own");
-    folder.Write("e.jpg.kmtmp-" + ended + hex, "not hidden: not ours");
-    folder.Write(".f.jpg.t", "someone else's");
-    folder.Write("photo.jpg", "a result");
-    std::filesystem::create_directory(folder / (".g.jpg.kmtmp-" + ended + hex));
-    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    std::filesystem::last_write_time(folder / (".c.jpg.kmtmp-" + running + "-fedcba9876543210"), hourAgo);
-    std::filesystem::last_write_time(folder / (".d.jpg.kmtmp-" + self + hex), hourAgo);
+// A process that writes a temporary beside folder/photo.jpg and then waits, holding it, until
+// it is killed; in a PID namespace of its own when asked (pid 1 there, invisible by its number
+// here). Its process group is pgid.
+struct Writer {
+    pid_t pgid = -1;
+    std::filesystem::path temporary;
+    void Signal(int signal) const { ::kill(-pgid, signal); }
+    void Kill() {
+        if (pgid <= 0) return;
+        Signal(SIGKILL);
+        while (::waitpid(-pgid, nullptr, 0) > 0) {
+        }
+        pgid = -1;
+    }
+};
 
-    EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 2);
-    EXPECT_EQ(Names(folder.Path()),
-              (std::vector<std::string>{".b.jpg.kmtmp-" + running + hex, ".d.jpg.kmtmp-" + self + hex, ".f.jpg.t",
-                                        ".g.jpg.kmtmp-" + ended + hex, "e.jpg.kmtmp-" + ended + hex, "photo.jpg"}));
-    EXPECT_EQ(RemoveStaleTemporaries(folder / "missing"), 0);
+std::optional<Writer> StartWriter(const std::filesystem::path& folder, bool ownPidNamespace, bool byName = false) {
+    int ends[2];
+    if (::pipe(ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::close(ends[0]);
+        if (ownPidNamespace) {
+            if (::unshare(CLONE_NEWPID) != 0) ::_exit(3);
+            if (const pid_t inner = ::fork(); inner != 0) {  // the writer is the namespace's first process
+                ::waitpid(inner, nullptr, 0);
+                ::_exit(0);
+            }
+        }
+        const std::filesystem::path temporary = TemporaryNameBeside(folder / "photo.jpg");
+        std::error_code error;
+        if (byName) {  // as an encoder that opens the file by its name fills it
+            if (!HoldNewTemporary(temporary, error)) ::_exit(4);
+            std::ofstream(temporary, std::ios::binary | std::ios::trunc) << "half a photo";
+        } else if (!WriteNewFile(temporary, Bytes("half a photo"), error)) {
+            ::_exit(4);
+        }
+        const std::string line = temporary.string() + "\n";
+        if (::write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(5);
+        for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    ::setpgid(child, child);
+    std::string line;
+    char c = 0;
+    while (::read(ends[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(ends[0]);
+    Writer writer{child, line};
+    if (line.empty()) {
+        writer.Kill();
+        return std::nullopt;
+    }
+    return writer;
+}
+
+// Shards on several machines and in several containers write into one folder: a sweep removes a
+// temporary only when its writer is provably gone (its lock is free), never by the process id in
+// its name or by how long nobody wrote to it. Tried on a disk folder and on a tmpfs folder.
+TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesWhoseWriterIsProvablyGone) {
+    TempFolder disk;
+    const std::filesystem::path memory =
+        std::filesystem::path("/dev/shm") / ("kelvamiron-test-" + std::to_string(::getpid()));
+    std::vector<std::filesystem::path> folders = {disk.Path()};
+    std::error_code error;
+    if (std::filesystem::create_directory(memory, error)) folders.push_back(memory);
+    const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::string kernel = ThisTemporaryOwner().kernel, hex = "-0123456789abcdef";
+    const std::string foreign = kernel == "0badf00d" ? "0badf00e" : "0badf00d";
+
+    for (const std::filesystem::path& folder : folders) {
+        SCOPED_TRACE(folder.string());
+        const auto write = [&](const std::string& name) {
+            std::ofstream(folder / name) << "left behind";
+            return name;
+        };
+        // Writers alive: one here, one in a PID namespace of its own; both idle for two hours.
+        std::optional<Writer> here = StartWriter(folder, false);
+        ASSERT_TRUE(here);
+        std::optional<Writer> hidden = StartWriter(folder, true);
+        if (!hidden) std::cerr << "no PID namespace here (unshare needs privileges): that writer is left out\n";
+        if (hidden) EXPECT_EQ(TemporaryNameOwner(hidden->temporary.filename().string())->pid, 1);
+        // This process's own temporary, held while a sweep runs.
+        const std::filesystem::path own = TemporaryNameBeside(folder / "own.jpg");
+        ASSERT_TRUE(WriteNewFile(own, Bytes("ours"), error)) << error.message();
+        std::vector<std::string> alive = {here->temporary.filename(), own.filename()};
+        if (hidden) alive.push_back(hidden->temporary.filename());
+        for (const std::string& name : alive) std::filesystem::last_write_time(folder / name, twoHoursAgo);
+
+        const std::string ended = write(".a.jpg.kmtmp-" + kernel + "-" + std::to_string(EndedProcessId()) + hex);
+        const std::string reused = write(".b.jpg.kmtmp-" + kernel + "-" + std::to_string(::getpid()) + hex);
+        const std::string otherMachine = write(".c.jpg.kmtmp-" + foreign + "-1" + hex);
+        const std::string otherMachineOld = write(".d.jpg.kmtmp-" + foreign + "-2" + hex);
+        std::filesystem::last_write_time(folder / otherMachineOld, twoHoursAgo);
+        const std::vector<std::string> notOurs = {write(".e.jpg.kmtmp-1" + hex), write("f.jpg.kmtmp-" + kernel + "-1" + hex),
+                                                  write(".g.jpg.t"), write("photo.jpg")};
+        std::filesystem::create_directory(folder / (".h.jpg.kmtmp-" + kernel + "-1" + hex));
+
+        EXPECT_EQ(RemoveStaleTemporaries(folder), 3);  // ended, reused, otherMachineOld
+        std::set<std::string> expected(alive.begin(), alive.end());
+        expected.insert(notOurs.begin(), notOurs.end());
+        expected.insert({otherMachine, ".h.jpg.kmtmp-" + kernel + "-1" + hex});
+        const std::vector<std::string> names = Names(folder);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+        // A stopped writer still holds its file.
+        here->Signal(SIGSTOP);
+        if (hidden) hidden->Signal(SIGSTOP);
+        EXPECT_EQ(RemoveStaleTemporaries(folder), 0);
+        // The own temporary survived the sweeps and is placed as usual.
+        EXPECT_EQ(PlaceFile(own, folder / "own.jpg", false, error), Placement::Placed);
+        EXPECT_EQ(Read(folder / "own.jpg"), "ours");
+        // Once its writer is gone, its temporary goes.
+        here->Kill();
+        if (hidden) hidden->Kill();
+        // The namespace's first process is reaped by others: its lock goes a moment later.
+        int removed = 0;
+        for (int tries = 0; tries < 500 && removed < (hidden ? 2 : 1); ++tries) {
+            removed += RemoveStaleTemporaries(folder);
+            if (removed < (hidden ? 2 : 1)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(removed, hidden ? 2 : 1);
+        EXPECT_FALSE(std::filesystem::exists(here->temporary));
+        if (hidden) EXPECT_FALSE(std::filesystem::exists(hidden->temporary));
+    }
+    std::filesystem::remove_all(memory, error);
+    EXPECT_EQ(RemoveStaleTemporaries(disk / "missing"), 0);
+}
+
+// A temporary the encoders fill by name is made and locked first; discarding it gives it up.
+TEST(RemoveStaleTemporaries, ATemporaryHeldForAnEncoderIsKeptUntilDiscarded) {
+    TempFolder folder;
+    std::optional<Writer> encoder = StartWriter(folder.Path(), false, true);
+    ASSERT_TRUE(encoder);
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 0);
+    EXPECT_EQ(Read(encoder->temporary), "half a photo");
+    encoder->Kill();
+    EXPECT_EQ(RemoveStaleTemporaries(folder.Path()), 1);
+
+    const std::filesystem::path temporary = TemporaryNameBeside(folder / "a.png");
+    std::error_code error;
+    ASSERT_TRUE(HoldNewTemporary(temporary, error)) << error.message();
+    EXPECT_FALSE(HoldNewTemporary(temporary, error));  // a name is made once
+    DiscardTemporary(temporary);
+    EXPECT_TRUE(Names(folder.Path()).empty());
 }
 
 }  // namespace
