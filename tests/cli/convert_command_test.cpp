@@ -13,6 +13,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/ui_language.h"
 #include "support/child_process.h"
+#include "support/folder_contents.h"
 #include "support/pictures.h"
 #include "support/scoped_environment_variable.h"
 #include "support/temp_folder.h"
@@ -171,14 +172,6 @@ TEST(ConvertCommand, APlainDryRunQuotesNamesThatHoldControlCharacters) {
     for (const auto& c : cases) EXPECT_EQ(QuotedName(c.name), c.shown) << c.name;
 }
 
-// Every file and folder below root, folders marked with a trailing slash.
-std::set<std::string> Entries(const std::filesystem::path& root) {
-    std::set<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        entries.insert(entry.path().string() + (entry.is_directory() ? "/" : ""));
-    return entries;
-}
-
 // A dry run leaves the disk as it found it: no settings store, no skin folders, no skin
 // catalogue or thumbnails, no result folder.
 TEST(ConvertCommand, ADryRunWritesNothingAtAll) {
@@ -190,11 +183,11 @@ TEST(ConvertCommand, ADryRunWritesNothingAtAll) {
     km::testing::ScopedEnvironmentVariable program("KELVAMIRON_HOME", (home / "program").c_str());
     km::testing::ScopedEnvironmentVariable store("KELVAMIRON_REGISTRY", (home / "config/store.sqlite3").c_str());
     const auto a = WritePicture(home / "in/a.jpg", 40, 30);
-    const std::set<std::string> before = Entries(home.Path());
+    const std::set<std::string> before = km::testing::EntriesBelow(home.Path());
     const Outcome outcome = RunCli({"-n", "--set", "frameFile=wood_walnut", "--set", "generateHtml=1", a.string()});
     EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
     EXPECT_NE(outcome.out.find("convert " + a.string() + " -> "), std::string::npos) << outcome.out;
-    EXPECT_EQ(Entries(home.Path()), before);
+    EXPECT_EQ(km::testing::EntriesBelow(home.Path()), before);
     // The same run for real makes what the dry run left out.
     ASSERT_EQ(RunCli({"--set", "frameFile=wood_walnut", a.string()}).exitCode, kExitOk);
     EXPECT_TRUE(std::filesystem::exists(home / "program/skin/skin_v2.db"));

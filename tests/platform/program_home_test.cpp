@@ -28,10 +28,22 @@ TEST(UserProgramFolder, AnInstalledProgramWorksInACopyMadeOnce) {
 TEST(UserProgramFolder, AProgramBesideItsSkinsKeepsItsOwnFolder) {
     TempFolder temp;
     temp.Write("build/bin/skin/wood.ini", "[Info]");
-    temp.Write("build/share/kelvaMIRON/skin/wood.ini", "[Info]");
+    EXPECT_FALSE(InstalledDataFolder(temp / "build" / "bin").has_value());
     EXPECT_FALSE(UserProgramFolder(temp / "build" / "bin", temp / "data").has_value());
     EXPECT_FALSE(UserProgramFolder(temp / "elsewhere", temp / "data").has_value());
     EXPECT_FALSE(std::filesystem::exists(temp / "data"));
+}
+
+// A skin folder that an older command line made below the prefix (run as root) does not turn
+// the installed program into one that works beside itself.
+TEST(UserProgramFolder, AStraySkinFolderBesideAnInstalledProgramChangesNothing) {
+    TempFolder temp;
+    temp.Write("usr/share/kelvaMIRON/skin/wood.ini", "[Info]");
+    std::filesystem::create_directories(temp / "usr/bin/skin/thumbnail/temp");
+    EXPECT_EQ(InstalledDataFolder(temp / "usr" / "bin"), temp / "usr" / "share" / "kelvaMIRON");
+    const auto home = UserProgramFolder(temp / "usr" / "bin", temp / "data");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_TRUE(std::filesystem::exists(*home / "skin" / "wood.ini"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -23,6 +24,14 @@ inline std::map<std::string, std::string> FilesBelow(const std::filesystem::path
         if (entry.is_regular_file()) contents[entry.path().lexically_relative(folder).string()] = FileBytes(entry.path());
     }
     return contents;
+}
+
+/// Every file and folder below root by its full path, folders with a trailing slash.
+inline std::set<std::string> EntriesBelow(const std::filesystem::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        entries.insert(entry.path().string() + (entry.is_directory() ? "/" : ""));
+    return entries;
 }
 
 }  // namespace km::testing
