@@ -158,6 +158,24 @@ TEST(SkinTitles, BracketsFirstThenWithoutRegardToCase) {
         EXPECT_EQ(TitleSortsBefore(c.a, c.b), c.before) << c.a << " " << c.b;
 }
 
+// A run that must write nothing reads the same catalogue a rebuild makes, and leaves the folder
+// as it was: no catalogue file, no thumbnail folder.
+TEST_F(SkinFolderTest, AScanFindsWhatARebuildFindsAndWritesNothing) {
+    WriteUsualFolder();
+    std::vector<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder())) before.push_back(entry.path());
+    const SkinCatalogue scanned = ScanSkinCatalogue(Folder(), UiLanguage::English);
+    std::vector<fs::path> after;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder())) after.push_back(entry.path());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(scanned.loaded);
+    const RebuildResult rebuilt = Rebuild();
+    EXPECT_EQ(Titles(scanned), Titles(rebuilt.catalogue));
+    ASSERT_EQ(scanned.skins.size(), 4u);  // "No Frame" and the three usable skins
+    for (std::size_t i = 0; i < scanned.skins.size(); ++i)
+        EXPECT_EQ(scanned.skins[i].definitionPath, rebuilt.catalogue.skins[i].definitionPath);
+}
+
 TEST_F(SkinFolderTest, RebuildWritesWhatLoadReadsBack) {
     WriteUsualFolder();
     std::vector<int> progress;
