@@ -9,6 +9,8 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -200,6 +203,43 @@ void SavePreview(km::ui::MainWindow& window) {
     preview.hide();
 }
 
+// A window the program opens without being asked (a warning at start, a question) waits for a
+// click nobody gives under the virtual display. The windows opened here on purpose close within
+// a second; one still up after this long fails the run and says what it shows.
+constexpr int kModalLimitMs = 15000;
+// Everything together takes well under a minute; past this the run is stuck somewhere.
+constexpr int kRunLimitSeconds = 300;
+
+[[noreturn]] void GiveUp(const std::string& why) {
+    std::fprintf(stderr, "FAILED %s\n", why.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+void WatchForUnansweredWindows(QObject* owner) {
+    auto* timer = new QTimer(owner);
+    auto* shownFor = new QElapsedTimer;
+    auto* seen = new QPointer<QWidget>;
+    QObject::connect(timer, &QTimer::timeout, [shownFor, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != seen->data()) {
+            *seen = modal;
+            shownFor->start();
+            return;
+        }
+        if (!modal || shownFor->elapsed() < kModalLimitMs) return;
+        QString text = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) text += QStringLiteral(": ") + box->text();
+        GiveUp("nobody answers the window \"" + text.toStdString() + "\" (" + modal->metaObject()->className() + ")");
+    });
+    timer->start(250);
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kRunLimitSeconds));
+        GiveUp("the run took longer than " + std::to_string(kRunLimitSeconds) + " s");
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +252,7 @@ int main(int argc, char** argv) {
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
     g_language = km::ui::IsKorean() ? QStringLiteral("ko") : QStringLiteral("en");
+    WatchForUnansweredWindows(&app);
 
     auto store = km::platform::Registry::OpenInMemory();
     km::ui::StartUp startUp;
