@@ -316,7 +316,7 @@ TEST_F(PreviewTest, RotateButtonsTurnOnlyThePreviewAndSteppingStartsUnturned) {
     EXPECT_EQ(preview->Picture().size(), QSize(80, 40));
 }
 
-TEST_F(PreviewTest, EnterInTheMarkTextAppliesItAndElsewhereStepsToTheNextFile) {
+TEST_F(PreviewTest, KeysInTheMarkTextEditItEnterAppliesItAndElsewhereStepsToTheNextFile) {
     auto window = Window({Photo("in/a.jpg", 200, 100), Photo("in/b.jpg", 200, 100)});
     engine::ConversionOptions& options = window->Options();
     options.markEnabled[5] = 1;  // text mark 3
@@ -336,6 +336,12 @@ TEST_F(PreviewTest, EnterInTheMarkTextAppliesItAndElsewhereStepsToTheNextFile) {
     auto* edit = textPage->findChild<QLineEdit*>("1061");
     edit->setFocus();
     edit->setText("Typed");
+    // The keys a one-line edit leaves unused move its caret; none steps to another file.
+    for (const auto& [key, caret] : {std::pair{Qt::Key_Up, 0}, {Qt::Key_Down, 5}, {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, 5}}) {
+        QTest::keyClick(edit, key);
+        EXPECT_EQ(edit->cursorPosition(), caret) << key;
+        EXPECT_EQ(preview->FileIndex(), 0) << key;
+    }
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(options.marks[5].SourceAnsi(), "Typed");
     EXPECT_EQ(preview->FileIndex(), 0);

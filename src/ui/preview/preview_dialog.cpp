@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -394,12 +395,28 @@ bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
         SaveAs();
         return true;
     }
-    // The text of a text mark is typed here: Enter applies it, the other keys edit.
-    if (widget->objectName() == QString::number(QuickTextPage::kTextEdit)) {
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        textPage_->ApplyText();
-        return true;
+    // The text of a text mark is typed here: Enter applies it, the other keys edit. The keys a
+    // one-line edit leaves unused (Up, Down, Page Up, Page Down) move the caret to the start or
+    // the end; none of them, nor any key the edit passes on to its page, steps to another file.
+    const QString textEditName = QString::number(QuickTextPage::kTextEdit);
+    if (widget->objectName() == textEditName) {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        const bool select = key->modifiers().testFlag(Qt::ShiftModifier);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: textPage_->ApplyText(); return true;
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+            if (edit) edit->home(select);
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_PageDown:
+            if (edit) edit->end(select);
+            return true;
+        default: return false;
+        }
     }
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus->objectName() == textEditName) return false;
     int delta = 0;
     if (!IsNavigationKey(key->key(), delta)) return false;
     Step(delta);
