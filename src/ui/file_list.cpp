@@ -7,11 +7,13 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <set>
 
 #include "ui/file_sources.h"
+#include "ui/main_window_texts.h"
 #include "ui/ui_text.h"
 
 namespace km::ui {
@@ -22,10 +24,6 @@ constexpr int kNumberColumn = 0, kPathColumn = 1;
 constexpr int kNumberWidthPx = 27, kPathWidthPx = 390;
 constexpr UiText kNumberTitle{"#", "#"};
 constexpr UiText kFileNameTitle{"File Name", "파일 이름"};
-// The context menu reads the same in both languages.
-const QString kMenuDeleteFile = QStringLiteral("선택파일 제거");
-const QString kMenuDeleteAll = QStringLiteral("전체파일 제거");
-const QString kMenuExif = QStringLiteral("Exif 정보");
 
 QCollator& Collator() {
     static QCollator collator;
@@ -177,13 +175,28 @@ void FileList::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
+// In the UI language, with the keys that do the same beside the commands that have one.
 void FileList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    connect(menu.addAction(kMenuDeleteFile), &QAction::triggered, this, &FileList::deleteFileRequested);
-    connect(menu.addAction(kMenuDeleteAll), &QAction::triggered, this, &FileList::deleteAllRequested);
+    QAction* deleteFile = menu.addAction(Tr(kMenuDeleteFile));
+    deleteFile->setShortcut(QKeySequence(Qt::Key_Delete));
+    connect(deleteFile, &QAction::triggered, this, &FileList::deleteFileRequested);
+    connect(menu.addAction(Tr(kMenuDeleteAll)), &QAction::triggered, this, &FileList::deleteAllRequested);
     menu.addSeparator();
-    connect(menu.addAction(kMenuExif), &QAction::triggered, this, &FileList::exifRequested);
+    QAction* exif = menu.addAction(Tr(kMenuExifInfo));
+    exif->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(exif, &QAction::triggered, this, &FileList::exifRequested);
+    menu.addSeparator();
+    connect(menu.addAction(Tr(kTextAboutMenu)), &QAction::triggered, this, &FileList::aboutRequested);
     menu.exec(event->globalPos());
+}
+
+// Selecting a row brings it into view up or down only: sideways the list keeps its place, so
+// the "#" column does not slide out of sight.
+void FileList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int sideways = horizontalScrollBar()->value();
+    QTableWidget::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 }  // namespace km::ui

@@ -42,12 +42,14 @@ signals:
     void deleteFileRequested();
     void deleteAllRequested();
     void exifRequested();
+    void aboutRequested();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void Renumber();

@@ -3,16 +3,23 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDate>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QNetworkInterface>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "engine/engine_texts.h"
@@ -68,7 +75,7 @@ enum ControlId : int {
 constexpr int kBannerStripPx = 76;
 constexpr int kBannerLeftPx = 12;
 constexpr int kBannerTopFromBottomPx = 67;
-constexpr int kFileListHeightPx = 150;
+constexpr int kFileListMinHeightPx = 150;
 // The preview refuses a length below 10 pixels, as a conversion does.
 constexpr int kMinPreviewLength = 10;
 
@@ -94,6 +101,19 @@ void RemoveFile(const std::filesystem::path& path) {
 }
 
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// Where the typed letter or Delete belongs to the text being edited, not to the file list.
+bool EditsText(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return !edit->isReadOnly() && edit->isEnabled();
+        if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return !edit->isReadOnly();
+        if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget)) return !edit->isReadOnly();
+        if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+        if (widget->isWindow()) break;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -127,7 +147,10 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
 
     auto* listRow = new QHBoxLayout;
     list_ = new FileList(this);
-    list_->setFixedHeight(kFileListHeightPx);
+    // The list takes the height the window gains; Tab moves on to the buttons instead of
+    // walking its cells.
+    list_->setMinimumHeight(kFileListMinHeightPx);
+    list_->setTabKeyNavigation(false);
     listRow->addWidget(list_, 1);
     auto* listButtons = new QVBoxLayout;
     for (const auto& [id, text] : {std::pair{kLoadFileButton, kTextLoadFile}, {kLoadFolderButton, kTextLoadFolder},
@@ -135,7 +158,7 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
         listButtons->addWidget(AddButton(id, Tr(text)));
     listButtons->addStretch(1);
     listRow->addLayout(listButtons);
-    root->addLayout(listRow);
+    root->addLayout(listRow, 1);
 
     sheet_ = new PropertySheet(*this, this);
     root->addWidget(sheet_);
@@ -157,6 +180,8 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     connect(list_, &FileList::deleteFileRequested, this, &MainWindow::DeleteFile);
     connect(list_, &FileList::deleteAllRequested, this, &MainWindow::DeleteAll);
     connect(list_, &FileList::exifRequested, this, &MainWindow::ShowExifInfo);
+    connect(list_, &FileList::aboutRequested, this, &MainWindow::ShowAbout);
+    AddShortcuts();
     qApp->installEventFilter(this);
 }
 
@@ -164,6 +189,27 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     Shutdown();
 }
+
+// The keys a Linux user tries first. Delete and Ctrl+A reach the list through the key filter,
+// which knows when they belong to a text field instead.
+void MainWindow::AddShortcuts() {
+    const std::pair<QKeySequence, void (MainWindow::*)()> commands[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::LoadFile},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &MainWindow::LoadFolder},
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), &MainWindow::Convert},
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), &MainWindow::Convert},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::OpenPreview},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), &MainWindow::ShowExifInfo},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::Exit},
+        {QKeySequence(Qt::Key_F1), &MainWindow::ShowHelpPage},
+    };
+    for (const auto& [keys, command] : commands)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, command);
+}
+
+void MainWindow::Exit() { accept(); }
+
+void MainWindow::ShowHelpPage() { sheet_->setCurrentIndex(kHelpPage); }
 
 QPushButton* MainWindow::AddButton(int id, const QString& text) {
     auto* button = new QPushButton(text, this);
@@ -546,9 +592,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // A focused button is pressed, as Space does; elsewhere Enter does not end the window.
+        if (auto* button = qobject_cast<QPushButton*>(widget); button && key->modifiers() == Qt::NoModifier) {
+            if (button->isEnabled()) button->click();
+        }
+        return true;
     case Qt::Key_Escape: return true;
-    case Qt::Key_Delete: DeleteFile(); return false;
-    case Qt::Key_A: list_->SelectAllFiles(); return false;
+    case Qt::Key_Delete:
+        if (EditsText(widget)) return false;
+        DeleteFile();
+        return true;
+    case Qt::Key_A:
+        // Alt+A belongs to a button's mnemonic.
+        if (EditsText(widget) || key->modifiers().testFlag(Qt::AltModifier)) return false;
+        list_->SelectAllFiles();
+        // A closed list of choices still jumps to its item starting with the letter.
+        return qobject_cast<QComboBox*>(widget) == nullptr;
     default: return false;
     }
 }

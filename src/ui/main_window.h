@@ -51,6 +51,9 @@ public:
     void Convert();
     void InitOptions();
     void ShowAbout();
+    void Exit();
+    /// F1: the Help page of the sheet.
+    void ShowHelpPage();
     /// The Preview button: checks, the first rendering, the preview window, and the pages
     /// refilled with what the window changed.
     void OpenPreview();
@@ -98,6 +101,7 @@ protected:
 
 private:
     QPushButton* AddButton(int id, const QString& text);
+    void AddShortcuts();
     void SelectionChanged();
     void AddCommandLineFiles();
     bool PrepareCatalogue();

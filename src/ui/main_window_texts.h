@@ -6,17 +6,22 @@ namespace km::ui {
 
 using platform::UiText;
 
+// The buttons carry mnemonics (Alt+letter), the same letter in both languages.
 inline constexpr UiText kTextSelectedFile{"Selected File :", "파일 선택 :"};
-inline constexpr UiText kTextLoadFile{"Load File", "파일추가"};
-inline constexpr UiText kTextLoadFolder{"Load Folder", "폴더추가"};
-inline constexpr UiText kTextDeleteFile{"Delete File", "선택제거"};
-inline constexpr UiText kTextDeleteAll{"Delete All", "전체제거"};
-inline constexpr UiText kTextExifInfo{"Exif Info", "Exif 정보"};
-inline constexpr UiText kTextPreview{"Preview", "미리보기"};
-inline constexpr UiText kTextConvert{"Convert", "변환실행"};
-inline constexpr UiText kTextInitOptions{"Init options", "옵션초기화"};
-inline constexpr UiText kTextExit{"Exit", "종료"};
+inline constexpr UiText kTextLoadFile{"&Load File", "파일추가(&L)"};
+inline constexpr UiText kTextLoadFolder{"Load F&older", "폴더추가(&O)"};
+inline constexpr UiText kTextDeleteFile{"&Delete File", "선택제거(&D)"};
+inline constexpr UiText kTextDeleteAll{"Delete &All", "전체제거(&A)"};
+inline constexpr UiText kTextExifInfo{"&Exif Info", "Exif 정보(&E)"};
+inline constexpr UiText kTextPreview{"&Preview", "미리보기(&P)"};
+inline constexpr UiText kTextConvert{"&Convert", "변환실행(&C)"};
+inline constexpr UiText kTextInitOptions{"&Init options", "옵션초기화(&I)"};
+inline constexpr UiText kTextExit{"E&xit", "종료(&X)"};
 inline constexpr UiText kTextAboutMenu{"&About kelvaMIRON...", "kelvaMIRON 정보(&A)..."};
+// The file list's menu.
+inline constexpr UiText kMenuDeleteFile{"Delete File", "선택파일 제거"};
+inline constexpr UiText kMenuDeleteAll{"Delete All", "전체파일 제거"};
+inline constexpr UiText kMenuExifInfo{"Exif Info", "Exif 정보"};
 
 inline constexpr UiText kTextSelectForExif{"Please select file to retrieving Exif information.",
                                            "Exif 정보 보기를 실행할 파일을 선택해 주세요."};

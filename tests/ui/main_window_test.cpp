@@ -1,4 +1,7 @@
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,18 +25,26 @@ namespace {
 
 using settings::WindowPos;
 
-TEST(PlaceWindow, StoredPositionsOutsideTheWorkAreaAreCentred) {
+TEST(PlaceWindow, StoredPositionsOutsideTheWorkAreaAreCentredAndEveryWindowEndsWhollyOnIt) {
     const QRect area(0, 0, 1280, 1000);
     const QSize window(560, 600);
     const WindowPos centred{(1280 - 560) / 2, (1000 - 600) / 2};
-    const struct { WindowPos stored, expected; } cases[] = {
-        {{100, 50}, {100, 50}},     {{-1000, -1000}, centred}, {{-399, -9}, {-399, -9}}, {{-400, 0}, centred},
-        {{0, -10}, centred},        {{1259, 0}, {1259, 0}},    {{1260, 0}, centred},     {{0, 979}, {0, 979}},
-        {{0, 980}, centred},
+    const struct { QRect area; WindowPos stored, expected; } cases[] = {
+        {area, {100, 50}, {100, 50}},      {area, {-1000, -1000}, centred}, {area, {-400, 0}, centred},
+        {area, {0, -10}, centred},         {area, {1260, 0}, centred},      {area, {0, 980}, centred},
+        // Inside the old rule's bounds but partly off the area: moved just far enough.
+        {area, {-399, -9}, {0, 0}},        {area, {1259, 0}, {720, 0}},     {area, {0, 979}, {0, 400}},
+        {area, {800, 500}, {720, 400}},
+        // Saved on a 1600x1200 screen, opened on 1024x768: Convert and Exit stay reachable.
+        {QRect(0, 0, 1024, 768), {530, 317}, {464, 168}},
+        // A work area that starts below a top panel, and one smaller than the window.
+        {QRect(0, 30, 1280, 970), {-1000, -1000}, {360, 215}},
+        {QRect(0, 30, 1280, 970), {100, 10}, {100, 30}},
+        {QRect(0, 0, 500, 500), {10, 10}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored.x) + "," + std::to_string(c.stored.y));
-        EXPECT_EQ(PlaceWindow(c.stored, area, window), c.expected);
+        EXPECT_EQ(PlaceWindow(c.stored, c.area, window), c.expected);
     }
 }
 
@@ -49,6 +60,132 @@ TEST_F(MainWindowTest, AStoredOutOfScreenPositionIsCentred) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = window->frameGeometry().size();
     EXPECT_EQ(window->pos(), QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2));
+}
+
+TEST_F(MainWindowTest, AStoredPositionThatCutsTheWindowOffOpensItWhollyOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    settings::AppSettings app;
+    engine::ConversionOptions options;
+    settings::LoadAppSettings(*store_, app, options, Program(), platform::UiLanguage::English);
+    app.windowPos = {area.right() - 300, area.bottom() - 300};  // inside, but the buttons are not
+    ASSERT_TRUE(settings::SaveAppSettings(*store_, app, options));
+    auto window = StartWindow();
+    EXPECT_TRUE(area.contains(window->frameGeometry())) << area.width() << "x" << area.height();
+    EXPECT_EQ(window->frameGeometry().bottomRight(), area.bottomRight());
+}
+
+// Keys act where the focus is: A and Delete reach the list only from outside a text being
+// edited, Enter presses a focused button and is swallowed elsewhere, Tab leaves the list.
+TEST_F(MainWindowTest, KeysActWhereTheFocusIs) {
+    enum class Focus { List, DeleteFileButton, FolderNameEdit, ReadOnlyEdit, SpinBox, ComboEdit };
+    enum class Ends { Same, LoadFileButton };
+    const struct {
+        Focus focus;
+        Qt::Key key;
+        int listed, selected;  // selected -1: not looked at
+        QString text;  // of the edit afterwards, when there is one
+        Ends ends;
+    } cases[] = {
+        {Focus::List, Qt::Key_A, 3, 3, {}, Ends::Same},
+        {Focus::List, Qt::Key_Delete, 2, -1, {}, Ends::Same},
+        {Focus::List, Qt::Key_Return, 3, 1, {}, Ends::Same},
+        {Focus::List, Qt::Key_Tab, 3, 1, {}, Ends::LoadFileButton},
+        {Focus::DeleteFileButton, Qt::Key_A, 3, 3, {}, Ends::Same},
+        {Focus::DeleteFileButton, Qt::Key_Delete, 2, -1, {}, Ends::Same},
+        {Focus::DeleteFileButton, Qt::Key_Return, 2, -1, {}, Ends::Same},  // pressed
+        {Focus::FolderNameEdit, Qt::Key_A, 3, 1, "aoutput", Ends::Same},
+        {Focus::FolderNameEdit, Qt::Key_Delete, 3, 1, "utput", Ends::Same},
+        {Focus::FolderNameEdit, Qt::Key_Return, 3, 1, "output", Ends::Same},
+        {Focus::ReadOnlyEdit, Qt::Key_A, 3, 3, {}, Ends::Same},
+        {Focus::ReadOnlyEdit, Qt::Key_Delete, 2, -1, {}, Ends::Same},
+        {Focus::SpinBox, Qt::Key_A, 3, 1, {}, Ends::Same},
+        {Focus::SpinBox, Qt::Key_Delete, 3, 1, "2", Ends::Same},
+        {Focus::ComboEdit, Qt::Key_A, 3, 1, "aold", Ends::Same},
+        {Focus::ComboEdit, Qt::Key_Delete, 3, 1, "ld", Ends::Same},
+    };
+    const std::vector<std::filesystem::path> photos{Photo("keys/a.jpg"), Photo("keys/b.jpg"), Photo("keys/c.jpg")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.focus)) + " " + QKeySequence(c.key).toString().toStdString());
+        auto window = StartWindow(photos);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        FileList& list = window->List();
+        list.selectRow(0);
+        QWidget* target = nullptr;
+        QLineEdit* edit = nullptr;
+        switch (c.focus) {
+        case Focus::List: target = &list; break;
+        case Focus::DeleteFileButton: target = window->findChild<QPushButton*>("1006"); break;
+        case Focus::FolderNameEdit:
+        case Focus::ReadOnlyEdit:
+            // "Save at this folder" enables the folder path, which only Browser changes.
+            window->Options().folderMode = c.focus == Focus::ReadOnlyEdit ? 2 : 0;
+            window->RunFillStep();
+            window->Sheet().setCurrentIndex(kOutputPage);
+            edit = window->Sheet().Page(kOutputPage)->findChild<QLineEdit*>(c.focus == Focus::ReadOnlyEdit ? "1034" : "1044");
+            if (c.focus == Focus::FolderNameEdit) edit->setText("output");  // the last case's exit kept its own
+            target = edit;
+            break;
+        case Focus::SpinBox: {
+            auto* spin = new QSpinBox(window.get());
+            spin->setValue(12);
+            spin->show();
+            edit = spin->findChild<QLineEdit*>();
+            target = spin;
+            break;
+        }
+        case Focus::ComboEdit: {
+            auto* combo = new QComboBox(window.get());
+            combo->setEditable(true);
+            combo->setEditText("old");
+            combo->show();
+            edit = combo->lineEdit();
+            target = combo;
+            break;
+        }
+        }
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        if (edit) edit->setCursorPosition(0);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, c.key);
+        EXPECT_EQ(list.Count(), c.listed);
+        if (c.selected >= 0) EXPECT_EQ(static_cast<int>(list.selectionModel()->selectedRows().size()), c.selected);
+        if (!c.text.isNull()) EXPECT_EQ(edit->text(), c.text);
+        if (c.ends == Ends::Same) EXPECT_EQ(QApplication::focusWidget(), focused);
+        else EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("1001"));
+        EXPECT_TRUE(window->isVisible());  // Enter and the rest never end the window
+    }
+}
+
+TEST_F(MainWindowTest, TheCommandsHaveTheirKeysAndTheButtonsTheirMnemonics) {
+    auto window = StartWindow({Photo("keys/a.jpg")});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->List().setFocus();
+    // Each key opens its window, which the answer names and closes.
+    const struct { QKeySequence keys; QString window; } cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "LoadFileDialog"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "PathDialog"},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), "136"},
+        {QKeySequence(Qt::ALT | Qt::Key_E), "136"},  // "&Exif Info"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.toString().toStdString());
+        QString opened;
+        WhenModal([&](QWidget* modal) {
+            opened = modal->objectName();
+            static_cast<QDialog*>(modal)->reject();
+            return true;
+        }, 3000);
+        QTest::keySequence(window.get(), c.keys);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, c.window, 3000);
+    }
+    QTest::keySequence(window.get(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(window->Sheet().currentIndex(), kHelpPage);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {
@@ -138,7 +275,7 @@ TEST_F(MainWindowTest, TheSheetHoldsSevenTabsInOrder) {
                             ? QStringList({"Frame", "Resize", "Signature", "Effect", "Output", "Config", "Help"})
                             : QStringList({"액자", "크기 조정", "서명", "효과", "출력", "설정", "도움말"}));
         EXPECT_EQ(window->findChild<QPushButton*>("1005")->text(),
-                  language == platform::UiLanguage::English ? "Convert" : "변환실행");
+                  language == platform::UiLanguage::English ? "&Convert" : "변환실행(&C)");
         // Tooltips on the main buttons exist in Korean only.
         const QString tip = window->ToolTips().TextOf(window->findChild<QPushButton*>("1001"));
         EXPECT_EQ(tip, language == platform::UiLanguage::English ? "" : "파일(들)을 선택해서 리스트에 추가합니다");

@@ -40,6 +40,8 @@ ExifDialog::ExifDialog(QWidget* owner, const FileList& list, int index) : QDialo
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rows_->setWordWrap(false);
+    // Tab moves on to the buttons; the arrows walk the rows.
+    rows_->setTabKeyNavigation(false);
     rows_->setMinimumSize(kItemWidthPx + kInformationWidthPx + 24, 360);
     layout->addWidget(rows_, 1);
 

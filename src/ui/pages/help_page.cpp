@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -14,6 +15,7 @@
 #include "engine/text_format.h"
 #include "ui/application.h"
 #include "ui/controls/hyper_link.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/help_dialog.h"
 #include "ui/page_host.h"
 #include "ui/ui_text.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr UiText kTitle{"Help", "도움말"};
 constexpr UiText kHomePage{"Home Page :", ""};
 constexpr UiText kAuthor{"Made by the kelvaMIRON developers", "만든 이 : kelvaMIRON 개발자들"};
+constexpr UiText kAboutButton{"About kelvaMIRON...", "kelvaMIRON 정보..."};
 constexpr UiText kCredits{"kelvaMIRON - thanks to everyone who sent photos, frames, reports and ideas.",
                           "kelvaMIRON을 함께 다듬어 주신 모든 분들께 감사드립니다."};
 
@@ -115,6 +118,11 @@ HelpPage::HelpPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     home->addWidget(homeLabel);
     home->addWidget(Named(new HyperLink(this), kLink));
     home->addStretch(1);
+    // The About box, also on the window's background and in the file list's menu.
+    auto* aboutButton = Named(new QPushButton(Tr(kAboutButton), this), kAboutButtonId);
+    aboutButton->setAutoDefault(false);
+    connect(aboutButton, &QPushButton::clicked, this, [this] { AboutDialog(window()).exec(); });
+    home->addWidget(aboutButton);
     root->addLayout(home);
     FillText(*text);
     FillFrom({});

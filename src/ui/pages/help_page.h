@@ -18,6 +18,7 @@ public:
         kLink = 1071,
         kVersionLabel = 2002,
         kAuthorLabel = 2003,
+        kAboutButtonId = 2004,
     };
 
     explicit HelpPage(PageHost& host, QWidget* parent = nullptr);
