@@ -49,8 +49,12 @@ TEST_F(ConvertTest, DuplicateQuestionAnsweredYesThenNextNumberForAllThenCancel) 
 
     QStringList questions, captions;
     bool blockedMainWindow = true;
+    bool cancelCovered = true;
     WhenModal([&](QWidget* modal) {
         if (modal->objectName() != "130") return false;
+        // The question leaves the progress window's Cancel in reach.
+        const QWidget* cancel = modal->parentWidget()->window()->findChild<QPushButton*>("1");
+        cancelCovered = modal->frameGeometry().intersects(QRect(cancel->mapToGlobal(QPoint()), cancel->size()));
         questions << modal->findChild<QLabel*>("1012")->text();
         captions << window->windowTitle();
         if (questions.size() == 1) {
@@ -73,6 +77,7 @@ TEST_F(ConvertTest, DuplicateQuestionAnsweredYesThenNextNumberForAllThenCancel) 
     ClickConvert(*window);
     ASSERT_TRUE(*finished);
     EXPECT_TRUE(blockedMainWindow);
+    EXPECT_FALSE(cancelCovered);
     ASSERT_EQ(questions.size(), 2);
     EXPECT_EQ(questions[0], QString::fromStdString("Already there is " + first[0] + " file on this folder."));
     EXPECT_EQ(captions[0], "kelvaMIRON v2.3");        // 0 % shows the plain caption

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QFileSystemModel>
 #include <QTreeView>
@@ -125,6 +126,42 @@ TEST_F(FileListTest, LoadFolderDescendsOnlyWithRecurseTicked) {
     }
 }
 
+// A folder typed into "Folder:" is the one OK takes, whatever the tree shows; a name that is
+// no folder leaves OK disabled.
+TEST_F(FileListTest, AFolderTypedIntoThePickerIsTheOneOkTakes) {
+    Photo("typed/start/s.jpg");
+    Photo("typed/wanted/w.jpg");
+    Photo("typed/start/inner/i.jpg");
+    const auto start = temp_ / "typed" / "start";
+    const struct { std::string typed; QStringList listed; } cases[] = {
+        {Q(temp_ / "typed" / "wanted").toStdString(), {Q(temp_ / "typed" / "wanted" / "w.jpg")}},
+        {"inner", {Q(start / "inner" / "i.jpg")}},  // below the folder the tree shows
+        {"../wanted/", {Q(temp_ / "typed" / "wanted" / "w.jpg")}},
+        {Q(temp_ / "typed" / "missing").toStdString(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto window = StartWindow();
+        window->AppSettings().lastOpenedFolder = start.string();
+        bool okEnabled = true;
+        WhenModal([&](QWidget* modal) {
+            auto* picker = dynamic_cast<PathDialog*>(modal);
+            if (!picker) return false;
+            auto* edit = picker->findChild<QLineEdit*>("folder");
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromStdString(c.typed));
+            auto* ok = picker->findChild<QPushButton*>("ok");
+            okEnabled = ok->isEnabled();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (picker->isVisible()) picker->reject();
+            return true;
+        });
+        QTest::mouseClick(window->findChild<QPushButton*>("1003"), Qt::LeftButton);
+        EXPECT_EQ(okEnabled, !c.listed.isEmpty());
+        EXPECT_EQ(Column(window->List(), 1), c.listed);
+    }
+}
+
 TEST_F(FileListTest, CommandLineFilesNeedAnAcceptedEnding) {
     const auto a = Photo("cmd/a.jpg"), b = Photo("cmd/b.tif.png");
     const auto text = temp_.Write("cmd/readme.txt", "text");
@@ -196,13 +233,15 @@ TEST_F(FileListTest, SelectingAPhotoShowsItsPathAndMakesItsPicture) {
     EXPECT_EQ(window->SelectedPhotoWidth(), 0);
 }
 
-TEST_F(FileListTest, KeysEnterAndEscapeAreSwallowedAndASelectsAll) {
+TEST_F(FileListTest, KeysEnterAndEscapeOffAButtonAreSwallowedAndASelectsAll) {
     auto window = StartWindow();
     FileList& list = window->List();
     for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) list.AddFile(name);
     list.clearSelection();
     QWidget* exit = window->findChild<QPushButton*>("1");
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(exit, key);
+    // Escape on the default button Exit, Enter anywhere but on a button: the window stays.
+    QTest::keyClick(exit, Qt::Key_Escape);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(&list, key);
     EXPECT_TRUE(window->isVisible());
     QTest::keyClick(exit, Qt::Key_A);
     EXPECT_EQ(list.selectionModel()->selectedRows().size(), 3);

@@ -63,7 +63,9 @@ PathDialog::PathDialog(QWidget* owner, const QString& caption, const QString& pr
     edit_->setObjectName(QStringLiteral("folder"));
     editRow->addWidget(edit_, 1);
     layout->addLayout(editRow);
-    connect(edit_, &QLineEdit::returnPressed, this, [this] { SelectFolder(edit_->text()); });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { SelectFolder(TypedFolder()); });
+    // A folder typed in the box is what OK takes, as it is in other pickers of the desktop.
+    connect(edit_, &QLineEdit::textEdited, this, [this] { ok_->setEnabled(!TypedFolder().isEmpty()); });
 
     if (prompt.isEmpty()) {
         recurseBox_ = new QCheckBox(Tr(kRecurse), this);
@@ -109,7 +111,19 @@ void PathDialog::SelectionChanged() {
     edit_->setText(chosen_);
 }
 
+QString PathDialog::TypedFolder() const {
+    QString text = edit_->text();
+    if (text.isEmpty()) return {};
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/"))) text = QDir::homePath() + text.mid(1);
+    // A relative name is taken below the folder the tree shows.
+    const QString base = model_->filePath(tree_->currentIndex());
+    const QDir from = base.isEmpty() ? QDir::current() : QDir(base);
+    const QString path = QDir::cleanPath(from.absoluteFilePath(text));
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
 void PathDialog::accept() {
+    chosen_ = TypedFolder();
     if (chosen_.isEmpty()) return;
     recurse_ = recurseBox_ && recurseBox_->isChecked();
     QDialog::accept();

@@ -17,7 +17,9 @@ public:
     /// startFolder empty: the current folder.
     PathDialog(QWidget* owner, const QString& caption, const QString& prompt, const QString& startFolder);
 
-    /// The folder chosen (empty unless a folder is selected; OK is enabled only then).
+    /// The folder chosen: the one the "Folder:" box names when OK is pressed (it follows the
+    /// tree's selection; typed, it may be absolute, relative to the selected folder or start
+    /// with "~"). OK is enabled only while the box names an existing folder.
     QString ChosenFolder() const { return chosen_; }
     /// The state of "Recurse subdirectories" when OK was pressed (false with a prompt).
     bool Recurse() const { return recurse_; }
@@ -31,6 +33,8 @@ public:
 
 private:
     void SelectionChanged();
+    /// The existing folder the box names, absolute and clean; empty when it names none.
+    QString TypedFolder() const;
 
     QFileSystemModel* model_;
     QTreeView* tree_;

@@ -8,13 +8,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "engine/engine_texts.h"
 #include "ui/ui_text.h"
 
 namespace km::ui {
 
 namespace {
-constexpr int kMoveDownPx = 150, kMoveUpPx = 200;
+constexpr int kGapPx = 8;
 }
 
 DuplicateDialog::DuplicateDialog(QWidget* parent, const QString& message, bool nextNumberAllowed)
@@ -54,11 +56,21 @@ void DuplicateDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (moved_) return;
     moved_ = true;
-    // Out of the way of the progress window: lower when there is room, else higher.
+    // Beside the progress window, never over it: its Cancel must stay in reach. Below it when
+    // there is room, else above it, else at the top of the screen (the Cancel button is at
+    // the progress window's bottom).
     const QScreen* screen = this->screen();
-    const int bottom = screen ? screen->availableGeometry().bottom() : 10000;
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 10000, 10000);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect frame = frameGeometry();
-    move(frame.x(), frame.bottom() + kMoveDownPx < bottom ? frame.y() + kMoveDownPx : frame.y() - kMoveUpPx);
+    const QRect over = owner ? owner->frameGeometry() : QRect(frame.topLeft(), QSize(frame.width(), 0));
+    const int x = std::max(area.left(), std::min(over.center().x() - frame.width() / 2, area.right() + 1 - frame.width()));
+    int y = area.top();
+    if (over.bottom() + 1 + kGapPx + frame.height() <= area.bottom() + 1)
+        y = over.bottom() + 1 + kGapPx;
+    else if (over.top() - kGapPx - frame.height() >= area.top())
+        y = over.top() - kGapPx - frame.height();
+    move(x, y);
 }
 
 engine::DuplicateDecision DuplicateDialog::Ask() {

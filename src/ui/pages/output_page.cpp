@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "engine/option_fields.h"
 #include "engine/output_naming.h"
 #include "ui/controls/edit_file_path.h"
@@ -95,10 +97,10 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
         row->setSpacing(4);
         row->addWidget(modeRadio(radioId, radio));
         auto* edit = LimitedBy(Named(new EditFilePath(this), editId), field);
-        edit->setFixedWidth(kFolderEditWidthPx);
-        row->addWidget(edit);
+        // Wide enough for a usual name; the room the row has left goes to the edit too.
+        edit->setMinimumWidth(std::max(kFolderEditWidthPx, edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 output"))));
+        row->addWidget(edit, 1);
         row->addWidget(MakeLabel(after));
-        row->addStretch(1);
         folder->addLayout(row);
     };
     folderRow(kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -438,8 +440,19 @@ void SignaturePage::ApplyTextUseRule() {
 
 bool SignaturePage::ChooseImageFile() {
     QLineEdit* path = Control<QLineEdit>(kImageFileEdit);
-    const QString start = path->text().isEmpty() ? ToQString(Host().AppSettings().lastClipFolder)
-                                                 : QFileInfo(path->text()).absolutePath();
+    // The picture's own folder, the last folder used, else the user's pictures folder: a folder
+    // that does not exist (the never-created default "ClipArt") would open the program's
+    // folder with its name typed in.
+    QStringList candidates;
+    if (!path->text().isEmpty()) candidates << QFileInfo(path->text()).absolutePath();
+    candidates << ToQString(Host().AppSettings().lastClipFolder)
+               << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) << QDir::homePath();
+    QString start;
+    for (const QString& folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            start = folder;
+            break;
+        }
     QFileDialog dialog(this, Tr(kOpenCaption), start);
     dialog.setObjectName(QStringLiteral("ImageMarkDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -351,7 +351,16 @@ void PreviewDialog::ConvertShown() {
 }
 
 void PreviewDialog::SaveAs() {
-    QFileDialog dialog(this, QString(), ToQString(main_.AppSettings().lastOpenedFolder));
+    // The name Convert would write, in the output folder when it exists already: the usual
+    // place to keep a variant beside the batch's results.
+    const std::vector<std::filesystem::path> files = main_.List().Paths();
+    std::filesystem::path suggested;
+    if (fileIndex_ >= 0 && fileIndex_ < static_cast<int>(files.size()))
+        suggested = engine::BuildOutputPath(main_.Options(), files.front(), files[fileIndex_], fileIndex_);
+    std::error_code error;
+    const bool outputThere = !suggested.empty() && std::filesystem::is_directory(suggested.parent_path(), error);
+    QFileDialog dialog(this, QString(),
+                       outputThere ? FromPath(suggested.parent_path()) : ToQString(main_.AppSettings().lastOpenedFolder));
     dialog.setObjectName(QStringLiteral("SaveAsDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -359,6 +368,14 @@ void PreviewDialog::SaveAs() {
     QStringList filters;
     for (const UiText& filter : kTextSaveFilters) filters << Tr(filter);
     dialog.setNameFilters(filters);
+    if (!suggested.empty()) {
+        const QString extension = FromPath(suggested.extension()).toLower();
+        for (const QString& filter : filters)
+            if (filter.contains(QStringLiteral("*") + extension + QStringLiteral(")")) ||
+                (extension == QStringLiteral(".tif") && filter.contains(QStringLiteral("*.tiff)"))))
+                dialog.selectNameFilter(filter);
+        dialog.selectFile(FromPath(suggested.filename()));
+    }
     ShowFileColumnsWhole(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const int filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
@@ -416,7 +433,9 @@ bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
         default: return false;
         }
     }
-    if (const QWidget* focus = QApplication::focusWidget(); focus && focus->objectName() == textEditName) return false;
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && focus->objectName() == textEditName && widget->isAncestorOf(focus))
+        return false;
     int delta = 0;
     if (!IsNavigationKey(key->key(), delta)) return false;
     Step(delta);

@@ -244,12 +244,16 @@ QuickColorPage::QuickColorPage(PreviewDialog& preview, QWidget* parent) : QuickP
         const char* up;
         const char* down;
         int degrees;
+        UiText tip;  // the buttons show only a picture
     };
-    for (const Turning& t : {Turning{kClockwiseButton, "rotate-cw90-up", "rotate-cw90-down", 90},
-                             Turning{kCounterClockwiseButton, "rotate-ccw90-up", "rotate-ccw90-down", 270},
-                             Turning{kHalfTurnButton, "rotate-180-up", "rotate-180-down", 180}}) {
+    for (const Turning& t : {Turning{kClockwiseButton, "rotate-cw90-up", "rotate-cw90-down", 90, kToolTipTurnClockwise},
+                             Turning{kCounterClockwiseButton, "rotate-ccw90-up", "rotate-ccw90-down", 270,
+                                     kToolTipTurnCounterClockwise},
+                             Turning{kHalfTurnButton, "rotate-180-up", "rotate-180-down", 180, kToolTipTurnHalf}}) {
         auto* button = Named(new BitmapButton(ArtPicture(t.up), ArtPicture(t.down), {}, {}, group), t.id);
         button->setFixedSize(kRotateButtonSize);
+        button->setToolTip(Tr(t.tip));
+        button->setAccessibleName(Tr(t.tip));
         buttons->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, degrees = t.degrees] { Turn(degrees); });
     }
