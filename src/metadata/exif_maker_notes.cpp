@@ -20,9 +20,10 @@ struct NoteEntry {
 };
 
 // Entry i of the directory at `directory` in `block`; values longer than four bytes lie at
-// base + their offset. Nothing when the entry itself or its format is bad.
+// base + their offset + shift. Nothing when the entry itself or its format is bad.
 std::optional<NoteEntry> ReadNoteEntry(std::span<const std::uint8_t> block, std::size_t directory,
-                                       int i, std::span<const std::uint8_t> base, ByteOrder order) {
+                                       int i, std::span<const std::uint8_t> base, ByteOrder order,
+                                       std::ptrdiff_t shift = 0) {
     const std::size_t entry = directory + 2 + 12 * static_cast<std::size_t>(i);
     if (!FitsIn(block.size(), entry, 12)) return std::nullopt;
     const int format = *ReadU16(block, entry + 2, order);
@@ -34,8 +35,9 @@ std::optional<NoteEntry> ReadNoteEntry(std::span<const std::uint8_t> block, std:
     if (bytes <= 4) {
         result.value = block.subspan(entry + 8, bytes);
     } else {
-        const std::size_t offset = *ReadU32(block, entry + 8, order);
-        if (FitsIn(base.size(), offset, bytes)) result.value = base.subspan(offset, bytes);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(*ReadU32(block, entry + 8, order)) + shift;
+        if (offset >= 0 && FitsIn(base.size(), static_cast<std::size_t>(offset), bytes))
+            result.value = base.subspan(static_cast<std::size_t>(offset), bytes);
     }
     return result;
 }
@@ -80,6 +82,20 @@ void ApplyCanonShotInfo(const NoteEntry& entry, PhotoInfo& info) {
     }
 }
 
+// Editing software that moves a Canon note keeps its value offsets as they were. The note
+// ends with "II*\0" and the offset it was written at; the difference is how far its values
+// moved. Read without it, such a note gives nonsense (a lens of 1-0 mm).
+std::ptrdiff_t CanonValueShift(std::span<const std::uint8_t> note, std::span<const std::uint8_t> tiff) {
+    constexpr std::size_t kFooterBytes = 8;
+    if (note.size() < kFooterBytes || note.data() < tiff.data() || note.data() + note.size() > tiff.data() + tiff.size())
+        return 0;
+    const std::span<const std::uint8_t> footer = note.last(kFooterBytes);
+    if (footer[0] != 'I' || footer[1] != 'I' || footer[2] != 0x2A || footer[3] != 0) return 0;
+    const auto written = ReadU32(footer, 4, ByteOrder::Intel);
+    if (!written || *written >= tiff.size()) return 0;
+    return (note.data() - tiff.data()) - static_cast<std::ptrdiff_t>(*written);
+}
+
 }  // namespace
 
 void ParseCanonMakerNote(std::span<const std::uint8_t> note, std::span<const std::uint8_t> tiff,
@@ -87,8 +103,9 @@ void ParseCanonMakerNote(std::span<const std::uint8_t> note, std::span<const std
     constexpr auto order = ByteOrder::Intel;
     const auto count = ReadU16(note, 0, order);
     if (!count || *count < 1 || *count > kMaxNoteEntries) return;
+    const std::ptrdiff_t shift = CanonValueShift(note, tiff);
     for (int i = 0; i < *count; ++i) {
-        const auto entry = ReadNoteEntry(note, 0, i, tiff, order);
+        const auto entry = ReadNoteEntry(note, 0, i, tiff, order, shift);
         if (!entry || entry->tag >= 256 || entry->value.empty()) continue;
         if (entry->tag == 1) ApplyCanonCameraSettings(*entry, info);
         else if (entry->tag == 4) ApplyCanonShotInfo(*entry, info);

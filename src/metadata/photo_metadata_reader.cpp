@@ -168,11 +168,25 @@ void LensCandidates::Store(LensKey kind, bool isXmp, std::string value) {
     }
 }
 
+namespace {
+// Exiv2 prints a code it has no name for as the number in brackets, "(0)": no lens name.
+bool IsUnnamedValue(std::string_view text) {
+    if (text.size() < 3 || text.front() != '(' || text.back() != ')') return false;
+    return std::all_of(text.begin() + 1, text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
 std::string LensCandidates::Choose() const {
     for (const std::string* text :
          {&lensModel, &lens, &lensType, &xmpLensInfo, &lensId, &nikonLensInfo})
-        if (!text->empty()) return LimitUtf16Units(*text, kLensTextUnits);
+        if (!text->empty() && !IsUnnamedValue(*text) && HasPossibleFocalRange(*text))
+            return LimitUtf16Units(*text, kLensTextUnits);
     return {};
+}
+
+bool HasPossibleFocalRange(std::string_view lensText) {
+    const std::optional<LensRange> range = FindLensRange(CleanLensText(lensText));
+    return !range || (range->minFocal > 0 && range->maxFocal >= range->minFocal);
 }
 
 std::string CleanLensText(std::string_view lensText) {

@@ -53,8 +53,9 @@ struct LensCandidates {
     /// Stores a key's value (printed, or raw for LensModel) as its kind wants it: Exif lens
     /// texts get "mm F" written as "mm f/", lens-info rationals are formatted. Later wins.
     void Store(LensKey kind, bool isXmp, std::string value);
-    /// The first non-empty of lensModel, lens, lensType, xmpLensInfo, lensId, nikonLensInfo,
-    /// cut to 63 characters; empty when all are.
+    /// The first non-empty of lensModel, lens, lensType, xmpLensInfo, lensId, nikonLensInfo
+    /// that names a lens, cut to 63 characters; empty when none does. A misread maker note
+    /// prints ranges such as "1.3 - 0.0 mm" and unknown codes as "(0)": they never win.
     std::string Choose() const;
 };
 
@@ -70,6 +71,9 @@ struct LensRange {
 /// The focal range at the first "mm" after a digit or space (else "/F", "/f") with the
 /// aperture part up to the next space; nothing when the text names no such range.
 std::optional<LensRange> FindLensRange(std::string_view lensText);
+/// False when the text names a focal range that no lens has: an end below 1 mm, or the short
+/// end beyond the long one. A text without a range is possible.
+bool HasPossibleFocalRange(std::string_view lensText);
 
 /// sRGB unless a profile is embedded that is not sRGB, or no profile is embedded and the
 /// Exif colour space names something other than sRGB.

@@ -355,7 +355,7 @@ HideResult HideSelectedSkin(SkinCatalogue& catalogue, int index,
 std::string NoSkinFilesWarning(const std::filesystem::path& skinFolder) {
     return "액자 스킨 파일이 없습니다.\n" + skinFolder.string() +
            " 폴더에\n 액자 스킨 파일을 복사해 넣으시기 바랍니다.\n"
-           "설치 방법은 https://kelvamiron.github.io/faq.html#install 의 '설치' 항목을 "
+           "설치 방법은 https://kelvamiron.example/faq#install 의 '설치' 항목을 "
            "참고하세요.";
 }
 

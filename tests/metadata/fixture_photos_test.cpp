@@ -175,8 +175,11 @@ std::vector<Field> OracleFields(const Oracle& o, bool isCanon, bool isNikon) {
         metering = 10 + (*canon - 3);
     number("meteringMode", metering, -1);
     std::optional<double> light = o.Number("ExifIFD:LightSource");
-    if (const auto balance = o.Exiv2Raw("Exif.CanonSi.WhiteBalance"); isCanon && balance) {
-        const int code = std::stoi(*balance);
+    // exiftool's reading first: it also finds the values of a maker note that was moved.
+    std::optional<double> canonBalance = o.Number("Canon:WhiteBalance");
+    if (const auto raw = o.Exiv2Raw("Exif.CanonSi.WhiteBalance"); !canonBalance && raw) canonBalance = std::stoi(*raw);
+    if (isCanon && canonBalance) {
+        const int code = static_cast<int>(*canonBalance);
         if (code >= 0 && code <= 6) light = 50 + code;
         else if (code == 16) light = 56;
     }
@@ -201,12 +204,20 @@ std::vector<Field> OracleFields(const Oracle& o, bool isCanon, bool isNikon) {
     f.push_back({"thumbnail", "", thumbLength && thumbOffset
                                       ? Format(*thumbLength) + " at " + Format(*thumbOffset) : "none"});
     if (isCanon) {
-        // exiv2's raw "long short units", divided in whole numbers as the record keeps them.
-        int longFocal = 0, shortFocal = 0, units = 0;
-        if (const auto lens = o.Exiv2Raw("Exif.CanonCs.Lens"))
-            std::sscanf(lens->c_str(), "%d %d %d", &longFocal, &shortFocal, &units);
-        number("lensMinFocal", units != 0 ? shortFocal / units : 0, 0);
-        number("lensMaxFocal", units != 0 ? longFocal / units : 0, 0);
+        // exiftool's focal range in whole millimetres as the record keeps them; exiftool also
+        // finds the values of a note that was moved (its footer names where it was written).
+        // Without it, exiv2's raw "long short units".
+        const auto minFocal = o.Number("Canon:MinFocalLength"), maxFocal = o.Number("Canon:MaxFocalLength");
+        if (minFocal && maxFocal) {
+            number("lensMinFocal", static_cast<int>(std::floor(*minFocal + 1e-9)), 0);
+            number("lensMaxFocal", static_cast<int>(std::floor(*maxFocal + 1e-9)), 0);
+        } else {
+            int longFocal = 0, shortFocal = 0, units = 0;
+            if (const auto lens = o.Exiv2Raw("Exif.CanonCs.Lens"))
+                std::sscanf(lens->c_str(), "%d %d %d", &longFocal, &shortFocal, &units);
+            number("lensMinFocal", units != 0 ? shortFocal / units : 0, 0);
+            number("lensMaxFocal", units != 0 ? longFocal / units : 0, 0);
+        }
         f.push_back({"ownerName", "", Cut(o.Exiv2Raw("Exif.Canon.OwnerName").value_or(""), 32)});
     }
     if (isNikon) {
@@ -287,11 +298,11 @@ const Deliberate kDeliberate[] = {
     {"Nikon_COOLPIX_P6000_gps.jpg", "comments", "                                                                                                                   ",
      "only blanks at the very end of a UserComment are cut; this one ends in a zero after "
      "\"ASCII\" 0 0 0, two skipped blanks and 115 more blanks"},
-    {"Canon_PowerShot_SX60HS_orient6.jpg", "meteringMode", "5",
-     "exiftool moves this file's maker-note base by -128 (its warning); read where the note "
-     "points, as exiv2 does, the Canon metering is not 3..5, so the Exif MeteringMode stays"},
     {"Canon_PowerShot_SX60HS_orient6.jpg", "exposureProgram", nullptr,
-     "Canon exposure mode from the note read where it points (see metering); no Exif program"},
+     "no Exif ExposureProgram: the Canon exposure mode (10..15) stands alone; the note was moved "
+     "by -128 bytes and is read where its footer says it was written, as exiftool does"},
+    {"Canon_PowerShot_SX60HS_orient6.jpg", "distance", nullptr,
+     "no Exif SubjectDistance: the Canon shot-info distance (cm / 100) of the moved note fills it"},
     {"Canon_EOS_300D.jpg", "exposureProgram", nullptr,
      "no Exif ExposureProgram: the Canon exposure mode (10..15) stands alone"},
     {"Canon_PowerShot_SX240_grey.jpg", "exposureProgram", nullptr,

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "metadata/exif_rows.h"
+#include "platform/ui_language.h"
 #include "support/temp_folder.h"
 #include "support/watched_fifo.h"
 
@@ -173,6 +175,23 @@ TEST(LensCandidates, ChoosesInFixedOrder) {
     EXPECT_EQ(found.Choose(), std::string(63, 'L'));
 }
 
+TEST(LensCandidates, AnImpossibleFocalRangeOrAnUnnamedCodeNeverWins) {
+    const struct { const char* text; bool possible; } cases[] = {
+        {"1.3 - 0.0 mm", false}, {"0mm", false},          {"55-18mm f/3.5", false},
+        {"18-55mm", true},       {"3.8 - 247.0 mm", true}, {"EF35mm f/2 IS USM", true},
+        {"1.54mm f/2.4", true},  {"Unknown lens", true},   {"", true},
+        {"(0)", false},          {"(65535)", false},       {"(A) 50mm", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (*c.text != '(') EXPECT_EQ(HasPossibleFocalRange(c.text), c.possible);
+        LensCandidates found;
+        found.lens = c.text;
+        found.lensType = "type";
+        EXPECT_EQ(found.Choose(), c.possible && *c.text ? std::string(c.text) : std::string("type"));
+    }
+}
+
 TEST(CleanLensText, DropsPointZeroAndTightensBlanks) {
     const struct {
         const char* input;
@@ -275,7 +294,8 @@ const FixtureLens kFixtureLenses[] = {
     {"Canon_EOS_300D.jpg", "18-55mm", "18-55mm", 18, 55},
     {"Canon_EOS_1300D.jpg", "EF-S18-55mm f/3.5-5.6 III", "18-55mm f/3.5-5.6", 18, 55},
     {"Canon_EOS_6D_progressive.jpg", "EF35mm f/2 IS USM", "35mm f/2", 35, 35},
-    {"Canon_PowerShot_SX60HS_orient6.jpg", "1.3-0mm", "1.3-0mm", 1, 0},
+    // exiv2 misreads this moved maker note ("1.3 - 0.0 mm"); the note's own range stands.
+    {"Canon_PowerShot_SX60HS_orient6.jpg", "", "", 3, 247},
     {"Nikon_D70_usercomment.jpg", "18-70mm f/3.5-4.5", "18-70mm f/3.5-4.5", 18, 70},
     {"Nikon_D2Hs.jpg", "50mm f/1.8", "50mm f/1.8", 50, 50},
     {"Sony_SLT-A58.jpg", "70-300mm F4-5.6 SSM", "70-300mm F4-5.6", 70, 300},
@@ -299,6 +319,36 @@ TEST(ReadPhotoMetadata, LensFromFixtures) {
         EXPECT_EQ(info.lensMaxFocal, c.maxFocal);
         EXPECT_EQ(info.metadataComplete, 1);
     }
+}
+
+// Editing software moved this photo's Canon maker note 128 bytes without changing its value
+// offsets; the note's footer says where it was written. Read there, the lens is exiftool's
+// 3.8-247 mm (whole millimetres here), and exiv2's misread "1.3 - 0.0 mm" does not win.
+TEST(ReadPhotoMetadata, AMovedCanonMakerNoteGivesExiftoolsLensRange) {
+    const std::string file = "Canon_PowerShot_SX60HS_orient6.jpg";
+    std::ifstream lines(kPhotos / "expected.jsonl");
+    double minFocal = 0, maxFocal = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"file\": \"" + file + "\"") == std::string::npos) continue;
+        std::smatch match;
+        const std::regex least("\"Canon:MinFocalLength\": ([0-9.]+)"), most("\"Canon:MaxFocalLength\": ([0-9.]+)");
+        ASSERT_TRUE(std::regex_search(line, match, least));
+        minFocal = std::stod(match[1]);
+        ASSERT_TRUE(std::regex_search(line, match, most));
+        maxFocal = std::stod(match[1]);
+    }
+    ASSERT_GT(minFocal, 0);
+    PhotoInfo info;
+    ASSERT_TRUE(ReadPhotoMetadata(kPhotos / file, false, {}, true, info));
+    EXPECT_EQ(info.lensMinFocal, static_cast<int>(minFocal));
+    EXPECT_EQ(info.lensMaxFocal, static_cast<int>(maxFocal));
+    EXPECT_EQ(info.lensText, "");
+    std::string lensRow;
+    for (const ExifRow& row : FillExifList(info, 0, 1, platform::UiLanguage::English))
+        if (row.label == "Lens Attached") lensRow = row.value;
+    EXPECT_EQ(lensRow, std::to_string(static_cast<int>(minFocal)) + "-" + std::to_string(static_cast<int>(maxFocal)) + "mm");
+    // Read where the note points, the Canon metering was 0 and stayed out; moved, it is 3.
+    EXPECT_EQ(info.meteringMode, 10);
 }
 
 // The lens keys exiv2 printed for each fixture, from expected.jsonl: {file: {key: printed}}.

@@ -348,6 +348,8 @@ TEST_F(SkinFolderTest, EmptyFolderNeedsOnlyNoFrame) {
     WriteDatabase(bytes);
     EXPECT_FALSE(LoadSkinCatalogue(Folder(), UiLanguage::English));
     EXPECT_NE(NoSkinFilesWarning(Folder()).find(Folder().string()), std::string::npos);
+    // Its FAQ link is on the project's own address, like every other link of the program.
+    EXPECT_NE(NoSkinFilesWarning(Folder()).find("https://kelvamiron.example/"), std::string::npos);
 }
 
 TEST(ShippedSkinCatalogue, EverySkinGoesInAndLoadsBack) {

@@ -6,6 +6,7 @@
 // The language comes from KELVAMIRON_LANG like the program's; the settings store lives in
 // memory, so the user's own settings are never touched.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,6 +121,23 @@ void SaveModalOpenedBy(QObject* context, const std::function<void()>& open, cons
 
 void SaveWindowOf(QPushButton* button, const char* name) {
     SaveModalOpenedBy(button, [button] { button->click(); }, name);
+}
+
+// The file list's right-click menu.
+void SaveListMenu(km::ui::MainWindow& window) {
+    QTimer::singleShot(300, &window, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) {
+            std::printf("FAILED no menu for list-menu\n");
+            g_ok = false;
+            return;
+        }
+        Save(*popup, "list-menu");
+        popup->close();
+    });
+    QWidget* viewport = window.List().viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(viewport, &event);
 }
 
 // The output, configuration and help pages, and the windows of their buttons.
@@ -263,6 +281,7 @@ int main(int argc, char** argv) {
     if (!window.Start()) return 1;
     window.List().selectRow(0);
     Save(window, "main");
+    SaveListMenu(window);
     SavePage(window, km::ui::kResizePage, "resize");
     SaveFramePage(window);
     SavePage(window, km::ui::kEffectPage, "effect");
