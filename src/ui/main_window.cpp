@@ -105,7 +105,7 @@ QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 // Where the typed letter or Delete belongs to the text being edited, not to the file list.
 bool EditsText(const QWidget* widget) {
     for (; widget; widget = widget->parentWidget()) {
-        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return !edit->isReadOnly() && edit->isEnabled();
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return !edit->isReadOnly();
         if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return !edit->isReadOnly();
         if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget)) return !edit->isReadOnly();
         if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();

@@ -140,9 +140,9 @@ TEST_F(ResizePageTest, LengthEditsTakeFourDigitsAndNothingElse) {
     }
 }
 
-// The window sees the keys of its pages: Enter in the length edit closes nothing and the
-// letter a, refused by the edit, still selects every file of the list.
-TEST_F(ResizePageTest, KeysInTheLengthEditReachTheMainWindow) {
+// The window sees the keys of its pages: Enter in the length edit closes nothing, and the
+// letter a typed there belongs to the edit (which refuses it), not to the file list.
+TEST_F(ResizePageTest, KeysInTheLengthEditStayWithTheEdit) {
     auto window = StartWindow({Photo("a.jpg"), Photo("b.jpg")});
     window->Sheet().setCurrentIndex(kResizePage);
     auto* page = static_cast<ResizePage*>(window->Sheet().Page(kResizePage));
@@ -156,7 +156,7 @@ TEST_F(ResizePageTest, KeysInTheLengthEditReachTheMainWindow) {
     EXPECT_EQ(window->List().selectionModel()->selectedRows().size(), 1);
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(edit->text(), "800");
-    EXPECT_EQ(window->List().selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(window->List().selectionModel()->selectedRows().size(), 1);
     window->RunReadStep();
     EXPECT_EQ(window->Options().resizeLength, 800);
 }
