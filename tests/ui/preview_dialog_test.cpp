@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "engine/output_naming.h"
 #include "imaging/font_description.h"
 #include "platform/codepage.h"
 #include "ui/controls/skin_combo_box.h"
@@ -241,6 +242,34 @@ TEST_F(PreviewMarkTest, MovingAMarkShiftsItsOffsetsAndADragBackToTheStartRenders
     EXPECT_EQ(window->Options().marks[1].markOffsetX, 30);
     EXPECT_EQ(window->Options().marks[1].markOffsetY, 0);
     EXPECT_EQ(preview->ScreenRect(0).left, r.left + 30);
+}
+
+// Save As offers the name Convert would write, in the output folder once that exists.
+TEST_F(PreviewTest, SaveAsSuggestsConvertsNameInTheOutputFolder) {
+    const auto photo = Photo("in/a.jpg", 120, 90);
+    auto window = Window({photo});
+    window->AppSettings().lastOpenedFolder = temp_.Path().string();
+    auto preview = Open(*window);
+    const std::filesystem::path result = engine::BuildOutputPath(window->Options(), photo, photo, 0);
+    ASSERT_FALSE(std::filesystem::exists(result.parent_path()));
+    for (const bool outputThere : {false, true}) {
+        SCOPED_TRACE(outputThere);
+        if (outputThere) std::filesystem::create_directories(result.parent_path());
+        QString folder, name, filter;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            folder = dialog->directory().absolutePath();
+            name = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            filter = dialog->selectedNameFilter();
+            dialog->reject();
+            return true;
+        });
+        QTest::mouseClick(preview->findChild<QPushButton*>("1017"), Qt::LeftButton);
+        EXPECT_EQ(name, FromPath(result.filename()));
+        EXPECT_EQ(filter, "JPG Files (*.jpg)");
+        EXPECT_EQ(folder, FromPath(outputThere ? result.parent_path() : temp_.Path()));
+    }
 }
 
 TEST_F(PreviewTest, SaveAsAddsTheFiltersExtensionOnlyToANameWithoutAKnownOne) {

@@ -13,8 +13,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "engine/option_fields.h"
 #include "engine/output_naming.h"
 #include "ui/controls/edit_file_path.h"
@@ -95,12 +93,16 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
                                const UiText& after) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
-        row->addWidget(modeRadio(radioId, radio));
+        // The texts keep their whole width; all the room the row has left goes to the name.
+        QRadioButton* button = modeRadio(radioId, radio);
+        button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
+        row->addWidget(button);
         auto* edit = LimitedBy(Named(new EditFilePath(this), editId), field);
-        // Wide enough for a usual name; the room the row has left goes to the edit too.
-        edit->setMinimumWidth(std::max(kFolderEditWidthPx, edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 output"))));
+        edit->setMinimumWidth(kFolderEditWidthPx);
         row->addWidget(edit, 1);
-        row->addWidget(MakeLabel(after));
+        QLabel* label = MakeLabel(after);
+        label->setSizePolicy(QSizePolicy::Fixed, label->sizePolicy().verticalPolicy());
+        row->addWidget(label);
         folder->addLayout(row);
     };
     folderRow(kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
