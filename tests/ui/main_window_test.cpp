@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -157,6 +158,40 @@ TEST_F(MainWindowTest, KeysActWhereTheFocusIs) {
         else EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("1001"));
         EXPECT_TRUE(window->isVisible());  // Enter and the rest never end the window
     }
+}
+
+// Tab leaves the Exif window's list for its buttons instead of walking the cells.
+TEST_F(MainWindowTest, TabLeavesTheExifList) {
+    auto window = StartWindow({Photo("exif/a.jpg"), Photo("exif/b.jpg")});
+    ExifDialog dialog(window.get(), window->List(), 0);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* rows = dialog.findChild<QTableWidget*>("1023");
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), rows);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+}
+
+// The list takes the height the window gains, and selecting a row of a list narrower than its
+// paths keeps the "#" column in sight.
+TEST_F(MainWindowTest, TheListGrowsWithTheWindowAndKeepsItsNumbersInSight) {
+    auto window = StartWindow({Photo("list/a.jpg"), Photo("list/b.jpg")});
+    FileList& list = window->List();
+    const int before = list.height();
+    window->resize(window->width(), window->height() + 200);
+    QApplication::processEvents();
+    EXPECT_GE(list.height(), before + 150);
+    list.setColumnWidth(1, 3 * list.viewport()->width());  // the user widened "File Name"
+    QApplication::processEvents();
+    ASSERT_GT(list.horizontalScrollBar()->maximum(), 0);
+    list.setCurrentCell(0, 1);
+    list.horizontalScrollBar()->setValue(0);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.FirstSelected(), 1);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheCommandsHaveTheirKeysAndTheButtonsTheirMnemonics) {
