@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)km::engine::JpegFile::ReadRgb(path, width, height);
 #else
     (void)km::platform::ProbeImageFile(path);
+    // HEIF and WebP also carry their Exif block, profile and own turn, read apart from the picture.
+    if (kKind == ImageKind::Heif || kKind == ImageKind::Webp) (void)km::platform::ReadEmbeddedMetadata(path);
     std::vector<std::uint8_t> icc;
     km::platform::Bitmap bitmap = km::platform::DecodeImageFile(path, &icc);
     if (managed && !icc.empty() && !bitmap.IsEmpty()) km::platform::ConvertToSrgb(bitmap, icc);

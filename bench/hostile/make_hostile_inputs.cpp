@@ -8,9 +8,11 @@
 #include <iostream>
 
 #include "engine/image_io.h"
+#include "platform/graphics/image_encode.h"
 #include "platform/ui_language.h"
 #include "skins/skin_catalogue.h"
 #include "skins/skin_catalogue_file.h"
+#include "support/heif_grid.h"
 #include "support/hostile_jpeg.h"
 #include "support/pictures.h"
 
@@ -63,6 +65,15 @@ bool PoisonCatalogueRecord(const fs::path& home) {
     return true;
 }
 
+// A flat 512 x 512 AVIF tile of ours. (A 10-bit tile is not made here: libheif 1.15 hands
+// libaom 3.6 a profile that fails its own assertion.)
+testing::heif::CodedPicture AvifTile() {
+    constexpr int kSide = 512;
+    std::vector<std::uint8_t> bgr(kSide * kSide * 3, 0x60);
+    const auto file = platform::EncodeAvif(platform::RasterView{bgr.data(), kSide, kSide, kSide * 3}, 50);
+    return file ? testing::heif::TakeCodedPicture(*file) : testing::heif::CodedPicture{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +94,18 @@ int main(int argc, char** argv) {
     Write(in / "gif-claim.gif", GifClaiming(20000, 20000));
     Write(in / "emf-claim.emf", EmfClaiming(20000, 20000));
     Write(out / "mark" / "mark-claim.png", PngClaiming(20000, 20000));
+    // 33 x 33 references to one 512-pixel tile: 16896 x 16896, in a file of some kilobytes.
+    const auto tile = AvifTile();
+    if (!tile.ok) {
+        std::cerr << "make_hostile_inputs: no AVIF tile\n";
+        return 1;
+    }
+    Write(in / "heif-grid-ispe64.avif", heif::GridOfOneTile("avif", tile, 33, 33, 16896, 16896, 64, 64));
+    Write(in / "heif-grid-honest.avif", heif::GridOfOneTile("avif", tile, 33, 33, 16896, 16896, 16896, 16896));
+    // Within the budget with libheif's own planes counted: 6 x 6 tiles, 9.4 megapixels.
+    Write(in / "heif-grid-small.avif", heif::GridOfOneTile("avif", tile, 6, 6, 3072, 3072, 3072, 3072));
+    Write(out / "mark" / "mark-grid.avif", heif::GridOfOneTile("avif", tile, 6, 6, 3072, 3072, 3072, 3072));
+    for (int i = 1; i <= 12; ++i) testing::WritePicture(out / "photos" / ("photo" + std::to_string(i) + ".jpg"), 320, 240);
     testing::WritePicture(out / "photo" / "photo.jpg", 320, 240);
     WriteSkinFolder(out / "home-extraspace", "30000 30000");
     WriteSkinFolder(out / "home-pieces", "40 40");

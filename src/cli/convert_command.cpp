@@ -368,6 +368,7 @@ int RunConvert(const ConvertArguments& arguments, Console console) {
         console.out << ListFieldsText(platform::CurrentUiLanguage(), engine::TodayLocalDate());
         return kExitOk;
     }
+    if (!CheckPixelLimitVariable(console.err)) return kExitUsage;
     engine::ConversionOptions options;
     if (const int status = LoadRunOptions(arguments, options, console.err); status != kExitOk) return status;
     const bool sharded = arguments.shardCount > 0;

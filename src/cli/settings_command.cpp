@@ -167,6 +167,7 @@ int LoadPreset(platform::Registry& store, const std::vector<std::string>& args, 
 int PixelLimit(platform::Registry& store, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
     if (args.size() == 1) {
+        if (!CheckPixelLimitVariable(err)) return kExitUsage;
         const auto stored = settings::ReadStoredPixelLimit(store);
         settings::ApplyPixelLimit(stored.value_or(settings::kDefaultPixelLimitMegapixels));
         const char* from = platform::PixelLimitFromEnvironment() ? platform::kPixelLimitVariable
@@ -198,6 +199,14 @@ std::unique_ptr<platform::Registry> OpenUserStore(std::ostream& err) {
     platform::Registry::OpenResult opened = platform::Registry::Open(platform::DefaultRegistryFile());
     if (!opened.problem.empty()) err << "kelvamiron-cli: " << opened.problem << '\n';
     return std::move(opened.registry);
+}
+
+bool CheckPixelLimitVariable(std::ostream& err) {
+    const platform::PixelLimitVariable variable = platform::ReadPixelLimitVariable();
+    if (!variable.Invalid()) return true;
+    err << "kelvamiron-cli: " << platform::kPixelLimitVariable << "=\"" << variable.text
+        << "\" is not a number of megapixels from 0.000001 to 100000 (for example 50 or 0.5)\n";
+    return false;
 }
 
 void ApplyStoredPixelLimit(std::ostream& err) {

@@ -17,6 +17,9 @@ std::unique_ptr<platform::Registry> OpenUserStore(std::ostream& err);
 /// Makes the stored picture budget (settings pixel-limit) this process's, or the default when
 /// none is stored; KELVAMIRON_PIXEL_LIMIT still overrides either.
 void ApplyStoredPixelLimit(std::ostream& err);
+/// False, with the message on err, when KELVAMIRON_PIXEL_LIMIT is set to anything but a number
+/// of megapixels within range: a budget the user meant must not be replaced by another.
+bool CheckPixelLimitVariable(std::ostream& err);
 
 /// Where `convert` takes its options from.
 struct OptionsSource {

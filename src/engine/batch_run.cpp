@@ -67,6 +67,10 @@ std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platf
                               static_cast<long long>((refused->bytes + (1 << 20) - 1) >> 20));
         case FileProblem::OverPixelLimit:
             if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
+            if (refused->decoderPixels > 0)
+                return FormatText(kTextFileOverPixelLimitDecoding(), source.c_str(), static_cast<long long>(refused->width),
+                                  static_cast<long long>(refused->height), FormatMegapixels(refused->decoderPixels).c_str(),
+                                  FormatMegapixels(refused->pixelLimit).c_str());
             return FormatText(kTextFileOverPixelLimit(), source.c_str(), static_cast<long long>(refused->width),
                               static_cast<long long>(refused->height), FormatMegapixels(refused->pixelLimit).c_str(),
                               platform::kMaxPictureSide);

@@ -56,10 +56,25 @@ bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path
     case 1: return platform::EncodeBmp(path, buffer.View(), cancel);
     case 2: return platform::EncodePng(path, buffer.View(), cancel);
     case 3: return platform::EncodeTiff(path, buffer.View(), cancel);
-    case 4: return platform::EncodeWebp(path, buffer.View(), quality, cancel);
-    case 5: return platform::EncodeAvif(path, buffer.View(), quality, cancel);
     default: return false;
     }
+}
+
+// WebP and AVIF come as bytes, written by the same checked write as a JPEG.
+PendingResult WriteEncodedResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination,
+                                 int fileType, int quality, const platform::CancelToken& cancel,
+                                 std::error_code& error) {
+    const std::optional<std::vector<std::uint8_t>> encoded =
+        fileType == 4 ? platform::EncodeWebp(buffer.View(), quality, cancel)
+                      : platform::EncodeAvif(buffer.View(), quality, cancel);
+    if (!encoded) {
+        if (!cancel.Requested()) error = std::make_error_code(std::errc::io_error);
+        return {};
+    }
+    const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
+    const std::array<std::span<const std::uint8_t>, 1> pieces{*encoded};
+    if (!platform::WriteNewFile(temporary, pieces, error, cancel)) return {};
+    return PendingResult(temporary);
 }
 
 PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination, int quality,
@@ -206,6 +221,7 @@ PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesys
     if (fileType < 0 || fileType > kLastFileType || buffer.IsEmpty()) return {};
     try {
         if (fileType == 0) return WriteJpegResult(buffer, destination, jpegQuality, cancel, carry, error);
+        if (fileType == 4 || fileType == 5) return WriteEncodedResult(buffer, destination, fileType, jpegQuality, cancel, error);
         // The encoders write by name: the file is made (and locked) first, they fill it.
         const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
         if (!platform::HoldNewTemporary(temporary, error)) return {};

@@ -29,6 +29,16 @@ struct MarkWarning {
     std::optional<platform::RefusedPicture> refused;  // PictureOverLimit: its size and the limit
 };
 
+/// While one lives, each image mark's picture is decoded once and shared by every photo and
+/// worker (until its file changes); a run holds one for its whole length.
+class MarkPicturesForRun {
+public:
+    MarkPicturesForRun();
+    ~MarkPicturesForRun();
+    MarkPicturesForRun(const MarkPicturesForRun&) = delete;
+    MarkPicturesForRun& operator=(const MarkPicturesForRun&) = delete;
+};
+
 /// Draws the enabled image marks; true when a mark's offsets were reset because it lay wholly
 /// outside the canvas (the signature page then shows the new offsets). Marks left out are
 /// added to warnings when given.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/engine_texts.h"
+#include "engine/marks_stage.h"
 #include "engine/option_fields.h"
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
@@ -139,6 +140,7 @@ RunOutcome ConversionRun::Convert(const std::vector<std::filesystem::path>& file
     if (outcome.refused) return outcome;
     options_.stepsPerFile = ComputeStepsPerFile(options_) + 2;  // the two steps of the run around each file
     state_.cancelRequested = 0;
+    const MarkPicturesForRun markPictures;
     BatchRun batch(options_, converter_, state_, &observer);
     batch.SetControl(control);
     batch.Run(files);

@@ -25,6 +25,10 @@ inline constexpr UiText kTextFilePictureTooLarge{
 inline constexpr UiText kTextFileOverPixelLimit{
     "'%s': a picture of %lld x %lld pixels is over the limit of %s megapixels (%d pixels a side): skipped",
     "'%s': %lld x %lld 픽셀 그림이 한도(%s 메가픽셀, 한 변 %d 픽셀)를 넘어 건너뜁니다"};
+// Source, width, height, the megapixels counted with the decoder's own memory, the budget.
+inline constexpr UiText kTextFileOverPixelLimitDecoding{
+    "'%s': a picture of %lld x %lld pixels needs the memory of %s megapixels to decode, over the limit of %s megapixels: skipped",
+    "'%s': %lld x %lld 픽셀 그림은 디코딩에 %s 메가픽셀만큼의 메모리가 필요해 한도(%s 메가픽셀)를 넘어 건너뜁니다"};
 inline constexpr UiText kTextFileOutOfMemory{"'%s': not enough memory: skipped",
                                              "'%s': 메모리가 부족해 건너뜁니다"};
 // Source, result, reason.

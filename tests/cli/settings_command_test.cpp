@@ -229,6 +229,20 @@ TEST(SettingsCommand, ThePixelLimitIsStoredShownAndHoldsForConvert) {
     EXPECT_EQ(out, "2.5 megapixels (KELVAMIRON_PIXEL_LIMIT)\n");
     EXPECT_EQ(convert(&err), kExitOk) << err;
     EXPECT_TRUE(std::filesystem::exists(folder / "output" / "wide.jpg"));
+    std::filesystem::remove(folder / "output" / "wide.jpg");
+
+    // A variable that holds no usable number stops the run with a message, instead of a
+    // limit nobody meant (1e13 refused every file, "inf" printed a garbled limit, "5MP" was
+    // passed over in silence).
+    for (const char* bad : {"1e13", "inf", "5MP", "-1", "0", "0,5", "nan", "100001"}) {
+        SCOPED_TRACE(bad);
+        override.Set(bad);
+        EXPECT_EQ(convert(&err), kExitUsage);
+        EXPECT_EQ(err, std::string("kelvamiron-cli: KELVAMIRON_PIXEL_LIMIT=\"") + bad +
+                           "\" is not a number of megapixels from 0.000001 to 100000 (for example 50 or 0.5)\n");
+        EXPECT_EQ(Settings({"pixel-limit"}, &out), kExitUsage);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "output" / "wide.jpg"));
     override.Set(nullptr);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{

@@ -134,6 +134,47 @@ TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
     }
 }
 
+// Each kind of result is written by the same checked write: one that meets a file-size limit
+// fails by name and leaves neither the result nor a hidden piece of it.
+TEST(ResultFiles, EveryResultTypeThatHitsAFileSizeLimitFailsAndLeavesNothing) {
+    TempFolder folder;
+    const std::vector<std::filesystem::path> sources = {
+        km::testing::WritePicture(folder / "in/a.jpg", 300, 200)};
+    const struct { int fileType; const char* extension; } cases[] = {
+        {0, ".jpg"}, {1, ".bmp"}, {2, ".png"}, {3, ".tif"}, {4, ".webp"}, {5, ".avif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{64}}) {  // nothing fits, or the first bytes only
+            std::filesystem::remove_all(folder / "out");
+            ConversionOptions options = SmallResultsIn(folder / "out", 300);
+            options.fileType = c.fileType;
+            options.jpegQuality = 100;  // no result this size fits in 64 bytes
+            Observer observer(DuplicateDecision::Cancel);
+            RunOutcome outcome;
+            std::thread worker([&] {
+                WithFileSizeLimit(limit, [&] { outcome = ConversionRun(options).Convert(sources, observer, RunControl{}); });
+            });
+            worker.join();
+            ASSERT_EQ(observer.files.size(), 1u);
+            EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
+            EXPECT_EQ(outcome.summary.converted, 0);
+            EXPECT_EQ(outcome.summary.Failed(), 1);
+            const FolderContents contents = Contents(folder / "out");
+            EXPECT_TRUE(contents.results.empty()) << contents.results.front();
+            EXPECT_TRUE(contents.hidden.empty());
+        }
+        // Without the limit the same run writes the file.
+        std::filesystem::remove_all(folder / "out");
+        ConversionOptions options = SmallResultsIn(folder / "out", 300);
+        options.fileType = c.fileType;
+        Observer observer(DuplicateDecision::Cancel);
+        ConversionRun(options).Convert(sources, observer, RunControl{});
+        ASSERT_EQ(observer.files.size(), 1u);
+        EXPECT_TRUE(observer.files[0].Converted());
+        EXPECT_GT(std::filesystem::file_size(folder / "out" / (std::string("a") + c.extension)), 64u);
+    }
+}
+
 // Runs body twice at the same moment, in two processes or two threads; the texts they return.
 std::vector<std::string> RunTwiceAtOnce(bool processes, const std::function<std::string()>& body) {
     std::vector<std::string> texts(2);

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/graphics/image_decode.h"
+#include "platform/graphics/image_encode.h"
 #include "support/child_process.h"
+#include "support/heif_grid.h"
 #include "support/hostile_inputs.h"
 #include "support/temp_folder.h"
 
@@ -81,10 +83,11 @@ TEST(ImageDecodeLimits, ModernClaimsOverTheBudgetAreRefused) {
     using namespace km::testing;
     // A WebP side is at most 16384, within the default budget even squared: a smaller budget
     // stands in for a small computer.
-    const struct { const char* what; Bytes bytes; std::int64_t budget; int side; } cases[] = {
-        {"heic", HeifClaiming("photo.heic", 20000, 20000), 0, 20000},
-        {"avif", HeifClaiming("photo.avif", 20000, 20000), 0, 20000},
-        {"webp", WebpClaiming(16000, 16000), 100'000'000, 16000},
+    // photo.heic is a grid of one tile: its tile claims the size, the grid still says 64 x 48.
+    const struct { const char* what; Bytes bytes; std::int64_t budget; int side; ImageSize probed; } cases[] = {
+        {"heic", HeifClaiming("photo.heic", 20000, 20000), 0, 20000, {64, 48}},
+        {"avif", HeifClaiming("photo.avif", 20000, 20000), 0, 20000, {20000, 20000}},
+        {"webp", WebpClaiming(16000, 16000), 100'000'000, 16000, {16000, 16000}},
     };
     TempFolder folder;
     for (const auto& c : cases) {
@@ -98,9 +101,83 @@ TEST(ImageDecodeLimits, ModernClaimsOverTheBudgetAreRefused) {
         WriteBytes((folder / "claim").string(), c.bytes);
         const auto size = ProbeImageFile(folder / "claim");
         ASSERT_TRUE(size);
-        EXPECT_EQ(size->width, c.side);
-        EXPECT_EQ(size->height, c.side);
+        EXPECT_EQ(size->width, c.probed.width);
+        EXPECT_EQ(size->height, c.probed.height);
     }
+}
+
+// The coded picture of a flat side x side AVIF of ours, to be named as a tile.
+km::testing::heif::CodedPicture FlatAvifTile(int side) {
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(side) * side * 3, 0x80);
+    const auto file = EncodeAvif(RasterView{bgr.data(), side, side, side * 3}, 50);
+    return file ? km::testing::heif::TakeCodedPicture(*file) : km::testing::heif::CodedPicture{};
+}
+
+// A grid naming one tile rows x columns times is as large as its description says, whatever
+// its size box (ispe) claims: 33 x 33 tiles of 512 once decoded to 16896 x 16896 (2 GB, 30 s)
+// from a file whose ispe said 64 x 64, budget or not. Refused before libheif decodes anything.
+TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
+    using km::testing::heif::GridOfOneTile;
+    const auto big = FlatAvifTile(512);
+    ASSERT_TRUE(big.ok);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::int64_t budget;  // 0: the default
+        std::string told;
+    } cases[] = {
+        {"33 x 33 tiles of 512, ispe 64 x 64", GridOfOneTile("avif", big, 33, 33, 16896, 16896, 64, 64), 0,
+         "empty refused 16896x16896 over 300000000"},
+        {"the same under a budget of 1 megapixel", GridOfOneTile("avif", big, 33, 33, 16896, 16896, 64, 64),
+         1'000'000, "empty refused 16896x16896 over 1000000"},
+        {"honest ispe, 285 megapixels and libheif's planes", GridOfOneTile("avif", big, 33, 33, 16896, 16896, 16896, 16896),
+         0, "empty refused 16896x16896 over 300000000"},
+        {"a tile alone over the budget", GridOfOneTile("avif", big, 1, 1, 100, 100, 100, 100), 200'000,
+         "empty refused 512x512 over 200000"},
+        {"2 x 2 tiles within the budget, ispe 64 x 64", GridOfOneTile("avif", big, 2, 2, 1000, 700, 64, 64), 0,
+         "1000x700 kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPixelLimit(c.budget);
+        EXPECT_EQ(DecodeLimited(c.bytes, kGigabyte), c.told);
+        SetPixelLimit(0);
+    }
+    // The probe tells the grid's true size, so that the file fails for it by name.
+    km::testing::TempFolder folder;
+    km::testing::WriteBytes((folder / "grid.avif").string(), cases[0].bytes);
+    const auto size = ProbeImageFile(folder / "grid.avif");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 16896);
+    EXPECT_EQ(size->height, 16896);
+    const auto embedded = ReadEmbeddedMetadata(folder / "grid.avif");
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->width, 16896);
+}
+
+// Grids whose description does not match their references, or that name themselves, are
+// damaged files, not pictures to allocate.
+TEST(ImageDecodeLimits, BrokenHeifGridsAreDamaged) {
+    using namespace km::testing::heif;
+    const auto tile = FlatAvifTile(64);
+    ASSERT_TRUE(tile.ok);
+    Item coded{tile.type, tile.properties, tile.data};
+    coded.properties.push_back(Ispe(64, 64));
+    Bytes description{0, 0, 1, 1, 0, 128, 0, 128};  // 2 x 2 tiles, 128 x 128
+    Item fewTiles{"grid", {Ispe(128, 128)}, description, true, {1, 1, 1}};
+    Item itself{"grid", {Ispe(128, 128)}, description, true, {1, 2, 1, 1}};
+    Item noTile{"grid", {Ispe(128, 128)}, description, true, {3, 3, 3, 3}};
+    const struct { const char* what; Bytes bytes; } cases[] = {
+        {"three references for four tiles", BuildFile("avif", {coded, fewTiles}, 2)},
+        {"the grid among its own tiles", BuildFile("avif", {coded, itself}, 2)},
+        {"tiles that are no items", BuildFile("avif", {coded, noTile}, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DecodeLimited(c.bytes, kGigabyte), "empty kept");
+    }
+    Item whole{"grid", {Ispe(128, 128)}, description, true, {1, 1, 1, 1}};
+    EXPECT_EQ(DecodeLimited(BuildFile("avif", {coded, whole}, 2), kGigabyte), "128x128 kept");
 }
 
 TEST(ImageDecodeLimits, ClaimsTheDataCannotHoldAreDamagedNotAllocated) {

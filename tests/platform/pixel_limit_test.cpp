@@ -31,12 +31,20 @@ TEST_F(PixelLimitTest, TheEnvironmentOverridesTheStoredValueWhichOverridesTheDef
         {"2", 50'000'000, 2'000'000, true},
         {"0.25", 0, 250'000, true},
         {"1e3", 0, 1'000'000'000, true},
-        // Not a positive number of megapixels: as if unset.
-        {"", 50'000'000, 50'000'000, false},
+        {"0.000001", 0, 1, true},
+        {"100000", 0, 100'000'000'000, true},
+        // Not a number of megapixels within range: as if unset (the front ends refuse it).
+        {"", 50'000'000, 50'000'000, false},  // empty: unset, not wrong
         {"0", 50'000'000, 50'000'000, false},
         {"-3", 0, kDefaultPixelLimit, false},
         {"12 MP", 0, kDefaultPixelLimit, false},
+        {"5MP", 0, kDefaultPixelLimit, false},
         {"0,5", 0, kDefaultPixelLimit, false},
+        {"1e13", 0, kDefaultPixelLimit, false},  // once a product past 64 bits: every file refused
+        {"inf", 0, kDefaultPixelLimit, false},   // once a float-cast overflow
+        {"nan", 0, kDefaultPixelLimit, false},
+        {"100000.5", 0, kDefaultPixelLimit, false},
+        {"0.0000001", 0, kDefaultPixelLimit, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment ? c.environment : "(unset)");
@@ -44,6 +52,7 @@ TEST_F(PixelLimitTest, TheEnvironmentOverridesTheStoredValueWhichOverridesTheDef
         SetPixelLimit(c.stored);
         EXPECT_EQ(PixelLimit(), c.expected);
         EXPECT_EQ(PixelLimitFromEnvironment().has_value(), c.fromEnvironment);
+        EXPECT_EQ(ReadPixelLimitVariable().Invalid(), c.environment != nullptr && *c.environment && !c.fromEnvironment);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <libheif/heif.h>
 
+#include "platform/graphics/heif_boxes.h"
 #include "platform/graphics/heif_ownership.h"
 #include "platform/graphics/image_decode_formats.h"
 
@@ -26,8 +27,10 @@ std::optional<OpenedHeif> OpenHeif(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 12 || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
     Context context(heif_context_alloc());
     if (!context) return std::nullopt;
-    // libheif's own limit is a square of this side; ours is checked on the primary's size.
-    heif_context_set_maximum_image_size_limit(context.get(), kMaxDecodeSide);
+    // libheif's own limit is on each side of each picture it reads; the budget and the longest
+    // side bound it (ours is checked beforehand on the true sizes, grids included).
+    const std::int64_t side = std::min<std::int64_t>(kMaxDecodeSide, PixelLimit());
+    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(side) + 1);
     if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
         heif_error_Ok)
         return std::nullopt;
@@ -60,54 +63,34 @@ std::vector<std::uint8_t> ReadIccProfile(heif_image_handle* handle) {
     return profile;
 }
 
-// Big-endian box walk: (offset of the payload, payload size, type) of each child in [begin, end).
-struct Box {
-    std::size_t payload = 0, size = 0;
-    std::string_view type;
-};
-
-std::optional<Box> BoxAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t end) {
-    const auto size32 = ReadBe(bytes, at, 4);
-    if (!size32 || at + 8 > end) return std::nullopt;
-    Box box{at + 8, 0, std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 4), 4)};
-    std::uint64_t size = *size32;
-    if (size == 1) {
-        const auto high = ReadBe(bytes, at + 8, 4), low = ReadBe(bytes, at + 12, 4);
-        if (!high || !low) return std::nullopt;
-        size = std::uint64_t{*high} << 32 | *low;
-        box.payload += 8;
-    } else if (size == 0) {
-        size = end - at;
-    }
-    if (size < box.payload - at || size > end - at) return std::nullopt;
-    box.size = static_cast<std::size_t>(size) - (box.payload - at);
-    return box;
+// The picture's size before its own turn, from the file's boxes: a grid's or overlay's true
+// output size, which libheif learns only while decoding (the size box of such a file may claim
+// anything). Each tile and the picture itself must pass fits. Nothing for a file whose boxes we
+// cannot read, or one that fails.
+template <class Fits>
+std::optional<HeifPictureSize> StoredSize(std::span<const std::uint8_t> bytes, const HeifMeta& meta, Fits fits) {
+    return HeifItemPictureSize(bytes, meta, meta.primary, fits);
 }
 
-std::optional<Box> FindChild(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
-                             std::string_view type) {
-    for (std::size_t at = begin; at < end;) {
-        const auto box = BoxAt(bytes, at, end);
-        if (!box) return std::nullopt;
-        if (box->type == type) return box;
-        at = box->payload + box->size;
-    }
-    return std::nullopt;
+// Quarter turns of the primary's own irot; odd ones exchange width and height.
+bool PrimaryTurnsOddly(std::span<const std::uint8_t> bytes, const HeifMeta& meta) {
+    const HeifItem* primary = meta.Item(meta.primary);
+    const HeifProperty* irot = primary ? meta.PropertyOf(*primary, "irot") : nullptr;
+    return irot && irot->size >= 1 && (bytes[irot->payload] & 1) != 0;
 }
 
-// A file with its own turn or mirror (irot, imir among the item properties) is shown turned by
-// libheif; the Exif orientation of such a file describes that same turn and must not add to it.
-bool HasOwnTransform(std::span<const std::uint8_t> bytes) {
-    const auto meta = FindChild(bytes, 0, bytes.size(), "meta");
-    if (!meta || meta->size < 4) return false;
-    const std::size_t metaEnd = meta->payload + meta->size;
-    const auto iprp = FindChild(bytes, meta->payload + 4, metaEnd, "iprp");  // meta is a full box
-    if (!iprp) return false;
-    const auto ipco = FindChild(bytes, iprp->payload, iprp->payload + iprp->size, "ipco");
-    if (!ipco) return false;
-    const std::size_t end = ipco->payload + ipco->size;
-    return FindChild(bytes, ipco->payload, end, "irot").has_value() ||
-           FindChild(bytes, ipco->payload, end, "imir").has_value();
+ImageSize Shown(const HeifPictureSize& stored, bool oddTurn) {
+    const int width = static_cast<int>(stored.width), height = static_cast<int>(stored.height);
+    return oddTurn ? ImageSize{height, width} : ImageSize{width, height};
+}
+
+// What libheif holds beside our 4 bytes a pixel while it decodes: its planes as coded (three
+// at most, 2 bytes a sample above 8 bits) and its 4-byte RGBA copy; a deeper picture passes
+// through a 16-bit RGBA stage before it is brought to 8 bits.
+int DecoderBytesPerPixel(heif_image_handle* handle) {
+    const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle),
+                              heif_image_handle_get_chroma_bits_per_pixel(handle));
+    return bits > 8 ? 3 * 2 + 8 + 4 : 3 + 4;
 }
 
 }  // namespace
@@ -121,13 +104,26 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
 
 Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
                   const CancelToken& cancel) {
+    const auto meta = ReadHeifMeta(bytes);
+    if (!meta) return {};
+    // Refused here, before libheif allocates anything: the picture, or a tile, over the budget.
+    std::optional<ImageSize> refusedPiece;
+    const auto fits = [&](std::uint32_t width, std::uint32_t height) {
+        if (FitsPixelLimit(width, height)) return true;
+        refusedPiece = ImageSize{static_cast<int>(std::min<std::uint32_t>(width, INT32_MAX)),
+                                 static_cast<int>(std::min<std::uint32_t>(height, INT32_MAX))};
+        return false;
+    };
+    const auto stored = StoredSize(bytes, *meta, fits);
+    if (!stored) {
+        if (refusedPiece) AdmitPicture(refusedPiece->width, refusedPiece->height);
+        return {};
+    }
     auto opened = OpenHeif(bytes);
-    if (!opened) return {};
+    if (!opened || cancel.Requested()) return {};
     heif_image_handle* handle = opened->primary.get();
-    const int width = heif_image_handle_get_width(handle), height = heif_image_handle_get_height(handle);
-    // Refused here, before libheif allocates its planes.
-    if (!AdmitPicture(width, height) || cancel.Requested()) return {};
-    Bitmap bitmap(width, height);
+    const ImageSize expected = Shown(*stored, PrimaryTurnsOddly(bytes, *meta));
+    if (!AdmitDecodedPicture(expected.width, expected.height, DecoderBytesPerPixel(handle))) return {};
     HeifDecodingOptions options(heif_decoding_options_alloc());
     if (!options) return {};
     options->convert_hdr_to_8bit = 1;
@@ -140,9 +136,13 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
     const HeifImage image(raw);
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
-    if (!pixels || heif_image_get_width(raw, heif_channel_interleaved) != width ||
-        heif_image_get_height(raw, heif_channel_interleaved) != height)
+    const int width = heif_image_get_width(raw, heif_channel_interleaved);
+    const int height = heif_image_get_height(raw, heif_channel_interleaved);
+    // A clean aperture may crop the picture; it never grows beyond what was admitted.
+    if (!pixels || width <= 0 || height <= 0 || width > expected.width || height > expected.height ||
+        cancel.Requested())
         return {};
+    Bitmap bitmap(width, height);
     for (int y = 0; y < height; ++y) {
         if (cancel.Requested()) return {};
         const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(y) * stride;
@@ -155,23 +155,39 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
     return bitmap;
 }
 
+// The size as shown: the true size for a grid, libheif's for a coded picture (a clean aperture
+// may crop it); a claim over the budget is told as it is.
+std::optional<ImageSize> ShownSize(std::span<const std::uint8_t> bytes, heif_image_handle* handle) {
+    const auto meta = ReadHeifMeta(bytes);
+    if (!meta) return std::nullopt;
+    const auto stored = StoredSize(bytes, *meta, [](std::uint32_t, std::uint32_t) { return true; });
+    if (!stored) return std::nullopt;
+    if (!stored->derived)
+        return ImageSize{heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+    const ImageSize shown = Shown(*stored, PrimaryTurnsOddly(bytes, *meta));
+    if (shown.width <= 0 || shown.height <= 0) return std::nullopt;
+    return shown;
+}
+
 std::optional<ImageSize> ProbeHeif(std::span<const std::uint8_t> bytes) {
     const auto opened = OpenHeif(bytes);
     if (!opened) return std::nullopt;
-    return ImageSize{heif_image_handle_get_width(opened->primary.get()),
-                     heif_image_handle_get_height(opened->primary.get())};
+    return ShownSize(bytes, opened->primary.get());
 }
 
 std::optional<EmbeddedMetadata> ReadHeifMetadata(std::span<const std::uint8_t> bytes) {
     const auto opened = OpenHeif(bytes);
     if (!opened) return std::nullopt;
     heif_image_handle* handle = opened->primary.get();
+    const auto meta = ReadHeifMeta(bytes);
+    const auto shown = ShownSize(bytes, handle);
+    if (!meta || !shown) return std::nullopt;
     EmbeddedMetadata found;
-    found.width = heif_image_handle_get_width(handle);
-    found.height = heif_image_handle_get_height(handle);
+    found.width = shown->width;
+    found.height = shown->height;
     found.exif = ReadExifBlock(handle);
     found.iccProfile = ReadIccProfile(handle);
-    found.turnsItself = HasOwnTransform(bytes);
+    found.turnsItself = PrimaryTurnsItself(*meta);
     return found;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <string_view>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -30,16 +32,16 @@ std::size_t PhysicalMemoryBytes() {
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
 }
 
-// Megapixels as a decimal number; nothing when the text is not a positive one. from_chars, as
+// Megapixels as a decimal number within the range; nothing for any other text. from_chars, as
 // the C locale of a Qt program may want a decimal comma.
-std::optional<std::int64_t> ParseMegapixels(const char* text) {
-    if (text == nullptr) return std::nullopt;
-    const char* end = text + std::strlen(text);
+std::optional<std::int64_t> ParseMegapixels(std::string_view text) {
     double megapixels = 0;
-    const auto [stop, error] = std::from_chars(text, end, megapixels);
-    if (error != std::errc() || stop != end || !(megapixels > 0)) return std::nullopt;
-    constexpr double kLargest = 1e15;  // megapixels; keeps the product within 64 bits
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(megapixels, kLargest) * 1e6));
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, megapixels, std::chars_format::general);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(megapixels) ||
+        megapixels < kMinPixelLimitVariableMegapixels || megapixels > kMaxPixelLimitVariableMegapixels)
+        return std::nullopt;
+    return std::max<std::int64_t>(1, std::llround(megapixels * 1e6));
 }
 
 // One thread gives large blocks back, each a moment after it was dropped. While the kernel
@@ -102,7 +104,14 @@ Releaser& TheReleaser() {
 
 }  // namespace
 
-std::optional<std::int64_t> PixelLimitFromEnvironment() { return ParseMegapixels(std::getenv(kPixelLimitVariable)); }
+PixelLimitVariable ReadPixelLimitVariable() {
+    const char* text = std::getenv(kPixelLimitVariable);
+    if (text == nullptr || *text == '\0') return {};  // set empty: a common way to unset it
+    PixelLimitVariable variable{true, text, ParseMegapixels(text)};
+    return variable;
+}
+
+std::optional<std::int64_t> PixelLimitFromEnvironment() { return ReadPixelLimitVariable().pixels; }
 
 std::int64_t PixelLimit() {
     if (const auto fromEnvironment = PixelLimitFromEnvironment()) return *fromEnvironment;
@@ -126,6 +135,17 @@ bool AdmitPicture(std::int64_t width, std::int64_t height) {
                                     ? static_cast<std::uint64_t>(width * height) * 4
                                     : UINT64_MAX;
     lastRefused = RefusedPicture{width, height, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX)), limit};
+    return false;
+}
+
+bool AdmitDecodedPicture(std::int64_t width, std::int64_t height, int decoderBytesPerPixel) {
+    if (!AdmitPicture(width, height)) return false;
+    // Within the side limit: the products stay far from overflow.
+    const std::int64_t bytes = width * height * (4 + std::max(decoderBytesPerPixel, 0));
+    const std::int64_t counted = (bytes + 3) / 4;
+    const std::int64_t limit = PixelLimit();
+    if (counted <= limit) return true;
+    lastRefused = RefusedPicture{width, height, static_cast<std::size_t>(bytes), limit, counted};
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct RefusedPicture {
     std::int64_t width = 0, height = 0;
     std::size_t bytes = 0;
     std::int64_t pixelLimit = 0;
+    std::int64_t decoderPixels = 0;  // > 0: within the limit alone, over it with the decoder's own memory
 };
 
 /// The one budget for every picture the program holds, checked before anything is allocated:
@@ -43,10 +45,22 @@ inline constexpr std::int64_t kDefaultPixelLimit = 300'000'000;
 inline constexpr int kMaxPictureSide = 30000;
 /// The environment variable that overrides the budget for one process, in megapixels.
 inline constexpr char kPixelLimitVariable[] = "KELVAMIRON_PIXEL_LIMIT";
-/// The budget in pixels: KELVAMIRON_PIXEL_LIMIT when it holds a positive number of megapixels
-/// (fractions allowed), else what SetPixelLimit gave, else kDefaultPixelLimit.
+/// The megapixels KELVAMIRON_PIXEL_LIMIT may hold: one pixel up to the stored setting's largest.
+inline constexpr double kMinPixelLimitVariableMegapixels = 0.000001;
+inline constexpr double kMaxPixelLimitVariableMegapixels = 100'000;
+/// The budget in pixels: KELVAMIRON_PIXEL_LIMIT when it holds a number of megapixels within
+/// the range above (fractions allowed), else what SetPixelLimit gave, else kDefaultPixelLimit.
 std::int64_t PixelLimit();
-/// The budget KELVAMIRON_PIXEL_LIMIT sets, if it holds a positive number.
+/// What KELVAMIRON_PIXEL_LIMIT holds: unset (or empty), a budget, or a text that is none (a unit, "inf",
+/// a number out of range), which counts as unset and which the front ends refuse with a message.
+struct PixelLimitVariable {
+    bool set = false;
+    std::string text;
+    std::optional<std::int64_t> pixels;  // the budget when the text is a number within range
+    bool Invalid() const { return set && !pixels; }
+};
+PixelLimitVariable ReadPixelLimitVariable();
+/// The budget KELVAMIRON_PIXEL_LIMIT sets, if it holds a valid number.
 std::optional<std::int64_t> PixelLimitFromEnvironment();
 /// Sets the budget for the whole process (the stored application setting); 0 puts the default back.
 void SetPixelLimit(std::int64_t pixels);
@@ -56,6 +70,11 @@ bool FitsPixelLimit(std::int64_t width, std::int64_t height);
 /// FitsPixelLimit for a picture about to be allocated: a refusal of a positive size is also
 /// remembered as the calling thread's refused picture, so that the file fails with its reason.
 bool AdmitPicture(std::int64_t width, std::int64_t height);
+
+/// AdmitPicture for a picture whose decoder holds decoderBytesPerPixel of its own beside our 4
+/// while decoding: the budget counts 4-byte pixels, so the decoder's bytes count as that many
+/// pixels more. A refusal is remembered with those pixels in decoderPixels.
+bool AdmitDecodedPicture(std::int64_t width, std::int64_t height, int decoderBytesPerPixel);
 
 /// Gives memory of ZeroedAllocator back; a large block is given back on a thread of its own.
 void ReleasePictureMemory(void* memory, std::size_t bytes) noexcept;
