@@ -138,7 +138,11 @@ inline constexpr UiText kTextInfoUsage{
     "종료 상태: 0 모든 파일 읽음, 1 읽을 수 없는 파일 있음, 2 사용법 오류.\n"};
 // The line info adds after the rows: whether the Exif block holds a GPS position.
 inline constexpr UiText kTextLocationRow{"Location", "위치 정보"};
-inline constexpr UiText kTextLocationPresent{"yes (GPS position)", "있음 (GPS 위치)"};
+inline constexpr UiText kTextLocationPresent{"yes", "있음"};
+// What was found, listed in brackets after kTextLocationPresent.
+inline constexpr UiText kTextLocationGps{"GPS data", "GPS 정보"};
+inline constexpr UiText kTextLocationPlaces{"place names", "장소 이름"};
+inline constexpr UiText kTextLocationSerials{"serial numbers", "일련번호"};
 inline constexpr UiText kTextLocationAbsent{"none", "없음"};
 inline constexpr UiText kTextNoExifRead{"'%s' cannot be read as a JPEG photo",
                                         "'%s' 파일을 JPEG 사진으로 읽을 수 없습니다"};

@@ -8,6 +8,7 @@
 #include "cli/cli_texts.h"
 #include "cli/convert_command.h"
 #include "engine/text_format.h"
+#include "metadata/exif_location.h"
 #include "metadata/exif_rows.h"
 #include "metadata/jpeg_sections.h"
 #include "metadata/photo_metadata_reader.h"
@@ -133,8 +134,31 @@ std::string PhotoInfoJson(const std::filesystem::path& file, bool readable,
     number("metadataComplete", info.metadataComplete);
     number("isSrgb", info.isSrgb);
     field("hasLocation", info.hasLocation ? "true" : "false");
+    std::string kinds;
+    for (const auto& [bit, name] : {std::pair{metadata::kLocationGps, "gps"}, std::pair{metadata::kLocationPlaces, "places"},
+                                    std::pair{metadata::kLocationSerials, "serials"}})
+        if (info.locationKinds & bit) kinds += std::string(kinds.empty() ? "" : ", ") + "\"" + name + "\"";
+    field("locationKinds", "[" + kinds + "]");
     return json + "}";
 }
+
+namespace {
+
+// "yes (GPS data, serial numbers)", or "none".
+std::string LocationText(const metadata::PhotoInfo& info, platform::UiLanguage language) {
+    if (!info.hasLocation) return std::string(kTextLocationAbsent.In(language));
+    std::string kinds;
+    for (const auto& [bit, text] : {std::pair{metadata::kLocationGps, &kTextLocationGps},
+                                    std::pair{metadata::kLocationPlaces, &kTextLocationPlaces},
+                                    std::pair{metadata::kLocationSerials, &kTextLocationSerials}}) {
+        if (!(info.locationKinds & bit)) continue;
+        if (!kinds.empty()) kinds += ", ";
+        kinds += text->In(language);
+    }
+    return std::string(kTextLocationPresent.In(language)) + " (" + kinds + ")";
+}
+
+}  // namespace
 
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
@@ -172,9 +196,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         const platform::UiLanguage language = platform::CurrentUiLanguage();
         out << metadata::ExifRowsAsText(metadata::FillExifList(info, static_cast<int>(i),
                                                                static_cast<int>(files.size()), language));
-        if (readable)
-            out << kTextLocationRow.In(language) << " : "
-                << (info.hasLocation ? kTextLocationPresent : kTextLocationAbsent).In(language) << '\n';
+        if (readable) out << kTextLocationRow.In(language) << " : " << LocationText(info, language) << '\n';
     }
     return status;
 }

@@ -52,7 +52,8 @@ struct PhotoInfo {
     std::string nikonColorMode;       // 16: Nikon tag 0x8D
     int metadataComplete = 0;         // the reader finished; a second read can be skipped
     int isSrgb = 0;                   // colour space is sRGB (or unstated without a profile)
-    int hasLocation = 0;              // the Exif block has a GPS latitude or longitude
+    int hasLocation = 0;              // locationKinds is not 0
+    int locationKinds = 0;            // LocationKind bits: GPS data, place names, serial numbers, wherever found
 
     /// Every field back to zero or empty, lens fields included.
     void Clear() { *this = PhotoInfo{}; }

@@ -281,7 +281,20 @@ void WalkLensKeys(const Container& data, const Exiv2::ExifData& exifData, bool i
 struct Exiv2Findings {
     LensCandidates candidates;
     std::vector<std::uint8_t> iccProfile;
+    int locationKinds = 0;  // from the keys Exiv2 decoded: maker notes, XMP and IPTC included
 };
+
+template <typename Container>
+int LocationKindsOf(const Container& data) {
+    int kinds = 0;
+    for (const auto& datum : data) {
+        if (const int kind = LocationKindOfKey(datum.key()); kind != 0 && datum.size() > 0) {
+            const std::string value = datum.toString();
+            if (value.find_first_not_of(std::string_view(" \0", 2)) != std::string::npos) kinds |= kind;
+        }
+    }
+    return kinds;
+}
 
 // Everything Exiv2 tells about the lens and the colours. An exception ends the walk; what
 // was found before it still counts.
@@ -302,6 +315,8 @@ Exiv2Findings ReadWithExiv2(const std::filesystem::path& path) {
         const Exiv2::ExifData& exifData = image->exifData();
         WalkLensKeys(exifData, exifData, false, found.candidates);
         WalkLensKeys(image->xmpData(), exifData, true, found.candidates);
+        found.locationKinds = LocationKindsOf(exifData) | LocationKindsOf(image->xmpData()) |
+                              LocationKindsOf(image->iptcData());
     } catch (const Exiv2::AnyError&) {
     } catch (const std::exception&) {
     }
@@ -318,6 +333,7 @@ Exiv2Findings ReadExifBlockWithExiv2(std::span<const std::uint8_t> tiff, std::ve
         Exiv2::ExifData exifData;
         Exiv2::ExifParser::decode(exifData, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
         WalkLensKeys(exifData, exifData, false, found.candidates);
+        found.locationKinds = LocationKindsOf(exifData);
     } catch (const Exiv2::AnyError&) {
     } catch (const std::exception&) {
     }
@@ -399,9 +415,10 @@ bool ReadPhotoMetadata(const std::filesystem::path& path, bool extractThumbnail,
     }
     for (const JpegSection& section : sections.Sections()) {
         if (!IsExifSection(section)) continue;
-        info.hasLocation = CarriesLocation(std::span(section.data).subspan(kTiffStart)) ? 1 : 0;
+        info.locationKinds = FindLocationInExif(std::span(section.data).subspan(kTiffStart));
         break;
     }
+    info.hasLocation = info.locationKinds != 0 ? 1 : 0;
     if (ok && extractThumbnail) ok = WriteThumbnail(info, thumbnailOut);
     // Both point into the sections, which end here.
     info.thumbnailLocation = nullptr;
@@ -412,6 +429,8 @@ bool ReadPhotoMetadata(const std::filesystem::path& path, bool extractThumbnail,
     const Exiv2Findings found = embedded ? ReadExifBlockWithExiv2(embedded->exif, embedded->iccProfile)
                                          : ReadWithExiv2(path);
     info.isSrgb = IsSrgbColorSpace(found.iccProfile, found.candidates.colorSpace) ? 1 : 0;
+    info.locationKinds |= found.locationKinds;
+    info.hasLocation = info.locationKinds != 0 ? 1 : 0;
     DescribeLens(info, found.candidates);
     info.metadataComplete = 1;
     return true;

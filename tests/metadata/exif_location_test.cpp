@@ -34,9 +34,13 @@ std::map<std::string, std::string> Decoded(const std::vector<std::uint8_t>& tiff
     return values;
 }
 
+// What the removal takes: GPS, serial numbers, and the maker note (Exiv2 shows its contents
+// in groups of the maker's name, beside the standard Image, Photo, Iop and Thumbnail).
 bool IsLocationOrSerial(const std::string& key) {
-    return key.rfind("Exif.GPSInfo.", 0) == 0 || key == "Exif.Image.GPSTag" || key == "Exif.Photo.BodySerialNumber" ||
-           key == "Exif.Photo.LensSerialNumber" || key == "Exif.Image.CameraSerialNumber";
+    const std::string group = key.substr(5, key.find('.', 5) - 5);
+    const bool standard = group == "Image" || group == "Photo" || group == "Iop" || group == "Thumbnail";
+    return !standard || key == "Exif.Image.GPSTag" || key == "Exif.Photo.BodySerialNumber" ||
+           key == "Exif.Photo.LensSerialNumber" || key == "Exif.Image.CameraSerialNumber" || key == "Exif.Photo.MakerNote";
 }
 
 TEST(ExifLocation, FoundOnlyWhereAPositionIsStored) {
@@ -63,14 +67,14 @@ TEST(ExifLocation, FoundOnlyWhereAPositionIsStored) {
     EXPECT_FALSE(CarriesLocation({}));
 }
 
-TEST(ExifLocation, RemovalTakesGpsAndSerialsAndKeepsEveryOtherValue) {
+TEST(ExifLocation, RemovalTakesGpsSerialsAndMakerNotesAndKeepsEveryOtherValue) {
     const struct {
         std::filesystem::path file;
-        int removed;  // entries: the GPS pointer, then the serial numbers
+        int removed;  // entries: the GPS pointer, the serial numbers, the maker note
         std::vector<std::string> gone;
     } cases[] = {
-        {kPhotos / "Nikon_COOLPIX_P6000_gps.jpg", 1, {}},
-        {kPhotos / "Apple_iPhone6.jpg", 1, {}},
+        {kPhotos / "Nikon_COOLPIX_P6000_gps.jpg", 2, {"COOLPIX P6000V1.0"}},  // the maker note's capture version
+        {kPhotos / "Apple_iPhone6.jpg", 2, {}},
         {kPhotos / "Google_Pixel8Pro.jpg", 1, {}},
         {kModern / "source.jpg", 3, {"SN12345", "LS999"}},
     };

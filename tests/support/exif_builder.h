@@ -48,21 +48,32 @@ public:
 
     std::vector<ExifEntry> ifd0, exifIfd, ifd1;
     Bytes thumbnail;  // non-empty: IFD1 gets offset and length tags pointing at it
+    std::vector<ExifEntry> gps;  // non-empty: a GPS directory, linked from the directory gpsIn names
+    enum class GpsIn { Ifd0, ExifIfd, Ifd1 } gpsIn = GpsIn::Ifd0;
 
-    /// The TIFF block: header, IFD0, the Exif sub-directory, IFD1 and the thumbnail.
+    /// The TIFF block: header, IFD0, the Exif sub-directory, IFD1, the thumbnail and the GPS directory.
     Bytes Tiff() const {
         Bytes t = motorola_ ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
         Put16(t, 42);
         Put32(t, 8);
-        std::vector<ExifEntry> first = ifd0;
-        if (!exifIfd.empty()) first.push_back(Long(0x8769, 0));
-        const std::size_t exifPointer = 8 + 2 + 12 * (first.size() - 1) + 8;
+        std::vector<ExifEntry> first = ifd0, exif = exifIfd, second = ifd1;
+        std::vector<ExifEntry>* linking = gpsIn == GpsIn::Ifd0 ? &first : gpsIn == GpsIn::ExifIfd ? &exif : &second;
+        if (!gps.empty()) linking->push_back(Long(0x8825, 0));
+        if (!exif.empty()) first.push_back(Long(0x8769, 0));
+        // Where a directory's entry with tag keeps its value, once the directory starts at start.
+        const auto valueField = [](std::size_t start, const std::vector<ExifEntry>& entries, std::uint16_t tag) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].tag == tag) return start + 2 + 12 * i + 8;
+            return std::size_t{0};
+        };
+        std::size_t gpsPointer = gpsIn == GpsIn::Ifd0 ? valueField(8, first, 0x8825) : 0;
+        const std::size_t exifPointer = valueField(8, first, 0x8769);
         const std::size_t ifd0Link = WriteIfd(t, first);
-        if (!exifIfd.empty()) {
+        if (!exif.empty()) {
             Patch32(t, exifPointer, static_cast<std::uint32_t>(t.size()));
-            WriteIfd(t, exifIfd);
+            if (gpsIn == GpsIn::ExifIfd) gpsPointer = valueField(t.size(), exif, 0x8825);
+            WriteIfd(t, exif);
         }
-        std::vector<ExifEntry> second = ifd1;
         if (!thumbnail.empty()) {
             second.push_back(Long(0x0201, 0));
             second.push_back(Long(0x0202, static_cast<std::uint32_t>(thumbnail.size())));
@@ -70,11 +81,16 @@ public:
         if (!second.empty()) {
             Patch32(t, ifd0Link, static_cast<std::uint32_t>(t.size()));
             const std::size_t start = t.size();
+            if (gpsIn == GpsIn::Ifd1) gpsPointer = valueField(start, second, 0x8825);
             WriteIfd(t, second);
             if (!thumbnail.empty()) {
-                Patch32(t, start + 2 + 12 * (second.size() - 2) + 8, static_cast<std::uint32_t>(t.size()));
+                Patch32(t, valueField(start, second, 0x0201), static_cast<std::uint32_t>(t.size()));
                 t.insert(t.end(), thumbnail.begin(), thumbnail.end());
             }
+        }
+        if (!gps.empty()) {
+            Patch32(t, gpsPointer, static_cast<std::uint32_t>(t.size()));
+            WriteIfd(t, gps);
         }
         return t;
     }
