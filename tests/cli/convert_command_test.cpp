@@ -342,7 +342,7 @@ TEST(ConvertCommand, ModernPhotosFromAFolderWithTheirLocationRemoved) {
     const std::string text = out.str();
     const std::size_t second = text.find("== " + (folder / "output" / "a.jpg").string());
     ASSERT_NE(second, std::string::npos) << text;
-    EXPECT_NE(text.substr(0, second).find("Location : yes (GPS position)\n"), std::string::npos) << text;
+    EXPECT_NE(text.substr(0, second).find("Location : yes (GPS data, serial numbers)\n"), std::string::npos) << text;
     EXPECT_NE(text.substr(second).find("Location : none\n"), std::string::npos) << text;
 
     std::ostringstream json, jsonErr;

@@ -109,7 +109,9 @@ std::optional<std::vector<std::uint8_t>> RunStoppable(
         return work();
     }
     if (child == 0) {
-        ::close(ends[0]);
+        // Only its own pipe: another worker's, held open here, would keep that worker waiting.
+        ::close_range(3, static_cast<unsigned>(ends[1]) - 1, 0);
+        ::close_range(static_cast<unsigned>(ends[1]) + 1, ~0U, 0);
         std::optional<std::vector<std::uint8_t>> bytes;
         try {
             bytes = work();
