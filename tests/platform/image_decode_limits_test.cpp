@@ -143,6 +143,26 @@ TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
         EXPECT_EQ(DecodeLimited(c.bytes, kGigabyte), c.told);
         SetPixelLimit(0);
     }
+    // An alpha picture is decoded with the picture: a grid of its own is held to the budget too.
+    {
+        using namespace km::testing::heif;
+        const auto small = FlatAvifTile(64);
+        ASSERT_TRUE(small.ok);
+        Item primary{small.type, small.properties, small.data};
+        primary.properties.push_back(Ispe(64, 64));
+        Item tile{big.type, big.properties, big.data};
+        tile.properties.push_back(Ispe(512, 512));
+        Bytes description{0, 0, 32, 32, 0x42, 0, 0x42, 0};  // 33 x 33 tiles, 16896 x 16896
+        Item alpha{"grid", {Ispe(64, 64)}, description, true};
+        alpha.derivedFrom.assign(33 * 33, 2);
+        alpha.auxiliaryOf = {1};
+        SetPixelLimit(1'000'000);
+        EXPECT_EQ(DecodeLimited(BuildFile("avif", {primary, tile, alpha}, 1), kGigabyte),
+                  "empty refused 16896x16896 over 1000000");
+        alpha.auxiliaryOf.clear();  // the same grid, no picture's alpha: not decoded, no matter
+        EXPECT_EQ(DecodeLimited(BuildFile("avif", {primary, tile, alpha}, 1), kGigabyte), "64x64 kept");
+        SetPixelLimit(0);
+    }
     // The probe tells the grid's true size, so that the file fails for it by name.
     km::testing::TempFolder folder;
     km::testing::WriteBytes((folder / "grid.avif").string(), cases[0].bytes);

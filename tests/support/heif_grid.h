@@ -89,6 +89,7 @@ struct Item {
     bool inIdat = false;  // a derived picture's description lives in the meta box's idat
     std::vector<std::uint32_t> derivedFrom;  // dimg
     std::vector<std::uint32_t> thumbnailOf;  // thmb
+    std::vector<std::uint32_t> auxiliaryOf;  // auxl
 };
 
 /// A whole file of items (ids 1, 2, ...) with primary as the shown one; brand "avif" or "heic".
@@ -129,13 +130,14 @@ inline Bytes BuildFile(const char* brand, const std::vector<Item>& items, std::u
             const bool essential = p == 0 && item.type != "grid" && item.type != "iovl";
             Put(associations, (essential ? 0x80 : 0) | propertyCount, 1);
         }
-        for (const auto* list : {&item.derivedFrom, &item.thumbnailOf}) {
+        for (const auto* list : {&item.derivedFrom, &item.thumbnailOf, &item.auxiliaryOf}) {
             if (list->empty()) continue;
             Bytes reference;
             Put(reference, id, 2);
             Put(reference, list->size(), 2);
             for (const std::uint32_t to : *list) Put(reference, to, 2);
-            references = Join({references, MakeBox(list == &item.derivedFrom ? "dimg" : "thmb", reference)});
+            const char* type = list == &item.derivedFrom ? "dimg" : list == &item.thumbnailOf ? "thmb" : "auxl";
+            references = Join({references, MakeBox(type, reference)});
         }
     }
     // iloc version 1: 4-byte offsets and lengths, no base offset; file offsets are patched below.

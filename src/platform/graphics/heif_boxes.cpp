@@ -113,11 +113,13 @@ bool ReadReferences(std::span<const std::uint8_t> file, const Box& iref, HeifMet
     const auto references = Children(file, reader.At(), iref.End());
     if (!references) return false;
     for (const Box& reference : *references) {
-        if (reference.type != "dimg" && reference.type != "thmb") continue;
+        if (reference.type != "dimg" && reference.type != "thmb" && reference.type != "auxl") continue;
         Reader entry(file, reference.payload, reference.End());
         const auto from = static_cast<std::uint32_t>(entry.Get(idSize));
         const auto count = entry.Get(2);
-        auto& list = reference.type == "dimg" ? meta.items[from].derivedFrom : meta.items[from].thumbnailOf;
+        auto& list = reference.type == "dimg"   ? meta.items[from].derivedFrom
+                     : reference.type == "thmb" ? meta.items[from].thumbnailOf
+                                                : meta.items[from].auxiliaryOf;
         for (std::uint64_t i = 0; i < count && entry.Ok(); ++i) list.push_back(static_cast<std::uint32_t>(entry.Get(idSize)));
         if (!entry.Ok()) return false;
     }
@@ -299,6 +301,14 @@ std::optional<HeifPictureSize> HeifItemPictureSizeStep(std::span<const std::uint
     const auto extent = meta.ImageSpatialExtent(file, *item);
     if (!extent) return std::nullopt;
     return admitted(extent->first, extent->second);
+}
+
+std::vector<std::uint32_t> AuxiliaryPicturesOfPrimary(const HeifMeta& meta) {
+    std::vector<std::uint32_t> found;
+    for (const auto& [id, item] : meta.items)
+        if (std::find(item.auxiliaryOf.begin(), item.auxiliaryOf.end(), meta.primary) != item.auxiliaryOf.end())
+            found.push_back(id);
+    return found;
 }
 
 bool PrimaryTurnsItself(const HeifMeta& meta) {

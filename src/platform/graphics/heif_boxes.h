@@ -22,6 +22,7 @@ struct HeifItem {
     std::vector<std::uint16_t> properties;  // 1-based indexes into HeifMeta::properties
     std::vector<std::uint32_t> derivedFrom;  // dimg references, in order
     std::vector<std::uint32_t> thumbnailOf;  // thmb references
+    std::vector<std::uint32_t> auxiliaryOf;  // auxl references (an alpha or depth picture)
     struct Extent {
         std::uint64_t offset = 0, length = 0;
     };
@@ -60,6 +61,10 @@ struct HeifPictureSize {
 template <class Fits>
 std::optional<HeifPictureSize> HeifItemPictureSize(std::span<const std::uint8_t> file, const HeifMeta& meta,
                                                    std::uint32_t id, Fits fits);
+
+/// The items that are auxiliary pictures of the primary (auxl): libheif decodes its alpha
+/// picture with it.
+std::vector<std::uint32_t> AuxiliaryPicturesOfPrimary(const HeifMeta& meta);
 
 /// True when the primary item itself carries a turn or mirror (irot, imir); those of a
 /// thumbnail or a tile are no business of the picture shown.

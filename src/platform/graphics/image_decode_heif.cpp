@@ -114,7 +114,10 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
                                  static_cast<int>(std::min<std::uint32_t>(height, INT32_MAX))};
         return false;
     };
-    const auto stored = StoredSize(bytes, *meta, fits);
+    // The alpha picture libheif decodes beside it (a grid of its own, maybe) is held to it too.
+    auto stored = StoredSize(bytes, *meta, fits);
+    for (const std::uint32_t auxiliary : AuxiliaryPicturesOfPrimary(*meta))
+        if (stored && !HeifItemPictureSize(bytes, *meta, auxiliary, fits)) stored.reset();
     if (!stored) {
         if (refusedPiece) AdmitPicture(refusedPiece->width, refusedPiece->height);
         return {};
