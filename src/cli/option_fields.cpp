@@ -73,12 +73,15 @@ std::optional<std::string> SetTextField(ConversionOptions& options, FieldRef ref
                                         std::string_view value) {
     const OptionField& field = *ref.field;
     if (engine::KindOf(field) == FieldKind::MarkText) {
-        const std::string ansi = platform::Utf8ToAnsi(value);
-        if (engine::SetText(options, ref, ansi)) return std::nullopt;
-        return FieldProblem(name, "text too long once converted to the " +
-                                      std::string(platform::AnsiCodePageName(platform::CurrentUiLanguage())) +
-                                      " code page (" + std::to_string(ansi.size()) + " bytes, at most " +
-                                      std::to_string(field.maximum) + ")");
+        if (engine::SetText(options, ref, std::string(value))) return std::nullopt;
+        // Kept in the ANSI code page where it holds the text, else in UTF-8.
+        const platform::UiLanguage language = platform::CurrentUiLanguage();
+        const bool ansi = platform::AnsiCanHold(value, language);
+        const std::size_t bytes = platform::Utf8ToAnsi(value, ansi ? platform::AnsiCodePage(language)
+                                                                    : platform::CodePage::Utf8).size();
+        return FieldProblem(name, "text too long to be kept (" + std::to_string(bytes) + " bytes in " +
+                                      (ansi ? std::string(platform::AnsiCodePageName(language)) : std::string("UTF-8")) +
+                                      ", at most " + std::to_string(field.maximum) + ")");
     }
     if (!engine::IsAllowedText(field, value)) {
         if (platform::Utf8ToUtf16(value).size() > static_cast<std::size_t>(field.maximum)) {

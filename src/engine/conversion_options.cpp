@@ -17,7 +17,7 @@ struct FieldSlot {
 };
 enum MarkField {
     kKind, kPosition, kOffsetX, kOffsetY, kSource, kTransparency, kTextClass, kFont,
-    kColor, kShadow, kShadowColor, kReserved, kMarkFieldCount
+    kColor, kShadow, kShadowColor, kCodePage, kMarkFieldCount
 };
 constexpr std::array<FieldSlot, kMarkFieldCount> kMarkLayout{{
     {0, 4}, {4, 4}, {8, 4}, {12, 4}, {16, SignatureMark::kSourceBytes}, {536, 4}, {540, 4},
@@ -100,7 +100,7 @@ SignatureMark::Record SignatureMark::ToBytes() const {
     PutU32(bytes, kColor, markColor);
     PutU32(bytes, kShadow, static_cast<std::uint32_t>(markShadow));
     PutU32(bytes, kShadowColor, markShadowColor);
-    PutU32(bytes, kReserved, 0);
+    PutU32(bytes, kCodePage, markCodePage);
     return bytes;
 }
 
@@ -117,7 +117,9 @@ SignatureMark SignatureMark::FromBytes(const Record& bytes) {
     mark.markColor = GetU32(bytes, kColor);
     mark.markShadow = static_cast<std::int32_t>(GetU32(bytes, kShadow));
     mark.markShadowColor = GetU32(bytes, kShadowColor);
-    // reserved stays 0: whatever an old record holds there means nothing.
+    // Whatever else a record holds there (written as 0 before) names no code page.
+    const std::uint32_t codePage = GetU32(bytes, kCodePage);
+    mark.markCodePage = platform::CodePageFromNumber(codePage) ? codePage : 0;
     return mark;
 }
 
@@ -125,6 +127,40 @@ std::string SignatureMark::SourceAnsi() const { return TextUpToNul(markSource); 
 std::string SignatureMark::FontAnsi() const { return TextUpToNul(markFont); }
 bool SignatureMark::SetSourceAnsi(const std::string& ansi) { return StoreText(markSource, ansi); }
 bool SignatureMark::SetFontAnsi(const std::string& ansi) { return StoreText(markFont, ansi); }
+
+platform::CodePage SignatureMark::TextCodePage(platform::UiLanguage language) const {
+    return platform::CodePageFromNumber(markCodePage).value_or(platform::AnsiCodePage(language));
+}
+
+std::string SignatureMark::SourceText(platform::UiLanguage language) const {
+    return platform::AnsiToUtf8(SourceAnsi(), TextCodePage(language));
+}
+
+std::string SignatureMark::FontText(platform::UiLanguage language) const {
+    return platform::AnsiToUtf8(FontAnsi(), TextCodePage(language));
+}
+
+bool SignatureMark::SetTexts(std::string_view sourceUtf8, std::string_view fontUtf8, platform::UiLanguage language) {
+    // The ANSI form where it holds both texts, so that older programs read them too.
+    const platform::CodePage ansi = platform::AnsiCodePage(language);
+    const platform::CodePage codePage =
+        platform::AnsiCanHold(sourceUtf8, ansi) && platform::AnsiCanHold(fontUtf8, ansi) ? ansi : platform::CodePage::Utf8;
+    SignatureMark changed = *this;
+    if (!changed.SetSourceAnsi(platform::Utf8ToAnsi(sourceUtf8, codePage)) ||
+        !changed.SetFontAnsi(platform::Utf8ToAnsi(fontUtf8, codePage)))
+        return false;
+    changed.markCodePage = platform::CodePageNumber(codePage);
+    *this = changed;
+    return true;
+}
+
+bool SignatureMark::SetSourceText(std::string_view utf8, platform::UiLanguage language) {
+    return SetTexts(utf8, FontText(language), language);
+}
+
+bool SignatureMark::SetFontText(std::string_view utf8, platform::UiLanguage language) {
+    return SetTexts(SourceText(language), utf8, language);
+}
 
 void ApplyOptionDefaults(ConversionOptions& options) {
     ApplyOptionDefaults(options, platform::CurrentUiLanguage());
@@ -144,18 +180,16 @@ void ApplyOptionDefaults(ConversionOptions& options, platform::UiLanguage langua
     options.makeSubFolder = 1;
     options.fileType = 0;
 
-    // The face name is stored in the ANSI code page of the UI language.
-    const std::string font = platform::Utf8ToAnsi(
-        language == platform::UiLanguage::Korean ? kDefaultFontKorean : kDefaultFontEnglish,
-        language);
+    const std::string_view font = language == platform::UiLanguage::Korean ? kDefaultFontKorean : kDefaultFontEnglish;
     for (int i = 0; i < ConversionOptions::kMarkCount; ++i) {
         SignatureMark& mark = options.marks[i];
         if (!ConversionOptions::IsTextMark(i)) {
             mark.markKind = 0;
+            mark.SetSourceText(mark.SourceText(language), language);  // names its code page
             continue;
         }
         mark.markKind = 1;
-        mark.SetFontAnsi(font);
+        mark.SetFontText(font, language);
         mark.markColor = kTextMarkColors[i / 2];
         mark.markShadowColor = kTextMarkShadowColors[i / 2];
     }

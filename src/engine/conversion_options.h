@@ -4,13 +4,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/ui_language.h"
 
 namespace km::engine {
 
 /// One image or text mark. The stored form is a fixed 688-byte little-endian record
-/// (see ToBytes/FromBytes); texts are NUL-terminated bytes in the ANSI code page.
+/// (see ToBytes/FromBytes); texts are NUL-terminated bytes in the code page markCodePage
+/// names: the ANSI code page of the UI language that wrote them where it holds them, else
+/// UTF-8, so that they read the same in either UI language.
 struct SignatureMark {
     static constexpr std::size_t kRecordSize = 688;
     static constexpr std::size_t kSourceBytes = 520;
@@ -20,27 +24,44 @@ struct SignatureMark {
     std::int32_t markPosition = 0;      // anchor 0..8, Top Left .. Bottom Right
     std::int32_t markOffsetX = 0;
     std::int32_t markOffsetY = 0;
-    std::array<char, kSourceBytes> markSource{};  // picture path or text, ANSI code page
+    std::array<char, kSourceBytes> markSource{};  // picture path or text, in markCodePage
     std::int32_t markTransparency = 0;  // percent 0..100
     std::int32_t markTextClass = 0;     // 0 custom, 1..4 predefined Exif texts
-    std::array<char, kFontBytes> markFont{};      // font description, ANSI code page
+    std::array<char, kFontBytes> markFont{};      // font description, in markCodePage
     std::uint32_t markColor = 0;        // COLORREF 0x00BBGGRR
     std::int32_t markShadow = 0;
     std::uint32_t markShadowColor = 0;  // COLORREF
-    std::int32_t reserved = 0;          // always written as 0
+    // The texts' code page, 1252, 949 or 65001 (UTF-8), in the record's once reserved last
+    // field; 0 (records written before it was kept): the ANSI code page of the UI language.
+    std::uint32_t markCodePage = 0;
 
     using Record = std::array<std::uint8_t, kRecordSize>;
     /// The stored 688-byte record, written field by field (never by casting).
     Record ToBytes() const;
-    /// Reads a stored record; the two texts are forced to end with a NUL.
+    /// Reads a stored record; the two texts are forced to end with a NUL. A code page number
+    /// other than 1252, 949 and 65001 reads as 0.
     static SignatureMark FromBytes(const Record& bytes);
 
-    /// The ANSI text of markSource / markFont up to its NUL.
+    /// The code page the texts are held in, for a program whose UI is in language.
+    platform::CodePage TextCodePage(platform::UiLanguage language) const;
+    /// The bytes of markSource / markFont up to the NUL, in TextCodePage.
     std::string SourceAnsi() const;
     std::string FontAnsi() const;
-    /// Stores ANSI bytes; false (field unchanged) when they do not fit with their NUL.
+    /// Stores bytes already in TextCodePage; false (field unchanged) when they do not fit with
+    /// their NUL.
     bool SetSourceAnsi(const std::string& ansi);
     bool SetFontAnsi(const std::string& ansi);
+
+    /// markSource / markFont as UTF-8.
+    std::string SourceText(platform::UiLanguage language) const;
+    std::string FontText(platform::UiLanguage language) const;
+    /// Stores both UTF-8 texts in the language's ANSI code page when it holds them both, else
+    /// in UTF-8, and records which. False (mark unchanged) when either does not fit its field
+    /// with its NUL.
+    bool SetTexts(std::string_view sourceUtf8, std::string_view fontUtf8, platform::UiLanguage language);
+    /// SetTexts with the other text kept.
+    bool SetSourceText(std::string_view utf8, platform::UiLanguage language);
+    bool SetFontText(std::string_view utf8, platform::UiLanguage language);
 
     friend bool operator==(const SignatureMark&, const SignatureMark&) = default;
 };

@@ -88,7 +88,7 @@ bool DrawImageMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, Ma
         rects[imaging::ImageMarkSlot(k)] = {};
         if (!options.markEnabled[i]) continue;
         SignatureMark& mark = options.marks[i];
-        const std::filesystem::path path = platform::AnsiToUtf8(mark.SourceAnsi());
+        const std::filesystem::path path = mark.SourceText(platform::CurrentUiLanguage());
         const std::shared_ptr<const DecodedMark> decoded = path.empty() ? nullptr : TheMarkPictures().Load(path);
         static const platform::Bitmap kNone;
         const platform::Bitmap& picture = decoded ? *decoded->picture : kNone;
@@ -128,15 +128,17 @@ bool DrawTextMarks(ConversionOptions& options, imaging::PhotoBuffer& canvas, con
         rects[imaging::TextMarkSlot(k)] = {};
         if (!options.markEnabled[i]) continue;
         SignatureMark& mark = options.marks[i];
+        // Texts, font included, stay in the mark's own code page until they are drawn.
+        const platform::CodePage codePage = mark.TextCodePage(language);
         const std::string text =
-            metadata::ExpandMarkText(mark.SourceAnsi(), mark.markTextClass, info, source, language);
+            metadata::ExpandMarkText(mark.SourceAnsi(), mark.markTextClass, info, source, language, codePage);
         if (metadata::IsBlankMarkText(text) && warnings != nullptr) warnings->push_back({i, MarkWarning::Reason::EmptyText, {}, std::nullopt});
         imaging::TextMarkSettings settings{mark.markKind,      mark.markPosition, mark.markOffsetX,
                                            mark.markOffsetY,   mark.markTransparency, mark.FontAnsi(),
                                            mark.markColor,     mark.markShadow != 0, mark.markShadowColor};
         std::optional<int> percent;
         if (request.markIndex == i) percent = request.first;
-        const imaging::MarkOutcome outcome = imaging::DrawTextMark(canvas, text, settings, percent, language);
+        const imaging::MarkOutcome outcome = imaging::DrawTextMark(canvas, text, settings, percent, language, codePage);
         if (outcome.requestUsed) {
             request.markIndex = -1;
             mark.SetFontAnsi(settings.font);

@@ -288,8 +288,9 @@ std::string TextOf(const ConversionOptions& options, FieldRef ref) {
     const OptionField& field = *ref.field;
     if (const auto* m = std::get_if<std::string O::*>(&field.member)) return options.**m;
     const SignatureMark& mark = options.marks[ref.index];
-    if (std::holds_alternative<std::array<char, M::kSourceBytes> M::*>(field.member)) return mark.SourceAnsi();
-    if (std::holds_alternative<std::array<char, M::kFontBytes> M::*>(field.member)) return mark.FontAnsi();
+    const UiLanguage language = platform::CurrentUiLanguage();
+    if (std::holds_alternative<std::array<char, M::kSourceBytes> M::*>(field.member)) return mark.SourceText(language);
+    if (std::holds_alternative<std::array<char, M::kFontBytes> M::*>(field.member)) return mark.FontText(language);
     return {};
 }
 
@@ -300,8 +301,9 @@ bool SetText(ConversionOptions& options, FieldRef ref, const std::string& text) 
         return true;
     }
     SignatureMark& mark = options.marks[ref.index];
-    if (std::holds_alternative<std::array<char, M::kSourceBytes> M::*>(field.member)) return mark.SetSourceAnsi(text);
-    if (std::holds_alternative<std::array<char, M::kFontBytes> M::*>(field.member)) return mark.SetFontAnsi(text);
+    const UiLanguage language = platform::CurrentUiLanguage();
+    if (std::holds_alternative<std::array<char, M::kSourceBytes> M::*>(field.member)) return mark.SetSourceText(text, language);
+    if (std::holds_alternative<std::array<char, M::kFontBytes> M::*>(field.member)) return mark.SetFontText(text, language);
     return false;
 }
 
@@ -323,7 +325,7 @@ std::string ValueText(const ConversionOptions& options, FieldRef ref) {
         case FieldKind::Number: return std::to_string(NumberOf(options, ref));
         case FieldKind::Color: return ColorText(NumberOf(options, ref));
         case FieldKind::Text: return TextOf(options, ref);
-        case FieldKind::MarkText: return platform::AnsiToUtf8(TextOf(options, ref));
+        case FieldKind::MarkText: return TextOf(options, ref);
     }
     return {};
 }

@@ -73,9 +73,10 @@ std::optional<FieldRef> FindOptionField(std::string_view fullName);
 /// Number and Color fields.
 long long NumberOf(const ConversionOptions& options, FieldRef ref);
 void SetNumber(ConversionOptions& options, FieldRef ref, long long value);
-/// Text fields (UTF-8) and MarkText fields (the record's ANSI bytes).
+/// Text and MarkText fields as UTF-8 (a mark's texts read in its own code page).
 std::string TextOf(const ConversionOptions& options, FieldRef ref);
-/// False (field unchanged) when a mark text does not fit its record field.
+/// Sets a field from UTF-8 (a mark's texts as SignatureMark::SetTexts keeps them, for the
+/// current UI language). False (field unchanged) when a mark text does not fit its field.
 bool SetText(ConversionOptions& options, FieldRef ref, const std::string& text);
 
 /// Inside the field's range (Number, Color).

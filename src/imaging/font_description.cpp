@@ -36,7 +36,7 @@ int ReadInteger(std::string_view text) {
 
 using Fields = std::array<std::string_view, kFontFieldCount>;
 
-Fields SplitFields(std::string_view text, platform::UiLanguage language) {
+Fields SplitFields(std::string_view text, platform::CodePage codePage) {
     Fields fields{};
     std::size_t start = 0;
     for (int index = 0; index < kFontFieldCount && start <= text.size(); ++index) {
@@ -45,8 +45,7 @@ Fields SplitFields(std::string_view text, platform::UiLanguage language) {
         std::string_view field = text.substr(start, end - start);
         // A CP949 trail byte is never a comma or a blank, so byte searches are safe here.
         if (index > 0) field.remove_prefix(std::min(field.find_first_not_of(' '), field.size()));
-        fields[index] = field.substr(0, platform::AnsiPrefixLength(field, kFontFieldMaxBytes,
-                                                                   language));
+        fields[index] = field.substr(0, platform::AnsiPrefixLength(field, kFontFieldMaxBytes, codePage));
         start = end + 1;
     }
     return fields;
@@ -70,7 +69,11 @@ static_assert(kFontFieldMaxBytes + kLongestTail <= kFontDescriptionMaxBytes);
 }  // namespace
 
 FontDescription ParseFontDescription(std::string_view ansi, platform::UiLanguage language) {
-    const Fields fields = SplitFields(ansi, language);
+    return ParseFontDescription(ansi, platform::AnsiCodePage(language));
+}
+
+FontDescription ParseFontDescription(std::string_view text, platform::CodePage codePage) {
+    const Fields fields = SplitFields(text, codePage);
     FontDescription font;
     font.face = std::string(fields[0]);
     font.sizePoints = ReadInteger(fields[1]);
@@ -103,7 +106,12 @@ std::string FormatFontDescription(const FontDescription& font) {
 std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints,
                                                     int weight, bool italic,
                                                     platform::UiLanguage language) {
-    const std::string face = platform::Utf8ToAnsi(faceUtf8, language);
+    return BuildFontDescriptionAnsi(faceUtf8, sizePoints, weight, italic, platform::AnsiCodePage(language));
+}
+
+std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints, int weight,
+                                                    bool italic, platform::CodePage codePage) {
+    const std::string face = platform::Utf8ToAnsi(faceUtf8, codePage);
     if (face.size() > kFontFieldMaxBytes || face.find(',') != std::string::npos)
         return std::nullopt;
     return FormatFontDescription(face, sizePoints, weight, italic);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/ui_language.h"
 
 namespace km::imaging {
@@ -33,6 +34,8 @@ inline constexpr std::size_t kFontFieldMaxBytes = 63;
 /// ignored; a longer field is cut to 63 bytes, never inside a double-byte character.
 /// Garbage gives empty or zero values, never an error.
 FontDescription ParseFontDescription(std::string_view ansi, platform::UiLanguage language);
+/// The same for a description in codePage (a mark's; UTF-8 characters are never cut either).
+FontDescription ParseFontDescription(std::string_view text, platform::CodePage codePage);
 /// The weight a font dialog should show: weight, else 700 when bold, else 400.
 int EffectiveWeight(const FontDescription& font);
 /// Whether the text is drawn bold: the word "Bold", or a weight of at least 600.
@@ -50,5 +53,8 @@ std::string FormatFontDescription(const FontDescription& font);
 std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints,
                                                     int weight, bool italic,
                                                     platform::UiLanguage language);
+/// The same in codePage (UTF-8 for a face the ANSI code page cannot hold).
+std::optional<std::string> BuildFontDescriptionAnsi(std::string_view faceUtf8, int sizePoints, int weight,
+                                                    bool italic, platform::CodePage codePage);
 
 }  // namespace km::imaging

@@ -72,17 +72,23 @@ int FontHeightPixels(int sizePoints) {
 
 MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view textAnsi, TextMarkSettings& settings,
                          std::optional<int> resizePercent, platform::UiLanguage language) {
+    return DrawTextMark(canvas, textAnsi, settings, resizePercent, language, platform::AnsiCodePage(language));
+}
+
+MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view text, TextMarkSettings& settings,
+                         std::optional<int> resizePercent, platform::UiLanguage language,
+                         platform::CodePage codePage) {
     MarkOutcome outcome;
-    if (IsBlank(textAnsi)) return outcome;
-    FontDescription font = ParseFontDescription(settings.font, language);
+    if (IsBlank(text)) return outcome;
+    FontDescription font = ParseFontDescription(settings.font, codePage);
     if (resizePercent) {
         font.sizePoints = Saturate(static_cast<long long>(font.sizePoints) * *resizePercent / 100);
         settings.font = FormatFontDescription(font);
         outcome.requestUsed = true;
     }
     TextPass pass;
-    pass.text = platform::AnsiToUtf8(textAnsi, language);
-    const std::string face = platform::AnsiToUtf8(font.face, language);
+    pass.text = platform::AnsiToUtf8(text, codePage);
+    const std::string face = platform::AnsiToUtf8(font.face, codePage);
     pass.installed = platform::IsFontInstalled(face);
     const bool antiAliased = settings.kind == 1;
     pass.plain = {face, static_cast<double>(FontHeightPixels(font.sizePoints)), false, false,

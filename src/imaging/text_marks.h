@@ -8,6 +8,7 @@
 
 #include "imaging/marks.h"
 #include "imaging/photo_buffer.h"
+#include "platform/codepage.h"
 #include "platform/ui_language.h"
 
 namespace km::imaging {
@@ -18,7 +19,7 @@ struct TextMarkSettings {
     int position = 0;                // anchor 0..8
     int offsetX = 0, offsetY = 0;
     int transparency = 0;            // percent; applies only to installed faces
-    std::string font;                // font description in the ANSI code page
+    std::string font;                // font description in the text's code page
     std::uint32_t color = 0;         // COLORREF 0x00BBGGRR
     bool shadow = false;
     std::uint32_t shadowColor = 0;   // COLORREF
@@ -36,5 +37,9 @@ int FontHeightPixels(int sizePoints);
 /// the canvas has its offsets reset to 0 and is drawn at its anchor.
 MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view textAnsi, TextMarkSettings& settings,
                          std::optional<int> resizePercent, platform::UiLanguage language);
+/// The same for a text and settings.font in codePage (the mark's own).
+MarkOutcome DrawTextMark(PhotoBuffer& canvas, std::string_view text, TextMarkSettings& settings,
+                         std::optional<int> resizePercent, platform::UiLanguage language,
+                         platform::CodePage codePage);
 
 }  // namespace km::imaging

@@ -68,11 +68,11 @@ std::string PadTwo(int value) {
 // nothing more is added.
 class LimitedText {
 public:
-    explicit LimitedText(UiLanguage language) : language_(language) {}
+    explicit LimitedText(platform::CodePage codePage) : codePage_(codePage) {}
     void Append(std::string_view ansi) {
         if (full_) return;
         const std::size_t room = kMarkTextMaxBytes - text_.size();
-        const std::size_t length = platform::AnsiPrefixLength(ansi, room, language_);
+        const std::size_t length = platform::AnsiPrefixLength(ansi, room, codePage_);
         text_.append(ansi.substr(0, length));
         full_ = length < ansi.size();
     }
@@ -80,7 +80,7 @@ public:
     std::string Take() { return std::move(text_); }
 
 private:
-    UiLanguage language_;
+    platform::CodePage codePage_;
     std::string text_;
     bool full_ = false;
 };
@@ -89,8 +89,9 @@ struct Context {
     const PhotoInfo& info;
     const std::filesystem::path& sourcePath;
     UiLanguage language;
+    platform::CodePage codePage;  // of the mark's text and of the expansion
 
-    std::string Ansi(std::string_view utf8) const { return platform::Utf8ToAnsi(utf8, language); }
+    std::string Ansi(std::string_view utf8) const { return platform::Utf8ToAnsi(utf8, codePage); }
 };
 
 }  // namespace
@@ -154,18 +155,18 @@ std::string Strftime(const char* format, const std::tm& time) {
 }
 
 // The Korean designator comes first, the English one last ("오후 10:12:30", "10:12:30 PM").
-std::string TwelveHourFromFile(const std::tm& time, UiLanguage language) {
+std::string TwelveHourFromFile(const std::tm& time, UiLanguage language, platform::CodePage codePage) {
     const bool pm = time.tm_hour >= 12;
     std::string out;
     if (language == UiLanguage::Korean)
-        out = platform::Utf8ToAnsi(pm ? "오후" : "오전", language) + Strftime(" %I:%M:%S", time);
+        out = platform::Utf8ToAnsi(pm ? "오후" : "오전", codePage) + Strftime(" %I:%M:%S", time);
     else
         out = Strftime("%I:%M:%S ", time) + (pm ? "PM" : "AM");
     if (!out.empty() && out[0] == '0') out[0] = ' ';
     return out;
 }
 
-std::string DateFromFileTime(Token token, std::int64_t fileTime, UiLanguage language) {
+std::string DateFromFileTime(Token token, std::int64_t fileTime, UiLanguage language, platform::CodePage codePage) {
     const std::time_t seconds = static_cast<std::time_t>(fileTime);
     std::tm time{};
     if (!localtime_r(&seconds, &time)) return {};
@@ -173,7 +174,7 @@ std::string DateFromFileTime(Token token, std::int64_t fileTime, UiLanguage lang
     case Token::Date: return Strftime("%Y-%m-%d", time);
     case Token::DateSpaced: return Strftime("%Y %m %d", time);
     case Token::Time: return Strftime("%H:%M:%S", time);
-    case Token::Time12: return TwelveHourFromFile(time, language);
+    case Token::Time12: return TwelveHourFromFile(time, language, codePage);
     case Token::Year: return Strftime("%Y", time);
     case Token::Month: return Strftime("%m", time);
     case Token::MonthShort: return std::to_string(time.tm_mon + 1);
@@ -190,7 +191,7 @@ std::string DateValue(Token token, const Context& context, std::size_t minDateCh
     const bool isTime = token == Token::Time || token == Token::Time12;
     if (dateTime.size() >= (isTime ? kExifTimeChars : minDateChars))
         return DateFromExif(token, dateTime);
-    return DateFromFileTime(token, context.info.fileTime, context.language);
+    return DateFromFileTime(token, context.info.fileTime, context.language, context.codePage);
 }
 
 }  // namespace
@@ -290,7 +291,7 @@ const Placeholder* MatchToken(std::string_view text) {
 }
 
 std::string ExpandCustomText(std::string_view text, const Context& context) {
-    LimitedText out(context.language);
+    LimitedText out(context.codePage);
     std::size_t pos = 0;
     while (pos < text.size() && !out.Full()) {
         const std::string_view rest = text.substr(pos);
@@ -304,7 +305,7 @@ std::string ExpandCustomText(std::string_view text, const Context& context) {
             out.Append(TokenValue(match->token, context, factor));
         } else {
             // A double-byte character is copied whole, so its trail byte is never scanned.
-            const std::size_t length = platform::AnsiCharLength(text, pos, context.language);
+            const std::size_t length = platform::AnsiCharLength(text, pos, context.codePage);
             out.Append(rest.substr(0, length));
             pos += length;
         }
@@ -328,16 +329,22 @@ std::string ExpandShootingSummary(const Context& context, bool withIso) {
 std::string ExpandMarkText(std::string_view markSourceAnsi, int markTextClass,
                            const PhotoInfo& info, const std::filesystem::path& sourcePath,
                            platform::UiLanguage language) {
-    const Context context{info, sourcePath, language};
+    return ExpandMarkText(markSourceAnsi, markTextClass, info, sourcePath, language, platform::AnsiCodePage(language));
+}
+
+std::string ExpandMarkText(std::string_view markSource, int markTextClass, const PhotoInfo& info,
+                           const std::filesystem::path& sourcePath, platform::UiLanguage language,
+                           platform::CodePage codePage) {
+    const Context context{info, sourcePath, language, codePage};
     std::string text;
     switch (markTextClass) {
     case 1: text = DateValue(Token::Date, context, kClassDateChars); break;
     case 2: text = context.Ansi(info.cameraModel); break;
     case 3: text = ExpandShootingSummary(context, false); break;
     case 4: text = ExpandShootingSummary(context, true); break;
-    default: return ExpandCustomText(markSourceAnsi, context);
+    default: return ExpandCustomText(markSource, context);
     }
-    LimitedText out(language);
+    LimitedText out(codePage);
     out.Append(text);
     return out.Take();
 }

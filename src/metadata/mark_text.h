@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "metadata/photo_info.h"
+#include "platform/codepage.h"
 #include "platform/ui_language.h"
 
 namespace km::metadata {
@@ -26,6 +27,11 @@ inline constexpr std::size_t kMarkTextMaxBytes = 520;
 std::string ExpandMarkText(std::string_view markSourceAnsi, int markTextClass,
                            const PhotoInfo& info, const std::filesystem::path& sourcePath,
                            platform::UiLanguage language);
+/// The same for a text in codePage (the mark's; UTF-8 for one the ANSI code page cannot hold),
+/// expanded in that code page; language still picks the words ("오후" or "PM").
+std::string ExpandMarkText(std::string_view markSource, int markTextClass, const PhotoInfo& info,
+                           const std::filesystem::path& sourcePath, platform::UiLanguage language,
+                           platform::CodePage codePage);
 /// The same in the code page of CurrentUiLanguage().
 std::string ExpandMarkText(std::string_view markSourceAnsi, int markTextClass,
                            const PhotoInfo& info, const std::filesystem::path& sourcePath);

@@ -167,14 +167,38 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+CodePage AnsiCodePage(UiLanguage language) {
+    return language == UiLanguage::Korean ? CodePage::Cp949 : CodePage::Cp1252;
+}
+
+std::uint32_t CodePageNumber(CodePage codePage) {
+    switch (codePage) {
+        case CodePage::Cp949: return 949;
+        case CodePage::Utf8: return 65001;
+        case CodePage::Cp1252: break;
+    }
+    return 1252;
+}
+
+std::optional<CodePage> CodePageFromNumber(std::uint32_t number) {
+    for (const CodePage codePage : {CodePage::Cp1252, CodePage::Cp949, CodePage::Utf8})
+        if (CodePageNumber(codePage) == number) return codePage;
+    return std::nullopt;
+}
+
 std::string_view AnsiCodePageName(UiLanguage language) {
     return language == UiLanguage::Korean ? "CP949" : "CP1252";
 }
 
-std::string Utf8ToAnsi(std::string_view utf8, UiLanguage language) {
+std::string Utf8ToAnsi(std::string_view utf8, UiLanguage language) { return Utf8ToAnsi(utf8, AnsiCodePage(language)); }
+std::string AnsiToUtf8(std::string_view ansi, UiLanguage language) { return AnsiToUtf8(ansi, AnsiCodePage(language)); }
+bool AnsiCanHold(std::string_view utf8, UiLanguage language) { return AnsiCanHold(utf8, AnsiCodePage(language)); }
+
+std::string Utf8ToAnsi(std::string_view utf8, CodePage codePage) {
+    if (codePage == CodePage::Utf8) return Utf16ToUtf8(Utf8ToUtf16(utf8));
     const std::u32string codes = DecodeUtf8(utf8);
     std::string out;
-    const IconvHandle converter(AnsiCodePageName(language).data(), kUtf32Native);
+    const IconvHandle converter(codePage == CodePage::Cp949 ? "CP949" : "CP1252", kUtf32Native);
     if (!converter.IsOpen()) {  // no gconv modules: ASCII is the same in both code pages
         for (const char32_t code : codes)
             out += code < 0x80 ? static_cast<char>(code) : kAnsiDefaultChar;
@@ -188,9 +212,10 @@ std::string Utf8ToAnsi(std::string_view utf8, UiLanguage language) {
     return out;
 }
 
-std::string AnsiToUtf8(std::string_view ansi, UiLanguage language) {
+std::string AnsiToUtf8(std::string_view ansi, CodePage codePage) {
+    if (codePage == CodePage::Utf8) return Utf16ToUtf8(Utf8ToUtf16(ansi));
     std::string out;
-    const IconvHandle converter(kUtf32Native, AnsiCodePageName(language).data());
+    const IconvHandle converter(kUtf32Native, codePage == CodePage::Cp949 ? "CP949" : "CP1252");
     if (!converter.IsOpen()) {
         for (const char byte : ansi)
             AppendUtf8(static_cast<unsigned char>(byte) < 0x80 ? byte : kReplacement, out);
@@ -209,8 +234,8 @@ std::string AnsiToUtf8(std::string_view ansi, UiLanguage language) {
     return out;
 }
 
-bool AnsiCanHold(std::string_view utf8, UiLanguage language) {
-    return AnsiToUtf8(Utf8ToAnsi(utf8, language), language) == utf8;
+bool AnsiCanHold(std::string_view utf8, CodePage codePage) {
+    return AnsiToUtf8(Utf8ToAnsi(utf8, codePage), codePage) == utf8;
 }
 
 void Utf8Validator::Add(std::string_view piece) {
@@ -231,16 +256,28 @@ std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, CurrentU
 std::string AnsiToUtf8(std::string_view ansi) { return AnsiToUtf8(ansi, CurrentUiLanguage()); }
 
 std::size_t AnsiCharLength(std::string_view ansi, std::size_t pos, UiLanguage language) {
-    if (language != UiLanguage::Korean || pos + 1 >= ansi.size()) return 1;
-    const auto lead = static_cast<unsigned char>(ansi[pos]);
-    return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+    return AnsiCharLength(ansi, pos, AnsiCodePage(language));
 }
 
 std::size_t AnsiPrefixLength(std::string_view ansi, std::size_t maxBytes, UiLanguage language) {
+    return AnsiPrefixLength(ansi, maxBytes, AnsiCodePage(language));
+}
+
+std::size_t AnsiCharLength(std::string_view bytes, std::size_t pos, CodePage codePage) {
+    if (codePage == CodePage::Utf8) {
+        std::size_t end = pos;
+        return CheckUtf8At(bytes, end) == Utf8Check::Complete ? end - pos : 1;
+    }
+    if (codePage != CodePage::Cp949 || pos + 1 >= bytes.size()) return 1;
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+}
+
+std::size_t AnsiPrefixLength(std::string_view bytes, std::size_t maxBytes, CodePage codePage) {
     // Trail bytes of CP949 can look like ASCII letters, so walk from the start.
     std::size_t end = 0;
-    while (end < ansi.size()) {
-        const std::size_t next = end + AnsiCharLength(ansi, end, language);
+    while (end < bytes.size()) {
+        const std::size_t next = end + AnsiCharLength(bytes, end, codePage);
         if (next > maxBytes) break;
         end = next;
     }

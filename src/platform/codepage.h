@@ -4,6 +4,8 @@
 // becomes its default character '?'. Nothing is read past the given input.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,16 @@ namespace km::platform {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 /// UTF-8 of UTF-16 text; a lone surrogate gives U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+/// An encoding of stored 8-bit text: one of the two ANSI code pages, or UTF-8 for text that
+/// the ANSI code page of the language writing it cannot hold.
+enum class CodePage { Cp1252, Cp949, Utf8 };
+/// CP949 for a Korean UI, CP1252 otherwise.
+CodePage AnsiCodePage(UiLanguage language);
+/// The Windows number of the code page (1252, 949, 65001), as stored beside texts.
+std::uint32_t CodePageNumber(CodePage codePage);
+/// The code page of a stored number; nothing for any other number.
+std::optional<CodePage> CodePageFromNumber(std::uint32_t number);
 
 /// The name glibc's iconv knows the language's ANSI code page by ("CP949" or "CP1252").
 std::string_view AnsiCodePageName(UiLanguage language);
@@ -30,6 +42,12 @@ std::string AnsiToUtf8(std::string_view ansi);
 /// True when the language's code page holds every character of the UTF-8 text, so that
 /// converting it there and back gives the same text.
 bool AnsiCanHold(std::string_view utf8, UiLanguage language);
+
+/// The same four for any CodePage. For Utf8 the bytes stay (ill-formed sequences become
+/// U+FFFD), and it holds every well-formed text.
+std::string Utf8ToAnsi(std::string_view utf8, CodePage codePage);
+std::string AnsiToUtf8(std::string_view bytes, CodePage codePage);
+bool AnsiCanHold(std::string_view utf8, CodePage codePage);
 
 /// Tells whether bytes that arrive piece by piece are well-formed UTF-8 (no overlong forms,
 /// surrogates or values past U+10FFFF); a character may be split between two pieces.
@@ -50,5 +68,8 @@ std::size_t AnsiCharLength(std::string_view ansi, std::size_t pos, UiLanguage la
 /// Length of the longest start of ansi that holds at most maxBytes bytes and does not end
 /// inside a double-byte character.
 std::size_t AnsiPrefixLength(std::string_view ansi, std::size_t maxBytes, UiLanguage language);
+/// The same two for any CodePage; a UTF-8 character counts whole (an ill-formed byte as 1).
+std::size_t AnsiCharLength(std::string_view bytes, std::size_t pos, CodePage codePage);
+std::size_t AnsiPrefixLength(std::string_view bytes, std::size_t maxBytes, CodePage codePage);
 
 }  // namespace km::platform

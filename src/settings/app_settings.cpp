@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstdlib>
 #include <sstream>
 
@@ -73,6 +74,35 @@ void ReadCarriedValues(Registry& registry, const std::string& key, AppSettings& 
     app.convertJobs = LoadConvertJobs(registry);
 }
 
+// A number group as stored: digits, minus signs and blanks up to a NUL padding.
+bool IsNumberGroup(const std::vector<std::uint8_t>& data) {
+    const auto end = std::find(data.begin(), data.end(), std::uint8_t{0});
+    return end != data.begin() && std::all_of(data.begin(), end, [](std::uint8_t c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == ' ';
+    }) && std::all_of(end, data.end(), [](std::uint8_t c) { return c == 0; });
+}
+
+// A group holds several fields: the numbers this program changed (mine against base) go over
+// those of the store now, the others keep what another program stored meanwhile. Nothing when
+// the three are not number groups of one size and count.
+std::optional<std::vector<std::uint8_t>> MergeNumberGroups(const platform::RegistryValue& mine,
+                                                           const platform::RegistryValue& base,
+                                                           const platform::RegistryValue& now) {
+    const std::size_t size = mine.data.size();
+    for (const auto* value : {&mine, &base, &now})
+        if (value->type != platform::kRegBinary || value->data.size() != size || !IsNumberGroup(value->data))
+            return std::nullopt;
+    const auto numbers = [size](const platform::RegistryValue& value) {
+        return ParseNumbers(NumberGroupText(value.data, size), size);
+    };
+    const std::vector<int> m = numbers(mine), b = numbers(base);
+    std::vector<int> merged = numbers(now);
+    if (m.size() != b.size() || m.size() != merged.size()) return std::nullopt;
+    for (std::size_t i = 0; i < m.size(); ++i)
+        if (m[i] != b[i]) merged[i] = m[i];
+    return NumberGroupBytes(merged, size);
+}
+
 void ApplyStartDefaults(AppSettings& app, const std::filesystem::path& programFolder) {
     app = AppSettings{};
     const std::string folder = programFolder.string();
@@ -97,7 +127,9 @@ void FullReset(AppSettings& app, engine::ConversionOptions& options,
     reset.alertText = app.alertText;
     reset.alertVersion = app.alertVersion;
     reset.windowPos = {0, 0};
-    reset.pixelLimitMegapixels = app.pixelLimitMegapixels;  // a property of the computer, not an option
+    // Properties of the computer (its memory, its processors), not options: they stay.
+    reset.pixelLimitMegapixels = app.pixelLimitMegapixels;
+    reset.convertJobs = app.convertJobs;
     app = std::move(reset);
 }
 
@@ -169,14 +201,13 @@ bool LoadAppSettings(Registry& registry, AppSettings& app, engine::ConversionOpt
                            replaced);
 }
 
-bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::ConversionOptions& options) {
-    platform::Transaction transaction(registry);
-    if (!transaction.IsActive() || !SaveSettingsSet(registry, 0, options)) return false;
-    const std::string key(kBaseKey);
-    bool ok = registry.CreateKey(key);
-    const auto text = [&](std::string_view name, std::string_view value) { ok = registry.SetString(key, name, value) && ok; };
-    const auto numbers = [&](std::string_view name, std::size_t bytes, const std::vector<int>& values) {
-        ok = registry.SetValue(key, name, platform::kRegBinary, NumberGroupBytes(values, bytes)) && ok;
+StoredValues AppSettingsValues(const AppSettings& app, const engine::ConversionOptions& options) {
+    StoredValues values = OptionValues(options);
+    const auto text = [&](std::string_view name, std::string_view value) {
+        values.push_back({std::string(name), platform::kRegSz, platform::Utf16LeBytes(value)});
+    };
+    const auto numbers = [&](std::string_view name, std::size_t bytes, const std::vector<int>& group) {
+        values.push_back({std::string(name), platform::kRegBinary, NumberGroupBytes(group, bytes)});
     };
     text("Install_Dir", app.installDir);
     text("LastOpenedFolder", app.lastOpenedFolder);
@@ -194,16 +225,56 @@ bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::Convers
     const std::string alertText = std::string(version, written.ptr) + " " + app.alertText;
     std::vector<std::uint8_t> alertBytes(16, 0);
     std::copy_n(alertText.begin(), std::min<std::size_t>(alertText.size(), 16), alertBytes.begin());
-    ok = registry.SetValue(key, "AlertNewVersion", platform::kRegBinary, alertBytes) && ok;
+    values.push_back({"AlertNewVersion", platform::kRegBinary, alertBytes});
     numbers("PhotoPrintWnd", 16, {app.photoPrintWnd.x, app.photoPrintWnd.y});
     const PreviewOptions& p = app.preview;
     numbers("PreviewOption", 32, {p.quickPage, p.fitOnScreen, p.editMarks, p.viewExif, p.backgroundOn,
                                   static_cast<int>(p.backgroundColor & 0xff), static_cast<int>(p.backgroundColor >> 8 & 0xff),
                                   static_cast<int>(p.backgroundColor >> 16 & 0xff)});
     numbers("ServiceEnable", 8, {app.serviceEnable[0], app.serviceEnable[1]});
-    numbers("PixelLimit", 16, {app.pixelLimitMegapixels});
-    numbers("ConvertJobs", 8, {app.convertJobs});
-    return ok && transaction.Commit();
+    return values;
+}
+
+StoredValues LoadedValues(Registry& registry, const AppSettings& app, const engine::ConversionOptions& options) {
+    StoredValues values = AppSettingsValues(app, options);
+    const std::string key(kBaseKey);
+    for (platform::RegistryValue& value : values) {
+        if (auto stored = registry.QueryValue(key, value.name)) {
+            stored->name = value.name;  // compared by our spelling
+            value = std::move(*stored);
+        }
+    }
+    return values;
+}
+
+bool SaveAppSettings(Registry& registry, const AppSettings& app, engine::ConversionOptions& options,
+                     StoredValues* lastStored) {
+    StoredValues values = AppSettingsValues(app, options);
+    engine::ApplyPrintModeForcing(options);  // as after SaveSettingsSet(0)
+    const std::string key(kBaseKey);
+    platform::Transaction transaction(registry);
+    if (!transaction.IsActive() || !registry.CreateKey(key)) return false;
+    bool ok = true;
+    for (const platform::RegistryValue& value : values) {
+        const platform::RegistryValue* base = nullptr;
+        if (lastStored) {
+            const auto found = std::find_if(lastStored->begin(), lastStored->end(),
+                                            [&](const platform::RegistryValue& old) { return old.name == value.name; });
+            if (found != lastStored->end()) base = &*found;
+        }
+        const std::optional<platform::RegistryValue> now =
+            lastStored ? registry.QueryValue(key, value.name) : std::nullopt;
+        // Unchanged here and present: what the store holds stays, whoever wrote it.
+        if (base && *base == value && now) continue;
+        std::vector<std::uint8_t> data = value.data;
+        if (base && now && !(*now == *base)) {
+            if (auto merged = MergeNumberGroups(value, *base, *now)) data = std::move(*merged);
+        }
+        ok = registry.SetValue(key, value.name, value.type, data) && ok;
+    }
+    const bool stored = ok && transaction.Commit();
+    if (stored && lastStored) *lastStored = std::move(values);
+    return stored;
 }
 
 }  // namespace km::settings

@@ -13,6 +13,7 @@
 #include "engine/option_fields.h"
 #include "platform/registry.h"
 #include "platform/ui_language.h"
+#include "settings/settings_store.h"
 
 namespace km::settings {
 
@@ -71,7 +72,8 @@ std::array<std::string, 5> DefaultBannerTexts();
 /// Init options: the options cleared to their defaults (outputPath the program folder), the
 /// folders empty, page and preset 0, the window position (0, 0) until the next read step, the
 /// carried dates, print-window position and service flags at their defaults, the banner texts
-/// empty and the preview options at theirs. The install folder and the stored presets stay.
+/// empty and the preview options at theirs. The install folder, the stored presets and the
+/// computer's own values (pixel limit, ConvertJobs) stay.
 void FullReset(AppSettings& app, engine::ConversionOptions& options,
                const std::filesystem::path& programFolder, platform::UiLanguage language);
 
@@ -93,8 +95,23 @@ bool StorePixelLimit(platform::Registry& registry, int megapixels);
 /// Makes megapixels the process's picture budget (KELVAMIRON_PIXEL_LIMIT still overrides it).
 void ApplyPixelLimit(int megapixels);
 
+/// The values SaveAppSettings writes into the base key: slot 0's options (OptionValues), then
+/// the application values. The computer's own values (PixelLimit, ConvertJobs) are not among
+/// them: only their own commands store them.
+StoredValues AppSettingsValues(const AppSettings& app, const engine::ConversionOptions& options);
+
+/// What a program that just loaded app and options compares its later saves with: the base
+/// key's values as the store holds them, and for the values the store lacks, those of app and
+/// options (call it right after LoadAppSettings, in the same read transaction).
+StoredValues LoadedValues(platform::Registry& registry, const AppSettings& app,
+                          const engine::ConversionOptions& options);
+
 /// Exit: slot 0 and the application values, in one transaction; false when not stored.
+/// With lastStored (LoadedValues, or what the last such save saved), only the values that
+/// differ from it or that the store lacks are written, so that what another program changed
+/// in the store meanwhile stays; in a number group that both changed, each number this
+/// program did not change keeps the store's. Afterwards lastStored holds the values saved.
 bool SaveAppSettings(platform::Registry& registry, const AppSettings& app,
-                     engine::ConversionOptions& options);
+                     engine::ConversionOptions& options, StoredValues* lastStored = nullptr);
 
 }  // namespace km::settings

@@ -253,9 +253,11 @@ KeyFileWriting WriteKeyFile(const std::string& path, const ExportedKey& contents
 }
 
 bool IsMachineLocalValue(std::string_view valueName) {
-    static constexpr std::array<std::string_view, 12> kKept = {
+    // The last two describe the computer (its memory, its processors), not the user's choices.
+    static constexpr std::array<std::string_view, 14> kKept = {
         "LastOpenedFolder", "LastClipFolder", "LastPage", "wndPos", "LastPreset", "DateVer", "BannerVer",
-        "TextBannerTitle", "TextBannerLinkTitle", "TextBannerLinkURL", "MainBannerURL", "SubBannerURL"};
+        "TextBannerTitle", "TextBannerLinkTitle", "TextBannerLinkURL", "MainBannerURL", "SubBannerURL",
+        "PixelLimit", "ConvertJobs"};
     return std::any_of(kKept.begin(), kKept.end(), [&](std::string_view kept) { return EqualNoCase(kept, valueName); });
 }
 

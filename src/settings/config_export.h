@@ -126,7 +126,8 @@ struct ImportedValue {
     std::string text;
 };
 
-/// True for the values an import skips: last folders, page, window, preset, banners.
+/// True for the values an import skips: last folders, page, window, preset, banners, and
+/// the computer's own picture budget ("PixelLimit") and "ConvertJobs".
 bool IsMachineLocalValue(std::string_view valueName);
 /// The store's own spelling of "1.0" or "preset1" … "preset30" (compared without regard to
 /// case), the only keys an import writes; nothing for any other name.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/text_format.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace km::settings {
@@ -49,14 +50,19 @@ bool ReadNumbers(Registry& registry, const std::string& key, std::string_view na
     return true;
 }
 
-void ReadMarks(Registry& registry, const std::string& key, int count, ConversionOptions& options) {
+void ReadMarks(Registry& registry, const std::string& key, int count, ConversionOptions& options,
+               platform::UiLanguage language) {
     for (int i = 0; i < count; ++i) {
         const auto value = registry.QueryValue(key, "PrintInfo" + std::to_string(i + 1));
         // A record of another size is not one of ours: keep the default mark.
         if (!value || value->data.size() != engine::SignatureMark::kRecordSize) continue;
         engine::SignatureMark::Record record{};
         std::copy(value->data.begin(), value->data.end(), record.begin());
-        options.marks[static_cast<std::size_t>(i)] = engine::SignatureMark::FromBytes(record);
+        engine::SignatureMark mark = engine::SignatureMark::FromBytes(record);
+        // A record that does not name its code page was written in this UI language's, as
+        // before code pages were kept; from now on it names it.
+        mark.markCodePage = platform::CodePageNumber(mark.TextCodePage(language));
+        options.marks[static_cast<std::size_t>(i)] = mark;
     }
 }
 
@@ -68,7 +74,7 @@ void RepairEmptyTextMarks(ConversionOptions& options, platform::UiLanguage langu
         engine::SignatureMark& mark = options.marks[i];
         if (!mark.FontAnsi().empty()) continue;
         mark.markKind = defaults.marks[i].markKind;
-        mark.markFont = defaults.marks[i].markFont;
+        mark.SetFontText(defaults.marks[i].FontText(language), language);
         mark.markColor = defaults.marks[i].markColor;
         mark.markShadowColor = defaults.marks[i].markShadowColor;
     }
@@ -89,27 +95,26 @@ std::string RedirectFrameFile(const std::string& stored, const std::filesystem::
     return std::ifstream(path, std::ios::binary).is_open() ? path.string() : std::string();
 }
 
-// Writes values in order and remembers whether every one was stored.
-class ValueWriter {
+// Builds the values of a key in writing order, each in its stored form.
+class ValueList {
 public:
-    ValueWriter(Registry& registry, const std::string& key) : registry_(registry), key_(key) {}
     void Numbers(std::string_view name, std::size_t byteCount, const std::vector<int>& numbers) {
-        ok_ = registry_.SetValue(key_, name, platform::kRegBinary, NumberGroupBytes(numbers, byteCount)) && ok_;
+        values_.push_back({std::string(name), platform::kRegBinary, NumberGroupBytes(numbers, byteCount)});
     }
-    void Text(std::string_view name, std::string_view utf8) { ok_ = registry_.SetString(key_, name, utf8) && ok_; }
+    void Text(std::string_view name, std::string_view utf8) {
+        values_.push_back({std::string(name), platform::kRegSz, platform::Utf16LeBytes(utf8)});
+    }
     void Raw(std::string_view name, std::span<const std::uint8_t> bytes) {
-        ok_ = registry_.SetValue(key_, name, platform::kRegBinary, bytes) && ok_;
+        values_.push_back({std::string(name), platform::kRegBinary, {bytes.begin(), bytes.end()}});
     }
-    bool Ok() const { return ok_; }
+    StoredValues Take() { return std::move(values_); }
 
 private:
-    Registry& registry_;
-    const std::string& key_;
-    bool ok_ = true;
+    StoredValues values_;
 };
 
-bool WriteOptionValues(Registry& registry, const std::string& key, const ConversionOptions& o) {
-    ValueWriter out(registry, key);
+StoredValues OptionValuesAsHeld(const ConversionOptions& o) {
+    ValueList out;
     const auto& w = o.imageMarkWidth;
     const auto& h = o.imageMarkHeight;
     out.Text("FrameFile", o.frameFile);
@@ -147,7 +152,7 @@ bool WriteOptionValues(Registry& registry, const std::string& key, const Convers
     out.Text("SavePathOutPut1", o.firstFileFolderName);
     out.Text("SavePathOutPut2", o.eachFileFolderName);
     out.Numbers("PrivacyInfo", 8, {Flag(o.removeLocation)});
-    return out.Ok();
+    return out.Take();
 }
 
 void ReadTextValue(Registry& registry, const std::string& key, std::string_view name,
@@ -183,7 +188,7 @@ void ReadMarkValues(Registry& registry, const std::string& key, ConversionOption
         const std::vector<int> numbers = ParseNumbers(*text, flagCount);
         std::copy(numbers.begin(), numbers.end(), e.begin());
     }
-    ReadMarks(registry, key, longForm ? 8 : 4, o);
+    ReadMarks(registry, key, longForm ? 8 : 4, o, language);
     RepairEmptyTextMarks(o, language);
     auto& w = o.imageMarkWidth;
     auto& h = o.imageMarkHeight;
@@ -271,16 +276,28 @@ std::vector<int> ParseNumbers(std::string_view text, std::size_t maxCount) {
     return numbers;
 }
 
+StoredValues OptionValues(const ConversionOptions& options) {
+    ConversionOptions stored = options;
+    engine::RestorePrintModeBeforeSave(stored);
+    return OptionValuesAsHeld(stored);
+}
+
+bool WriteValues(Registry& registry, std::string_view key, const StoredValues& values) {
+    bool ok = true;
+    for (const platform::RegistryValue& value : values)
+        ok = registry.SetValue(key, value.name, value.type, value.data) && ok;
+    return ok;
+}
+
 bool SaveSettingsSet(Registry& registry, int slot, ConversionOptions& options) {
     const auto key = SlotKey(slot);
     if (!key) return false;
-    engine::RestorePrintModeBeforeSave(options);
+    const StoredValues values = OptionValues(options);
     bool stored = false;
     {
         platform::Transaction transaction(registry);
-        if (transaction.IsActive() && registry.CreateKey(*key)) {
-            stored = WriteOptionValues(registry, *key, options) && transaction.Commit();
-        }
+        stored = transaction.IsActive() && registry.CreateKey(*key) && WriteValues(registry, *key, values) &&
+                 transaction.Commit();
     }
     engine::ApplyPrintModeForcing(options);
     return stored;

@@ -41,6 +41,15 @@ std::string NumberGroupText(std::span<const std::uint8_t> bytes, std::size_t byt
 /// The leading integers of a text as sscanf("%d %d …") finds them, at most maxCount.
 std::vector<int> ParseNumbers(std::string_view text, std::size_t maxCount);
 
+/// Values of one key in their stored form (name, type, bytes).
+using StoredValues = std::vector<platform::RegistryValue>;
+
+/// Every option value of a slot as SaveSettingsSet writes it, in writing order; with print
+/// mode on, the parked user values stand for the forced ones.
+StoredValues OptionValues(const engine::ConversionOptions& options);
+/// Writes the values into the existing key; false when any was refused.
+bool WriteValues(platform::Registry& registry, std::string_view key, const StoredValues& values);
+
 /// Writes every option value of slot N in one transaction (all or nothing). With print mode
 /// on, the parked user values are stored and the forcing applied again afterwards. False for
 /// a slot above 30 or when the store refused the write.

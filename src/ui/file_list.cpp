@@ -39,6 +39,25 @@ public:
     }
 };
 
+// The path with each character folded as QString::compare(Qt::CaseInsensitive) folds it, so
+// that two paths have equal keys exactly when that comparison finds them equal.
+QString FoldedPath(const QString& path) {
+    QString key;
+    key.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, path[i + 1]));
+            key += QChar(QChar::highSurrogate(folded));
+            key += QChar(QChar::lowSurrogate(folded));
+            ++i;
+        } else {
+            key += QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
+    return key;
+}
+
 }  // namespace
 
 FileList::FileList(QWidget* parent) : QTableWidget(0, 2, parent) {
@@ -65,7 +84,15 @@ FileList::FileList(QWidget* parent) : QTableWidget(0, 2, parent) {
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == kPathColumn) SortByName();
     });
+    // Every way rows leave the list (Delete, Delete All, a caller's removeRow) forgets their keys.
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) foldedPaths_.remove(FoldedPath(PathAt(row)));
+    });
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { foldedPaths_.clear(); });
 }
+
+// The model outlives the keys (a child goes with the widget's base): it must not reach them then.
+FileList::~FileList() { disconnect(model(), nullptr, this, nullptr); }
 
 QString FileList::PathAt(int row) const {
     const QTableWidgetItem* cell = item(row, kPathColumn);
@@ -86,8 +113,9 @@ int FileList::FirstSelected() const {
 }
 
 bool FileList::AddFile(const QString& path) {
-    for (int row = 0; row < rowCount(); ++row)
-        if (PathAt(row).compare(path, Qt::CaseInsensitive) == 0) return false;
+    const QString key = FoldedPath(path);
+    if (foldedPaths_.contains(key)) return false;
+    foldedPaths_.insert(key);
     const int row = rowCount();
     insertRow(row);
     setItem(row, kNumberColumn, new QTableWidgetItem(QString::number(row + 1)));

@@ -2,6 +2,7 @@
 // every change, no two paths equal without regard to case. Files come from the main window's
 // buttons, the command line and drops of files and folders on the list itself.
 #pragma once
+#include <QSet>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -14,6 +15,7 @@ class FileList : public QTableWidget {
 
 public:
     explicit FileList(QWidget* parent = nullptr);
+    ~FileList() override;
 
     int Count() const { return rowCount(); }
     QString PathAt(int row) const;
@@ -24,7 +26,8 @@ public:
     /// The next file added while nothing is selected becomes selected and focused.
     void SetSelectFirstAdded(bool on) { selectFirstAdded_ = on; }
     bool SelectFirstAdded() const { return selectFirstAdded_; }
-    /// Appends the file unless a listed path equals it without regard to case.
+    /// Appends the file unless a listed path equals it without regard to case (a set of the
+    /// listed paths' folded keys answers that, so adding n files takes time linear in n).
     bool AddFile(const QString& path);
     /// Drop rule: a folder adds its own photos (no sub-folders), a file is added when its
     /// extension is accepted and it can be read.
@@ -54,6 +57,8 @@ protected:
 private:
     void Renumber();
 
+    // Case-folded paths of the rows, kept in step with every row inserted or removed.
+    QSet<QString> foldedPaths_;
     bool selectFirstAdded_ = false;
     bool sorting_ = false;
     int sortColumn_ = -1;

@@ -241,7 +241,7 @@ bool MainWindow::Start() {
         catalogueUsable_ = true;
     }
     std::vector<engine::ReplacedValue> replaced;
-    settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage(), &replaced);
+    LoadSettings(&replaced);
     settings::ApplyPixelLimit(app_.pixelLimitMegapixels);
     if (catalogueUsable_) engine::SelectStoredSkin(options_, catalogue_, skinFolder);
     RunFillStep();
@@ -349,8 +349,7 @@ void MainWindow::StoreVersionCheckDate() {
     if (!connected) return;
     app_.dateVer = ToUtf8(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     pagesNotValid_ = true;
-    RunReadStep();
-    settings::SaveAppSettings(*store_, app_, options_);
+    SaveSettings();
     pagesNotValid_ = false;
 }
 
@@ -374,6 +373,22 @@ void MainWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }
 void MainWindow::SetSelectedPhotoSize(int width, int height) {
     selectedPhotoWidth_ = width;
     selectedPhotoHeight_ = height;
+}
+
+void MainWindow::LoadSettings(std::vector<engine::ReplacedValue>* replaced) {
+    platform::Transaction reading(*store_, platform::Transaction::Mode::Read);  // one state for both
+    settings::LoadAppSettings(*store_, app_, options_, programFolder_, platform::CurrentUiLanguage(), replaced);
+    storedValues_ = settings::LoadedValues(*store_, app_, options_);
+}
+
+bool MainWindow::SaveSettings() {
+    RunReadStep();
+    return settings::SaveAppSettings(*store_, app_, options_, &storedValues_);
+}
+
+void MainWindow::ReloadSettings(std::vector<engine::ReplacedValue>* replaced) {
+    LoadSettings(replaced);
+    RunFillStep();
 }
 
 void MainWindow::RunFillStep() {
@@ -491,13 +506,16 @@ void MainWindow::Convert() {
         return;
     }
     if (outcome.summary.cancelled) return;
-    if (!outcome.summary.problems.empty()) {
-        // Files that gave no result are named rather than hidden behind "finished successfully".
+    // Files that gave no result and marks left out are named rather than hidden behind
+    // "finished successfully".
+    std::vector<std::string> lines;
+    for (const engine::FileOutcome& problem : outcome.summary.problems) lines.push_back(problem.message);
+    for (const engine::RunWarning& warning : progress.Warnings()) lines.push_back(warning.message);
+    if (!lines.empty()) {
         std::string text = engine::SummaryText(outcome.summary);
         constexpr std::size_t kLinesShown = 20;
-        const auto& problems = outcome.summary.problems;
-        for (std::size_t i = 0; i < problems.size() && i < kLinesShown; ++i) text += "\n" + problems[i].message;
-        if (problems.size() > kLinesShown) text += "\n...";
+        for (std::size_t i = 0; i < lines.size() && i < kLinesShown; ++i) text += "\n" + lines[i];
+        if (lines.size() > kLinesShown) text += "\n...";
         ShowWarning(this, ToQString(text));
         return;
     }
@@ -620,13 +638,12 @@ void MainWindow::done(int result) {
 void MainWindow::Shutdown() {
     if (shutDown_ || !windowShown_) {
         shutDown_ = true;
-        if (!windowShown_ && pagesNotValid_) settings::SaveAppSettings(*store_, app_, options_);
+        if (!windowShown_ && pagesNotValid_) settings::SaveAppSettings(*store_, app_, options_, &storedValues_);
         return;
     }
     shutDown_ = true;
-    RunReadStep();
     // Said at once: the changes of this session are lost otherwise without a word.
-    if (!settings::SaveAppSettings(*store_, app_, options_))
+    if (!SaveSettings())
         ShowWarning(this, ToQString(settings::StoreFailureMessage(settings::kSettingsNotSaved, *store_,
                                                                   platform::CurrentUiLanguage())));
     if (banner_) banner_->Stop();

@@ -78,6 +78,8 @@ public:
     bool PagesNotValid() const override { return pagesNotValid_; }
     void RunReadStep() override;
     void RunFillStep() override;
+    bool SaveSettings() override;
+    void ReloadSettings(std::vector<engine::ReplacedValue>* replaced) override;
     void RefreshSelectedPhoto() override;
     void AddToolTip(QWidget* control, const QString& text) override;
     void RemoveToolTip(QWidget* control) override;
@@ -111,6 +113,7 @@ private:
     void AttachToolTips();
     void SetCaption(const QString& caption);
     void Shutdown();
+    void LoadSettings(std::vector<engine::ReplacedValue>* replaced);
 
     std::filesystem::path programFolder_;
     std::filesystem::path thumbTempPath_;
@@ -118,6 +121,9 @@ private:
     std::vector<std::filesystem::path> commandLineFiles_;
     engine::ConversionOptions options_;
     settings::AppSettings app_;
+    // The base key's values as the store held them when this window last loaded or saved:
+    // only what differs from them is written, so changes of other programs stay.
+    settings::StoredValues storedValues_;
     skins::SkinCatalogue catalogue_;
     bool catalogueUsable_ = false;
     engine::ConversionRun run_;

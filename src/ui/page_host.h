@@ -3,8 +3,10 @@
 // show and edit them between the fill and the read step.
 #pragma once
 #include <filesystem>
+#include <vector>
 
 #include "engine/conversion_options.h"
+#include "engine/option_fields.h"
 #include "platform/registry.h"
 #include "settings/app_settings.h"
 #include "skins/skin_catalogue.h"
@@ -42,6 +44,12 @@ public:
     /// Copies the pages into the options / the options into the pages (the main window's steps).
     virtual void RunReadStep() = 0;
     virtual void RunFillStep() = 0;
+    /// Runs the read step and stores slot 0 and the application values that changed since the
+    /// window last loaded or stored them (what other programs changed meanwhile stays); false
+    /// when the store refused them.
+    virtual bool SaveSettings() = 0;
+    /// Loads the application values and slot 0 again (after an import) and fills the pages.
+    virtual void ReloadSettings(std::vector<engine::ReplacedValue>* replaced) = 0;
     /// Redoes the handling of the list selection (the effect page's auto-rotate switch).
     virtual void RefreshSelectedPhoto() = 0;
     /// Shows text when the pointer rests on the control (Korean UI only for the main window's

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/codepage.h"
 #include "support/scoped_environment_variable.h"
 
 namespace km::engine {
@@ -40,7 +41,7 @@ SignatureMark DistinctMark() {
 
 TEST(SignatureMark, BytesFollowTheStoredLayout) {
     SignatureMark mark = DistinctMark();
-    mark.reserved = 0x7777;  // never stored
+    mark.markCodePage = 949;  // the texts' code page, in the once reserved field
     const SignatureMark::Record bytes = mark.ToBytes();
     ASSERT_EQ(bytes.size(), 688u);
     EXPECT_EQ(bytes[0], 0x04);  // little-endian
@@ -56,7 +57,7 @@ TEST(SignatureMark, BytesFollowTheStoredLayout) {
     EXPECT_EQ(U32At(bytes, 672), 0x41424344u);
     EXPECT_EQ(U32At(bytes, 676), 0x51525354u);
     EXPECT_EQ(U32At(bytes, 680), 0xF1F2F3F4u);
-    EXPECT_EQ(U32At(bytes, 684), 0u);
+    EXPECT_EQ(U32At(bytes, 684), 949u);
     // The unused tail of each text is zero, so equal marks store equal bytes.
     EXPECT_EQ(bytes[535], 0);
     EXPECT_EQ(bytes[671], 0);
@@ -67,9 +68,72 @@ TEST(SignatureMark, RecordRoundTrips) {
     EXPECT_EQ(SignatureMark::FromBytes(mark.ToBytes()), mark);
     EXPECT_EQ(SignatureMark::FromBytes(mark.ToBytes()).ToBytes(), mark.ToBytes());
 
-    SignatureMark::Record stored = mark.ToBytes();
-    stored[684] = 0x5A;  // junk in the reserved field is dropped
-    EXPECT_EQ(SignatureMark::FromBytes(stored).reserved, 0);
+    // Code pages are kept; any other number there names none (older records hold 0).
+    for (const std::uint32_t number : {0u, 949u, 1252u, 65001u, 0x5Au, 950u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(number);
+        SignatureMark::Record stored = mark.ToBytes();
+        stored[684] = static_cast<std::uint8_t>(number);
+        stored[685] = static_cast<std::uint8_t>(number >> 8);
+        stored[686] = static_cast<std::uint8_t>(number >> 16);
+        stored[687] = static_cast<std::uint8_t>(number >> 24);
+        const bool known = number == 949 || number == 1252 || number == 65001;
+        EXPECT_EQ(SignatureMark::FromBytes(stored).markCodePage, known ? number : 0u);
+    }
+}
+
+// Texts are kept in the writing UI's ANSI code page where it holds them (older programs read
+// those), else in UTF-8; either way they read back the same in both UI languages.
+TEST(SignatureMark, TextsReadTheSameInEitherLanguage) {
+    using platform::UiLanguage;
+    const struct {
+        const char* source;
+        const char* font;
+        UiLanguage writer;
+        std::uint32_t codePage;
+    } cases[] = {
+        {"서울 여행 [E1]", "굴림, 20, not Bold, not Italic", UiLanguage::Korean, 949},
+        {"서울 여행 [E1]", "Tahoma, 20, not Bold, not Italic", UiLanguage::English, 65001},
+        {"café [E2]", "Tahoma, 20, not Bold, not Italic", UiLanguage::English, 1252},
+        {"café [E2]", "굴림, 20, not Bold, not Italic", UiLanguage::Korean, 65001},  // CP949 has no é
+        {"/home/u/фото/logo.png", "", UiLanguage::English, 65001},
+        {"/home/u/clips/logo.png", "", UiLanguage::Korean, 949},
+        {"plain", "Tahoma, 9, not Bold, not Italic", UiLanguage::English, 1252},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        SignatureMark mark;
+        ASSERT_TRUE(mark.SetTexts(c.source, c.font, c.writer));
+        EXPECT_EQ(mark.markCodePage, c.codePage);
+        if (c.codePage != 65001) {
+            EXPECT_EQ(mark.SourceAnsi(), platform::Utf8ToAnsi(c.source, c.writer)) << "the described form";
+        }
+        const SignatureMark read = SignatureMark::FromBytes(mark.ToBytes());
+        for (const UiLanguage reader : {UiLanguage::English, UiLanguage::Korean}) {
+            EXPECT_EQ(read.SourceText(reader), c.source);
+            EXPECT_EQ(read.FontText(reader), c.font);
+        }
+    }
+
+    // A record that names no code page reads in the reader's, as before.
+    SignatureMark old;
+    old.SetSourceAnsi(platform::Utf8ToAnsi("서울", UiLanguage::Korean));
+    EXPECT_EQ(old.SourceText(UiLanguage::Korean), "서울");
+    EXPECT_EQ(old.SourceText(UiLanguage::English), platform::AnsiToUtf8(old.SourceAnsi(), UiLanguage::English));
+
+    // Too long for the field in the code page it needs: refused, the mark unchanged.
+    SignatureMark kept;
+    ASSERT_TRUE(kept.SetTexts("kept", "Tahoma, 9, not Bold, not Italic", UiLanguage::English));
+    const SignatureMark before = kept;
+    std::string hangul;
+    for (int i = 0; i < 174; ++i) hangul += "가";  // 522 bytes in UTF-8, 348 in CP949
+    EXPECT_FALSE(kept.SetSourceText(hangul, UiLanguage::English));
+    EXPECT_EQ(kept, before);
+    EXPECT_TRUE(kept.SetSourceText(hangul, UiLanguage::Korean));
+    EXPECT_EQ(kept.markCodePage, 949u);
+    EXPECT_EQ(kept.FontText(UiLanguage::English), "Tahoma, 9, not Bold, not Italic");
+    // The font's face alone can put both texts into UTF-8, where the text no longer fits.
+    EXPECT_FALSE(kept.SetFontText("Café Sans, 9, not Bold, not Italic", UiLanguage::Korean));
+    EXPECT_EQ(kept.FontText(UiLanguage::Korean), "Tahoma, 9, not Bold, not Italic");
 }
 
 TEST(SignatureMark, StoredTextsWithoutNulAreCutAtTheirField) {

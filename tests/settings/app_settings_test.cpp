@@ -103,7 +103,9 @@ TEST_F(AppSettingsStore, InitOptionsResetsAllButTheInstallFolder) {
     EXPECT_EQ(app.photoPrintWnd, (WindowPos{-1000, -1000}));
     EXPECT_EQ(app.preview, (PreviewOptions{0, 0, 1, 1, 1, 0xFFFFFF}));
     EXPECT_EQ(app.serviceEnable, (std::array<int, 2>{1, 1}));
-    EXPECT_EQ(app.pixelLimitMegapixels, 120);  // the computer's memory did not change
+    // The computer's memory and processors did not change: both stay (the options do not).
+    EXPECT_EQ(app.pixelLimitMegapixels, 120);
+    EXPECT_EQ(app.convertJobs, 3);
     EXPECT_EQ(options.resizeLength, 640);
     EXPECT_EQ(options.cropEnabled, 0);
     EXPECT_EQ(options.outputPath, program_.string());
@@ -116,12 +118,21 @@ TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     options.resizeLength = 2048;
     options.imageMarkTab = 2;
     options.textMarkTab = 3;
+    ASSERT_TRUE(StorePixelLimit(*store_, 120));
+    ASSERT_TRUE(SaveConvertJobs(*store_, 3));
     ASSERT_TRUE(SaveAppSettings(*store_, saved, options));
     EXPECT_EQ(Group("LastPage"), "4 2 3");
     EXPECT_EQ(Group("wndPos"), "12 -34");
     EXPECT_EQ(Group("AlertNewVersion"), "2.3 seen");
     EXPECT_EQ(Group("PreviewOption"), "2 1 0 0 1 17 34 51");
     EXPECT_EQ(Group("ServiceEnable"), "0 1");
+    EXPECT_EQ(Group("PixelLimit"), "120");
+    EXPECT_EQ(Group("ConvertJobs"), "3");
+    // The computer's values belong to their own commands: the settings save never writes them.
+    AppSettings other = saved;
+    other.pixelLimitMegapixels = 999;
+    other.convertJobs = 9;
+    ASSERT_TRUE(SaveAppSettings(*store_, other, options));
     EXPECT_EQ(Group("PixelLimit"), "120");
     EXPECT_EQ(Group("ConvertJobs"), "3");
     EXPECT_EQ(store_->QueryValue(std::string(kBaseKey), "PreviewOption")->data.size(), 32u);
@@ -133,6 +144,52 @@ TEST_F(AppSettingsStore, EveryValueSurvivesSaveAndLoad) {
     EXPECT_EQ(loadedOptions.resizeLength, 2048);
     EXPECT_EQ(loadedOptions.imageMarkTab, 2);
     EXPECT_EQ(loadedOptions.textMarkTab, 3);
+}
+
+TEST_F(AppSettingsStore, ASaveAgainstWhatWasLoadedKeepsWhatAnotherProgramChanged) {
+    AppSettings app = Distinctive(program_);
+    ConversionOptions options;
+    engine::ResetOptions(options, UiLanguage::English);
+    ASSERT_TRUE(SaveAppSettings(*store_, app, options));
+    ASSERT_TRUE(Load(app, options));
+    StoredValues loaded = LoadedValues(*store_, app, options);
+
+    // Another program changes four values; this one changes three others, two of them in the
+    // groups of the other's ("FrameInfo" holds resizeLength and resizeAlgorithm, "OutputInfo"
+    // jpegQuality and the naming scheme).
+    ConversionOptions behind = options;
+    behind.resizeLength = 1234;
+    behind.jpegQuality = 77;
+    behind.noExif = 1;
+    ASSERT_TRUE(SaveSettingsSet(*store_, 0, behind));
+    ASSERT_TRUE(store_->SetString(std::string(kBaseKey), "LastClipFolder", "/clips of the other program"));
+    options.namingScheme = 9;
+    options.resizeAlgorithm = 0;
+    app.lastOpenedFolder = "/chosen here";
+
+    ASSERT_TRUE(SaveAppSettings(*store_, app, options, &loaded));
+    EXPECT_EQ(loaded, AppSettingsValues(app, options));
+    AppSettings read;
+    ConversionOptions readOptions;
+    ASSERT_TRUE(Load(read, readOptions));
+    EXPECT_EQ(readOptions.resizeLength, 1234);
+    EXPECT_EQ(readOptions.jpegQuality, 77);
+    EXPECT_EQ(readOptions.noExif, 1);
+    EXPECT_EQ(read.lastClipFolder, "/clips of the other program");
+    EXPECT_EQ(readOptions.namingScheme, 9);
+    EXPECT_EQ(readOptions.resizeAlgorithm, 0);
+    EXPECT_EQ(read.lastOpenedFolder, "/chosen here");
+    // A second save with nothing changed here writes nothing over the other program's values.
+    ASSERT_TRUE(SaveAppSettings(*store_, app, options, &loaded));
+    ASSERT_TRUE(Load(read, readOptions));
+    EXPECT_EQ(readOptions.resizeLength, 1234);
+    EXPECT_EQ(readOptions.jpegQuality, 77);
+
+    // Without what was loaded, every value is written: the older copies come back.
+    ASSERT_TRUE(SaveAppSettings(*store_, app, options));
+    ASSERT_TRUE(Load(read, readOptions));
+    EXPECT_EQ(readOptions.resizeLength, options.resizeLength);
+    EXPECT_EQ(read.lastClipFolder, app.lastClipFolder);
 }
 
 TEST_F(AppSettingsStore, TheStoredPixelLimitHoldsOnlyWithinItsRange) {

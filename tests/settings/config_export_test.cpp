@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/registry.h"
+#include "settings/app_settings.h"
 #include "settings/settings_store.h"
 #include "settings/xml_writer.h"
 #include "support/child_process.h"
@@ -313,7 +314,8 @@ TEST_F(ConfigFileTest, ImportTakesThreeHexPairsAsThreeBytesAndSkipsMachineLocalV
     std::string file = " <registry>\r\n  <k name=\"1.0\">\r\n";
     for (const std::string_view name :
          {"LastOpenedFolder", "LastClipFolder", "LastPage", "WNDPOS", "LastPreset", "DateVer", "BannerVer",
-          "TextBannerTitle", "TextBannerLinkTitle", "TextBannerLinkURL", "MainBannerURL", "subbannerurl"})
+          "TextBannerTitle", "TextBannerLinkTitle", "TextBannerLinkURL", "MainBannerURL", "subbannerurl",
+          "PixelLimit", "convertjobs"})
         file += "   <v name=\"" + std::string(name) + "\" value=\"imported\"/>\r\n";
     file += "   <v name=\"FrameInfo\" value=\"31 0a ff\" type=\"REG_BINARY\"/>\r\n"
             "\t<v name=\"Install_Dir\" value=\"C:\\kelva\"/>\r\n"
@@ -399,6 +401,9 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     auto source = OpenRegistry();
     FillStore(*source);
     const std::string path = PathOf("settings.reg");
+    // The exporting computer's own budget and job count travel in the file but are not taken.
+    ASSERT_TRUE(StorePixelLimit(*source, kMaxPixelLimitMegapixels));
+    ASSERT_TRUE(SaveConvertJobs(*source, kMaxConvertJobs));
     int saved = 0;
     const ConfigResult exported = ExportConfiguration(*source, path, UiLanguage::Korean, [&] { return ++saved; });
     EXPECT_EQ(saved, 1);
@@ -411,6 +416,9 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     target.CreateKey(slot0);
     target.SetString(slot0, "LastOpenedFolder", "/elsewhere");
     target.SetString(slot0, "KeptOnlyHere", "k");
+    ASSERT_TRUE(StorePixelLimit(target, 200));
+    ASSERT_TRUE(SaveConvertJobs(target, 2));
+    EXPECT_NE(ReadAll(path).find("\"PixelLimit\""), std::string::npos);
     int reloaded = 0;
     const ConfigResult imported = ImportConfiguration(target, path, UiLanguage::English, [&] { ++reloaded; });
     EXPECT_EQ(reloaded, 1);
@@ -425,6 +433,8 @@ TEST_F(ConfigFileTest, ExportThenImportOnAnotherComputerRestoresTheStore) {
     EXPECT_EQ(target.QueryValue(preset, "PrintInfo1"), source->QueryValue(preset, "PrintInfo1"));
     EXPECT_EQ(target.QueryString(slot0, "LastOpenedFolder"), "/elsewhere");
     EXPECT_EQ(target.QueryString(slot0, "KeptOnlyHere"), "k");
+    EXPECT_EQ(ReadStoredPixelLimit(target), 200);
+    EXPECT_EQ(LoadConvertJobs(target), 2);
     EXPECT_EQ(target.SubKeys(kStoreParentKey), (std::vector<std::string>{"1.0", "preset4"}));
 }
 

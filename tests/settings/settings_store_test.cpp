@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "platform/codepage.h"
 #include "support/temp_folder.h"
 
 namespace km::settings {
@@ -259,6 +260,46 @@ TEST_F(SettingsStore, FourFlagPrintInfoLoadsOnlyTheFirstTwoMarksOfEachKind) {
         SCOPED_TRACE(i);
         EXPECT_EQ(loaded.marks[i], i < 4 ? saved.marks[i] : before.marks[i]);
     }
+}
+
+// "서울 여행 [E1]" saved in the Korean UI read as "¼­¿ï ¿©Çà [E1]" in the English UI, and a mark
+// picture in a folder the code page cannot hold lost its path.
+TEST_F(SettingsStore, MarkTextsSavedInOneLanguageReadTheSameInTheOther) {
+    const struct { UiLanguage writer, reader; } cases[] = {{UiLanguage::Korean, UiLanguage::English},
+                                                           {UiLanguage::English, UiLanguage::Korean}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer == UiLanguage::Korean ? "Korean to English" : "English to Korean");
+        ConversionOptions saved;
+        engine::ResetOptions(saved, c.writer);
+        ASSERT_TRUE(saved.marks[1].SetSourceText("서울 여행 [E1]", c.writer));
+        ASSERT_TRUE(saved.marks[0].SetSourceText("/home/u/фото/서울/logo.png", c.writer));
+        ASSERT_TRUE(saved.marks[3].SetFontText("Café Sans, 12, not Bold, not Italic", c.writer));
+        ASSERT_TRUE(SaveSettingsSet(*store_, 0, saved));
+        ConversionOptions loaded;
+        engine::ResetOptions(loaded, c.reader);
+        ASSERT_TRUE(LoadSettingsSet(*store_, 0, loaded, program_, c.reader));
+        EXPECT_EQ(loaded.marks[1].SourceText(c.reader), "서울 여행 [E1]");
+        EXPECT_EQ(loaded.marks[0].SourceText(c.reader), "/home/u/фото/서울/logo.png");
+        EXPECT_EQ(loaded.marks[3].FontText(c.reader), "Café Sans, 12, not Bold, not Italic");
+        // The writer's default face ("굴림" or "Tahoma") too.
+        EXPECT_EQ(loaded.marks[5].FontText(c.reader), saved.marks[5].FontText(c.writer));
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(loaded.marks[i], saved.marks[i]) << i;
+    }
+
+    // A record written before code pages were kept reads in the reader's, as it always did,
+    // and names it from then on.
+    ConversionOptions old;
+    engine::ResetOptions(old, UiLanguage::Korean);
+    ASSERT_TRUE(old.marks[1].SetSourceAnsi(platform::Utf8ToAnsi("서울", UiLanguage::Korean)));
+    old.marks[1].markCodePage = 0;
+    ASSERT_TRUE(SaveSettingsSet(*store_, 2, old));
+    ConversionOptions loaded;
+    ASSERT_TRUE(LoadSettingsSet(*store_, 2, loaded, program_, UiLanguage::Korean));
+    EXPECT_EQ(loaded.marks[1].SourceText(UiLanguage::Korean), "서울");
+    EXPECT_EQ(loaded.marks[1].markCodePage, 949u);
+    ASSERT_TRUE(SaveSettingsSet(*store_, 2, loaded));
+    ASSERT_TRUE(LoadSettingsSet(*store_, 2, loaded, program_, UiLanguage::English));
+    EXPECT_EQ(loaded.marks[1].SourceText(UiLanguage::English), "서울");
 }
 
 TEST_F(SettingsStore, LoadRepairsOutOfRangeValuesAndFontlessTextMarks) {

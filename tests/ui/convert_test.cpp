@@ -121,6 +121,25 @@ TEST_F(ConvertTest, CancelDuringARunLeavesOnlyWholeResults) {
     }
 }
 
+// A mark left out (its picture unreadable) ended with "finished successfully"; the window now
+// lists it, as the command line does.
+TEST_F(ConvertTest, MarksLeftOutAreToldInsteadOfFinishedSuccessfully) {
+    auto window = WindowWithThreePhotos();
+    const std::filesystem::path missing = temp_ / "фото" / "logo.png";
+    window->Options().markEnabled[0] = 1;
+    ASSERT_TRUE(window->Options().marks[0].SetSourceText(missing.string(), platform::UiLanguage::English));
+    window->RunFillStep();
+    auto finished = ClickInModal("141", "1");
+    MessageBoxes boxes;
+    ClickConvert(*window);
+    EXPECT_FALSE(*finished);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(ToQString("image mark 1: the picture '" + missing.string() +
+                                                  "' cannot be read: left out")))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(Names(Output()).size(), 3u);  // the photos are converted all the same
+}
+
 TEST_F(ConvertTest, AnEmptyListAndATooSmallLengthAreRefused) {
     auto window = StartWindow();
     MessageBoxes boxes;

@@ -19,6 +19,8 @@
 namespace km::ui::test {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QStringList Column(const FileList& list, int column) {
     QStringList texts;
     for (int row = 0; row < list.rowCount(); ++row) texts << list.item(row, column)->text();
@@ -171,13 +173,44 @@ TEST_F(FileListTest, CommandLineFilesNeedAnAcceptedEnding) {
     EXPECT_EQ(window->AppSettings().lastOpenedFolder, a.parent_path().string());
 }
 
+// The listed paths are kept as a set of folded keys: it must agree with the case-blind comparison
+// of the paths, beyond ASCII too, and forget a path once its row has gone.
 TEST_F(FileListTest, APathDifferingOnlyInCaseIsNotAddedTwice) {
-    auto window = StartWindow();
-    FileList& list = window->List();
-    EXPECT_TRUE(list.AddFile("/photos/Trip/IMG_1.JPG"));
-    EXPECT_FALSE(list.AddFile("/PHOTOS/trip/img_1.jpg"));
-    EXPECT_TRUE(list.AddFile("/photos/Trip/IMG_2.JPG"));
-    EXPECT_EQ(list.Count(), 2);
+    const struct { QString listed, added; int duplicate; } cases[] = {  // -1: as QString::compare says
+        {u"/photos/Trip/IMG_1.JPG"_s, u"/PHOTOS/trip/img_1.jpg"_s, 1},
+        {u"/photos/Trip/IMG_1.JPG"_s, u"/photos/Trip/IMG_2.JPG"_s, 0},
+        {u"/fotos/Ärger.jpg"_s, u"/FOTOS/äRGER.JPG"_s, 1},
+        {u"/φωτο/ΣΑΣ.jpg"_s, u"/ΦΩΤΟ/σας.jpg"_s, 1},
+        {u"/x/straße.jpg"_s, u"/x/STRASSE.jpg"_s, -1},
+        {u"/x/\U00010400.jpg"_s, u"/x/\U00010428.jpg"_s, -1},  // a letter outside the basic plane
+        {u"/x/\u212A.jpg"_s, u"/x/k.jpg"_s, -1},                 // the Kelvin sign
+        {u"/x/\u01C5.jpg"_s, u"/x/\u01C6.jpg"_s, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added.toStdString());
+        const bool equal = c.listed.compare(c.added, Qt::CaseInsensitive) == 0;
+        if (c.duplicate >= 0) {
+            ASSERT_EQ(equal, c.duplicate == 1);
+        }
+        FileList list;
+        EXPECT_TRUE(list.AddFile(c.listed));
+        EXPECT_EQ(list.AddFile(c.added), !equal);
+        EXPECT_EQ(list.Count(), equal ? 1 : 2);
+    }
+
+    FileList list;
+    for (const char* name : {"/p/B.jpg", "/p/a.jpg", "/p/c.jpg"}) ASSERT_TRUE(list.AddFile(name));
+    list.SortByName();
+    EXPECT_FALSE(list.AddFile("/P/b.JPG")) << "sorting keeps the keys";
+    list.selectRow(0);
+    list.DeleteSelected();  // "/p/a.jpg"
+    EXPECT_FALSE(list.AddFile("/p/C.jpg"));
+    EXPECT_TRUE(list.AddFile("/p/A.jpg")) << "a deleted path can come back";
+    list.removeRow(0);
+    EXPECT_TRUE(list.AddFile("/p/b.jpg"));
+    list.DeleteAll();
+    for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) EXPECT_TRUE(list.AddFile(name));
+    EXPECT_EQ(Column(list, 0), Numbers(3));
 }
 
 TEST_F(FileListTest, DeletingFromTheMiddleRenumbersWithoutGaps) {

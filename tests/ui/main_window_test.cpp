@@ -242,6 +242,44 @@ TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {
     EXPECT_EQ(window->List().Count(), 0);
 }
 
+// The command line changes settings while the window is open (`settings set resizeLength=1234`,
+// `settings jobs 3`, `settings pixel-limit 77`): the window's exit stores only what was changed
+// in the window, on a first start as well as later.
+TEST_F(MainWindowTest, ExitKeepsWhatTheCommandLineChangedMeanwhile) {
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "later start");
+        store_ = platform::Registry::OpenInMemory();
+        if (!firstStart) {
+            settings::AppSettings app;
+            engine::ConversionOptions options;
+            settings::LoadAppSettings(*store_, app, options, Program(), platform::UiLanguage::English);
+            options.resizeLength = 800;
+            ASSERT_TRUE(settings::SaveAppSettings(*store_, app, options));
+        }
+        auto window = StartWindow();
+        engine::ConversionOptions behind;
+        settings::LoadSettingsSet(*store_, 0, behind, Program(), platform::UiLanguage::English);
+        behind.resizeLength = 1234;
+        ASSERT_TRUE(settings::SaveSettingsSet(*store_, 0, behind));
+        ASSERT_TRUE(settings::SaveConvertJobs(*store_, 3));
+        ASSERT_TRUE(settings::StorePixelLimit(*store_, 77));
+        window->Options().jpegQuality = 55;  // the user's own change
+        window->RunFillStep();
+        QTest::mouseClick(window->findChild<QPushButton*>("1"), Qt::LeftButton);  // Exit
+        ASSERT_FALSE(window->isVisible());
+
+        engine::ConversionOptions read;
+        ASSERT_TRUE(settings::LoadSettingsSet(*store_, 0, read, Program(), platform::UiLanguage::English));
+        EXPECT_EQ(read.resizeLength, 1234);
+        EXPECT_EQ(read.jpegQuality, 55);
+        EXPECT_EQ(settings::LoadConvertJobs(*store_), 3);
+        EXPECT_EQ(settings::ReadStoredPixelLimit(*store_), 77);
+        settings::AppSettings app;
+        settings::LoadAppSettings(*store_, app, read, Program(), platform::UiLanguage::English);
+        EXPECT_EQ(app.windowPos, (WindowPos{window->pos().x(), window->pos().y()})) << "the window's own values";
+    }
+}
+
 // Stored values outside their range are named when the program starts, and their defaults used.
 TEST_F(MainWindowTest, StoredValuesOutOfRangeAreNamedAtStart) {
     settings::AppSettings app;

@@ -11,6 +11,16 @@ namespace km::ui::test {
 FakePageHost::FakePageHost(std::filesystem::path programFolder, platform::Registry& store)
     : programFolder_(std::move(programFolder)), thumbnail_(programFolder_ / "~thumb.jpg"), store_(store) {}
 
+bool FakePageHost::SaveSettings() {
+    RunReadStep();
+    return settings::SaveAppSettings(store_, app, options);
+}
+
+void FakePageHost::ReloadSettings(std::vector<engine::ReplacedValue>* replaced) {
+    settings::LoadAppSettings(store_, app, options, programFolder_, platform::CurrentUiLanguage(), replaced);
+    RunFillStep();
+}
+
 std::vector<std::string> Differences(const engine::ConversionOptions& a, const engine::ConversionOptions& b) {
     std::vector<std::string> names;
     for (const engine::OptionField& field : engine::OptionFields())

@@ -42,6 +42,8 @@ public:
     bool PagesNotValid() const override { return pagesNotValid; }
     void RunReadStep() override { ++readSteps; }
     void RunFillStep() override { ++fillSteps; }
+    bool SaveSettings() override;
+    void ReloadSettings(std::vector<engine::ReplacedValue>* replaced) override;
     void RefreshSelectedPhoto() override { ++refreshes; }
     void AddToolTip(QWidget* control, const QString& text) override { toolTips[control] = text; }
     void RemoveToolTip(QWidget* control) override { toolTips.erase(control); }

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/codepage.h"
+#include "settings/settings_store.h"
 #include "ui/controls/static_color.h"
 #include "ui/page_fixture.h"
 #include "ui/pages/signature_page.h"
@@ -99,14 +100,14 @@ TEST_F(SignaturePageTest, ReadClearsWhatThePageDoesNotShowAndLeavesOtherMarks) {
     options.marks[0].markColor = 0x123456;  // an image mark has no colour
     options.marks[0].markKind = 2;
     options.marks[0].SetFontAnsi("Tahoma, 9, not Bold, not Italic");
-    options.marks[1].reserved = 7;
+    options.marks[1].markCodePage = 7;
     options.marks[2].markOffsetX = 99;  // another tab's mark
     options.markEnabled[3] = 1;
     page_->ReadInto(options);
     EXPECT_EQ(options.marks[0].markColor, 0u);
     EXPECT_EQ(options.marks[0].markKind, 0);
     EXPECT_EQ(options.marks[0].FontAnsi(), "");
-    EXPECT_EQ(options.marks[1].reserved, 0);
+    EXPECT_EQ(options.marks[1].markCodePage, 1252u);  // the code page the page kept the texts in
     EXPECT_EQ(options.marks[2].markOffsetX, 99);
     EXPECT_EQ(options.markEnabled[3], 1);
 }
@@ -348,11 +349,66 @@ TEST_F(SignaturePageTest, KoreanTextsKeepTheirCodePageAndLongOnesEndOnAWholeChar
     EXPECT_EQ(stored.size(), 518u);
     EXPECT_EQ(ToQString(platform::AnsiToUtf8(stored, UiLanguage::Korean)), QString(259, QChar(0xAC00)));
 
-    // A text the code page cannot hold is stored with its default character.
+    // A text the code page cannot hold is kept whole, in UTF-8.
     Open(UiLanguage::English);
     At<QLineEdit>(P::kTextEdit)->setText(QString::fromUtf8("café 촬"));
     page_->ReadInto(host.options);
-    EXPECT_EQ(host.options.marks[1].SourceAnsi(), "caf\xE9 ?");
+    EXPECT_EQ(host.options.marks[1].markCodePage, 65001u);
+    EXPECT_EQ(host.options.marks[1].SourceText(UiLanguage::Korean), "café 촬");
+}
+
+// "서울 여행 [E1]" typed in the Korean UI showed as "¼­¿ï ¿©Çà [E1]" in the English UI and was drawn so.
+TEST_F(SignaturePageTest, AHangulMarkSavedInTheKoreanUiReadsBackUnchangedInTheEnglishUi) {
+    Open(UiLanguage::Korean);
+    host.options.markEnabled[1] = 1;
+    Fill();
+    QLineEdit* edit = At<QLineEdit>(P::kTextEdit);
+    edit->clear();
+    edit->insert(QString::fromUtf8("서울 여행 [E1]"));  // as typed: through the edit's checks
+    ASSERT_EQ(edit->text(), QString::fromUtf8("서울 여행 [E1]"));
+    page_->ReadInto(host.options);
+    ASSERT_TRUE(settings::SaveSettingsSet(*store_, 0, host.options));
+
+    Open(UiLanguage::English);
+    ASSERT_TRUE(settings::LoadSettingsSet(*store_, 0, host.options, Program(), UiLanguage::English));
+    Fill();
+    EXPECT_EQ(At<QLineEdit>(P::kTextEdit)->text(), QString::fromUtf8("서울 여행 [E1]"));
+    EXPECT_EQ(At<QLineEdit>(P::kFontEdit)->text(), QString::fromUtf8("굴림, 20, not Bold, not Italic"));
+    // Read and saved again in the English UI, it stays whole.
+    page_->ReadInto(host.options);
+    ASSERT_TRUE(settings::SaveSettingsSet(*store_, 0, host.options));
+    engine::ConversionOptions again;
+    ASSERT_TRUE(settings::LoadSettingsSet(*store_, 0, again, Program(), UiLanguage::Korean));
+    EXPECT_EQ(again.marks[1].SourceText(UiLanguage::Korean), "서울 여행 [E1]");
+}
+
+// A text longer than a mark can keep is refused where it is typed, with a message, instead of
+// being cut silently when the page is read.
+TEST_F(SignaturePageTest, ATextTooLongToKeepIsRefusedWhereItIsTyped) {
+    const struct { UiLanguage language; int fits; } cases[] = {
+        {UiLanguage::English, 173},  // Hangul in UTF-8: 3 bytes each of 519
+        {UiLanguage::Korean, 259},   // in CP949: 2 bytes each
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fits);
+        Open(c.language);
+        host.options.markEnabled[1] = 1;
+        Fill();
+        QLineEdit* edit = At<QLineEdit>(P::kTextEdit);
+        edit->clear();
+        MessageBoxes boxes;
+        edit->insert(QString(c.fits, QChar(0xAC00)));
+        EXPECT_EQ(edit->text().size(), c.fits);
+        edit->insert(QStringLiteral("가"));
+        EXPECT_EQ(edit->text().size(), c.fits);
+        for (int waited = 0; boxes.texts.isEmpty() && waited < 2000; waited += 10) QTest::qWait(10);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].startsWith(c.language == UiLanguage::Korean ? QString::fromUtf8("이 텍스트는 너무 길어")
+                                                                                : QStringLiteral("This text is too long")))
+            << boxes.texts[0].toStdString();
+        page_->ReadInto(host.options);
+        EXPECT_EQ(ToQString(host.options.marks[1].SourceText(c.language)), QString(c.fits, QChar(0xAC00)));
+    }
 }
 
 TEST_F(SignaturePageTest, ImageFileDialogSetsThePathTheFolderAndTheSizes) {
@@ -403,6 +459,40 @@ TEST_F(SignaturePageTest, ImageFileDialogSetsThePathTheFolderAndTheSizes) {
     });
     page_->ChooseImageFile();
     EXPECT_EQ(shownFolder, FromPath(photo.parent_path()));
+}
+
+// A picture in a folder the code page cannot hold became "…/????/logo.png" and was left out
+// silently; one whose path cannot be kept at all is refused when chosen.
+TEST_F(SignaturePageTest, APictureOutsideTheCodePageIsKeptAndOneThatCannotBeKeptIsRefused) {
+    Open(UiLanguage::English);
+    host.options.markEnabled[0] = 1;
+    Fill();
+    const auto chooseFile = [&](const std::filesystem::path& file) {
+        WhenModal([file](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            dialog->selectFile(FromPath(file));
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        });
+        return page_->ChooseImageFile();
+    };
+    const auto kept = Photo("фото/logo.png", 8, 8);
+    ASSERT_TRUE(chooseFile(kept));
+    EXPECT_EQ(At<QLineEdit>(P::kImageFileEdit)->text(), FromPath(kept));
+    page_->ReadInto(host.options);
+    EXPECT_EQ(host.options.marks[0].SourceText(UiLanguage::Korean), kept.string());
+    EXPECT_EQ(host.options.marks[0].SourceText(UiLanguage::English), kept.string());
+
+    // 120 Cyrillic letters take 240 bytes in UTF-8: three such folders are more than a mark holds.
+    std::string folder;
+    for (int i = 0; i < 120; ++i) folder += "ф";
+    const auto tooLong = Photo(folder + "/" + folder + "/" + folder + "/logo.png", 8, 8);
+    MessageBoxes boxes;
+    EXPECT_FALSE(chooseFile(tooLong));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("This picture cannot be used as a mark")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(At<QLineEdit>(P::kImageFileEdit)->text(), FromPath(kept));
 }
 
 // Answers the font dialog with the font that change makes of the one it shows.

@@ -83,6 +83,10 @@ public:
         });
         return pending->Wait();
     }
+    void Warning(const engine::RunWarning& warning) override {
+        // Queued like everything else, so all are in before the window closes.
+        Post([d = dialog_, warning] { d->warnings_.push_back(warning); });
+    }
     void RunFinished() override {
         Post([d = dialog_] { d->done(0); });
     }

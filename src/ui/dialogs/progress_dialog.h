@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/run_observer.h"
 
@@ -35,6 +36,9 @@ public:
     /// Cancel: the worker stops at its next check; the window stays until it has.
     void reject() override;
 
+    /// The run's warnings (marks left out), in the order told; whole once Run has returned.
+    const std::vector<engine::RunWarning>& Warnings() const { return warnings_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +59,7 @@ private:
     std::mutex pendingMutex_;
     std::shared_ptr<PendingAnswer> pending_;  // the duplicate question being asked, if any
     bool abandoned_ = false;                  // no more questions: the window is going
+    std::vector<engine::RunWarning> warnings_;
 
     QProgressBar* fileBar_;
     QProgressBar* runBar_;

@@ -187,10 +187,8 @@ void ConfigPage::ExportConfiguration() {
         return;
     platform::Registry& store = Host().SettingsStore();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const settings::ConfigResult result = settings::ExportConfiguration(store, target.path, language, [&] {
-        Host().RunReadStep();
-        return settings::SaveAppSettings(store, Host().AppSettings(), Host().Options());
-    });
+    const settings::ConfigResult result =
+        settings::ExportConfiguration(store, target.path, language, [&] { return Host().SaveSettings(); });
     QApplication::restoreOverrideCursor();
     if (result.ok) ShowInformation(this, ToMessage(result.message));
     else ShowWarning(this, ToMessage(result.message));
@@ -204,15 +202,11 @@ void ConfigPage::ImportConfiguration() {
     platform::Registry& store = Host().SettingsStore();
     // The values this computer keeps (last folders, window, last preset) are stored first, so
     // the reload after the import finds them as they are now.
-    Host().RunReadStep();
-    settings::SaveAppSettings(store, Host().AppSettings(), Host().Options());
+    Host().SaveSettings();
     std::vector<engine::ReplacedValue> replaced;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const settings::ConfigResult result = settings::ImportConfiguration(store, ToUtf8(chosen), language, [&] {
-        settings::LoadAppSettings(store, Host().AppSettings(), Host().Options(), Host().ProgramFolder(), language,
-                                  &replaced);
-        Host().RunFillStep();
-    });
+    const settings::ConfigResult result =
+        settings::ImportConfiguration(store, ToUtf8(chosen), language, [&] { Host().ReloadSettings(&replaced); });
     QApplication::restoreOverrideCursor();
     if (!result.ok) ShowWarning(this, ToMessage(result.message));
     else if (!result.message.empty()) ShowInformation(this, ToMessage(result.message));

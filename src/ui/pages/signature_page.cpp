@@ -10,20 +10,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "imaging/font_description.h"
 #include "platform/codepage.h"
 #include "platform/graphics/text_render.h"
 #include "ui/controls/static_color.h"
 #include "ui/dialogs/help_dialog.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/file_sources.h"
 #include "ui/page_host.h"
 #include "ui/ui_text.h"
@@ -57,6 +62,19 @@ constexpr UiText kChoose{"...", "..."};
 constexpr UiText kColor{"Color", "색상"};
 constexpr UiText kShadow{"Shadow", "그림자"};
 constexpr UiText kOpenCaption{"Open", "열기"};
+constexpr UiText kTextNotKept{
+    "This text is too long to be kept in the settings: a mark holds 519 bytes of text, and a letter "
+    "that the code page of the user interface cannot hold takes 3 bytes.",
+    "이 텍스트는 너무 길어 설정에 저장할 수 없습니다. 마크 텍스트는 519바이트까지 저장되며, "
+    "UI 언어의 코드 페이지에 없는 글자는 한 글자에 3바이트를 차지합니다."};
+constexpr UiText kPathNotKept{
+    "This picture cannot be used as a mark: its path is too long to be kept in the settings, or its "
+    "name is not valid text.\n%1",
+    "이 그림은 마크로 쓸 수 없습니다. 경로가 너무 길어 설정에 저장할 수 없거나 "
+    "이름에 올바르지 않은 문자가 있습니다.\n%1"};
+constexpr UiText kFontNotKept{
+    "The font \"%1\" cannot be kept in the settings: its name is longer than 63 bytes or holds a comma.",
+    "글꼴 \"%1\" 은(는) 설정에 저장할 수 없습니다. 이름이 63바이트보다 길거나 쉼표가 들어 있습니다."};
 
 // Korean only, like every tooltip of the main window.
 constexpr std::pair<int, const char*> kToolTips[] = {
@@ -157,14 +175,63 @@ QSpinBox* MakeTransparency(QWidget* page, int id) {
 
 }  // namespace
 
-std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes) {
-    const platform::UiLanguage language = platform::CurrentUiLanguage();
-    std::string ansi = platform::Utf8ToAnsi(ToUtf8(text.left(maxChars)), language);
-    ansi.resize(platform::AnsiPrefixLength(ansi, maxBytes, language));
-    return ansi;
+QString MarkSourceText(const engine::SignatureMark& mark) {
+    return ToQString(mark.SourceText(platform::CurrentUiLanguage()));
 }
 
-QString FromAnsi(const std::string& ansi) { return ToQString(platform::AnsiToUtf8(ansi)); }
+QString MarkFontText(const engine::SignatureMark& mark) { return ToQString(mark.FontText(platform::CurrentUiLanguage())); }
+
+bool MarkCanKeep(const QString& source, const QString& font) {
+    engine::SignatureMark probe;
+    return probe.SetTexts(ToUtf8(source.left(kSourceReadChars)), ToUtf8(font.left(kFontReadChars)),
+                          platform::CurrentUiLanguage());
+}
+
+void SetMarkTexts(engine::SignatureMark& mark, const QString& source, const QString& font) {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    std::string sourceText = ToUtf8(source.left(kSourceReadChars)), fontText = ToUtf8(font.left(kFontReadChars));
+    if (mark.SetTexts(sourceText, fontText, language)) return;
+    // Cut in the code page SetTexts chose; a shorter text may fit the ANSI one, never worse.
+    const platform::CodePage ansi = platform::AnsiCodePage(language);
+    const platform::CodePage codePage = platform::AnsiCanHold(sourceText, ansi) && platform::AnsiCanHold(fontText, ansi)
+                                            ? ansi
+                                            : platform::CodePage::Utf8;
+    for (auto [text, maxBytes] : {std::pair{&sourceText, engine::SignatureMark::kSourceBytes - 1},
+                                  std::pair{&fontText, engine::SignatureMark::kFontBytes - 1}}) {
+        std::string bytes = platform::Utf8ToAnsi(*text, codePage);
+        bytes.resize(platform::AnsiPrefixLength(bytes, maxBytes, codePage));
+        *text = platform::AnsiToUtf8(bytes, codePage);
+    }
+    mark.SetTexts(sourceText, fontText, language);
+}
+
+QString MarkTextNotKeptMessage() { return Tr(kTextNotKept); }
+
+namespace {
+
+// Refuses an edit's change that a mark could not keep; the message comes after the keystroke.
+class MarkTextValidator : public QValidator {
+public:
+    MarkTextValidator(QLineEdit* edit, const QLineEdit* fontEdit) : QValidator(edit), edit_(edit), fontEdit_(fontEdit) {}
+    State validate(QString& input, int&) const override {
+        if (MarkCanKeep(input, fontEdit_->text())) return Acceptable;
+        QPointer<QLineEdit> edit = edit_;
+        QTimer::singleShot(0, edit_, [edit] {
+            if (edit) ShowWarning(edit->window(), Tr(kTextNotKept));
+        });
+        return Invalid;
+    }
+
+private:
+    QLineEdit* edit_;
+    const QLineEdit* fontEdit_;
+};
+
+}  // namespace
+
+void RefuseUnkeptMarkText(QLineEdit* edit, const QLineEdit* fontEdit) {
+    edit->setValidator(new MarkTextValidator(edit, fontEdit));
+}
 
 SignaturePage::SignaturePage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     setObjectName(QStringLiteral("337"));
@@ -306,6 +373,7 @@ void SignaturePage::BuildTextControls(QWidget* panel) {
     font->addWidget(description, 1);
     font->addWidget(MakeButton(kFontButton, kChoose));
     rows->addLayout(font);
+    RefuseUnkeptMarkText(edit, description);
 
     QHBoxLayout* colors = Row();
     colors->addWidget(MakeLabel(kColor));
@@ -354,7 +422,7 @@ void SignaturePage::FillFrom(const engine::ConversionOptions& options) {
     Select(Control<QComboBox>(kImagePositionList), image.markPosition);
     SetNumber(Control<QLineEdit>(kImageOffsetXEdit), image.markOffsetX);
     SetNumber(Control<QLineEdit>(kImageOffsetYEdit), image.markOffsetY);
-    SetShownText(Control<QLineEdit>(kImageFileEdit), FromAnsi(image.SourceAnsi()));
+    SetShownText(Control<QLineEdit>(kImageFileEdit), MarkSourceText(image));
     Control<QSpinBox>(kImageTransparency)->setValue(image.markTransparency);
     SetNumber(Control<QLineEdit>(kImageWidthEdit), options.imageMarkWidth[i]);
     SetNumber(Control<QLineEdit>(kImageHeightEdit), options.imageMarkHeight[i]);
@@ -363,10 +431,10 @@ void SignaturePage::FillFrom(const engine::ConversionOptions& options) {
     Select(Control<QComboBox>(kTextPositionList), text.markPosition);
     SetNumber(Control<QLineEdit>(kTextOffsetXEdit), text.markOffsetX);
     SetNumber(Control<QLineEdit>(kTextOffsetYEdit), text.markOffsetY);
-    Control<QLineEdit>(kTextEdit)->setText(FromAnsi(text.SourceAnsi()));
+    Control<QLineEdit>(kTextEdit)->setText(MarkSourceText(text));
     Control<QSpinBox>(kTextTransparency)->setValue(text.markTransparency);
     Select(Control<QComboBox>(kTextTypeList), text.markTextClass);
-    SetShownText(Control<QLineEdit>(kFontEdit), FromAnsi(text.FontAnsi()));
+    SetShownText(Control<QLineEdit>(kFontEdit), MarkFontText(text));
     Control<StaticColor>(kColorSwatch)->SetColor(text.markColor);
     Control<StaticColor>(kShadowColorSwatch)->SetColor(text.markShadowColor);
     SetTicked(Control<QCheckBox>(kShadowCheck), text.markShadow);
@@ -391,8 +459,7 @@ void SignaturePage::ReadInto(engine::ConversionOptions& options) const {
     image.markPosition = Selection(Control<QComboBox>(kImagePositionList));
     image.markOffsetX = NumberIn(Control<QLineEdit>(kImageOffsetXEdit));
     image.markOffsetY = NumberIn(Control<QLineEdit>(kImageOffsetYEdit));
-    image.SetSourceAnsi(AnsiField(Control<QLineEdit>(kImageFileEdit)->text(), kSourceReadChars,
-                                  engine::SignatureMark::kSourceBytes - 1));
+    SetMarkTexts(image, Control<QLineEdit>(kImageFileEdit)->text(), QString());
     image.markTransparency = Control<QSpinBox>(kImageTransparency)->value();
     options.imageMarkWidth[i] = NumberIn(Control<QLineEdit>(kImageWidthEdit));
     options.imageMarkHeight[i] = NumberIn(Control<QLineEdit>(kImageHeightEdit));
@@ -401,12 +468,9 @@ void SignaturePage::ReadInto(engine::ConversionOptions& options) const {
     text.markPosition = Selection(Control<QComboBox>(kTextPositionList));
     text.markOffsetX = NumberIn(Control<QLineEdit>(kTextOffsetXEdit));
     text.markOffsetY = NumberIn(Control<QLineEdit>(kTextOffsetYEdit));
-    text.SetSourceAnsi(AnsiField(Control<QLineEdit>(kTextEdit)->text(), kSourceReadChars,
-                                 engine::SignatureMark::kSourceBytes - 1));
     text.markTransparency = Control<QSpinBox>(kTextTransparency)->value();
     text.markTextClass = Selection(Control<QComboBox>(kTextTypeList));
-    text.SetFontAnsi(AnsiField(Control<QLineEdit>(kFontEdit)->text(), kFontReadChars,
-                               imaging::kFontDescriptionMaxBytes));
+    SetMarkTexts(text, Control<QLineEdit>(kTextEdit)->text(), Control<QLineEdit>(kFontEdit)->text());
     text.markColor = Control<StaticColor>(kColorSwatch)->Color();
     text.markShadow = Ticked(Control<QCheckBox>(kShadowCheck));
     text.markShadowColor = Control<StaticColor>(kShadowColorSwatch)->Color();
@@ -462,6 +526,15 @@ bool SignaturePage::ChooseImageFile() {
     ShowFileColumnsWhole(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().first();
+    // The path must come back whole from the settings, and name this very file.
+    engine::SignatureMark probe;
+    SetMarkTexts(probe, chosen, QString());
+    std::error_code error;
+    if (!MarkCanKeep(chosen, QString()) || MarkSourceText(probe) != chosen ||
+        !std::filesystem::is_regular_file(ToPath(chosen), error)) {
+        ShowWarning(this, Tr(kPathNotKept).arg(chosen));
+        return false;
+    }
     SetShownText(path, chosen);
     Host().AppSettings().lastClipFolder = ToUtf8(QFileInfo(chosen).absolutePath());
     SetNumber(Control<QLineEdit>(kImageWidthEdit), 100);
@@ -473,15 +546,21 @@ bool SignaturePage::ChooseFont() {
     QLineEdit* edit = Control<QLineEdit>(kFontEdit);
     const std::optional<QString> chosen = ChooseMarkFont(this, edit->text());
     if (!chosen) return false;
+    // A face the code page cannot hold puts the text into UTF-8 too, where it may not fit.
+    if (!MarkCanKeep(Control<QLineEdit>(kTextEdit)->text(), *chosen)) {
+        ShowWarning(this, Tr(kTextNotKept));
+        return false;
+    }
     SetShownText(edit, *chosen);
     return true;
 }
 
 std::optional<QString> ChooseMarkFont(QWidget* parent, const QString& current) {
     const platform::UiLanguage language = platform::CurrentUiLanguage();
-    const imaging::FontDescription parsed = imaging::ParseFontDescription(
-        platform::Utf8ToAnsi(ToUtf8(current.left(kFontParseChars)), language), language);
-    const std::string face = platform::AnsiToUtf8(parsed.face, language);
+    // The edit shows UTF-8 whatever code page the mark keeps it in.
+    const imaging::FontDescription parsed =
+        imaging::ParseFontDescription(ToUtf8(current.left(kFontParseChars)), platform::CodePage::Utf8);
+    const std::string& face = parsed.face;
     // A usual Windows face is shown as the installed face that draws it.
     const std::string shownFamily = platform::InstalledFamily(face);
     QFont initial(ToQString(shownFamily.empty() ? face : shownFamily));
@@ -498,11 +577,17 @@ std::optional<QString> ChooseMarkFont(QWidget* parent, const QString& current) {
                                              : qRound(chosen.pixelSize() * 72.0 / parent->logicalDpiY());
     // Keeping the stand-in keeps the face the description named.
     const std::string family = ToUtf8(chosen.family()) == shownFamily && !face.empty() ? face : ToUtf8(chosen.family());
+    // In the code page the mark will keep it in: the ANSI one where it holds the face.
+    const platform::CodePage codePage =
+        platform::AnsiCanHold(family, language) ? platform::AnsiCodePage(language) : platform::CodePage::Utf8;
     const auto description =
-        imaging::BuildFontDescriptionAnsi(family, size, chosen.weight(), chosen.italic(), language);
+        imaging::BuildFontDescriptionAnsi(family, size, chosen.weight(), chosen.italic(), codePage);
     // A face the description cannot hold (a comma in its name) leaves the font as it was.
-    if (!description) return std::nullopt;
-    return ToQString(platform::AnsiToUtf8(*description, language));
+    if (!description) {
+        ShowWarning(parent, Tr(kFontNotKept).arg(ToQString(family)));
+        return std::nullopt;
+    }
+    return ToQString(platform::AnsiToUtf8(*description, codePage));
 }
 
 bool SignaturePage::ChooseColor(int swatchId) {

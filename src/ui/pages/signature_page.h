@@ -8,16 +8,27 @@
 #include "ui/pages/page_base.h"
 
 class QHBoxLayout;
+class QLineEdit;
 class QTabWidget;
 
 namespace km::ui {
 
-/// The ANSI bytes of the first maxChars characters of text that fit in maxBytes, never cut
-/// inside a double-byte character (mark texts and fonts are kept in the ANSI code page).
-std::string AnsiField(const QString& text, int maxChars, std::size_t maxBytes);
-QString FromAnsi(const std::string& ansi);
+/// A mark's text (or picture path) and font description as the edits show them.
+QString MarkSourceText(const engine::SignatureMark& mark);
+QString MarkFontText(const engine::SignatureMark& mark);
+/// True when a mark can keep source and font as they are (SignatureMark::SetTexts).
+bool MarkCanKeep(const QString& source, const QString& font);
+/// Sets the mark's texts from the edits as SignatureMark::SetTexts keeps them; what does not
+/// fit is cut at a character boundary (the edits refuse such text where it is typed).
+void SetMarkTexts(engine::SignatureMark& mark, const QString& source, const QString& font);
+/// The message that a mark text cannot be kept (too long once stored).
+QString MarkTextNotKeptMessage();
+/// Refuses typing or pasting into edit a text that a mark could not keep beside the font that
+/// fontEdit shows, and says so.
+void RefuseUnkeptMarkText(QLineEdit* edit, const QLineEdit* fontEdit);
 /// The font dialog of the text marks, starting at the font the description names; the new
-/// description, or nothing when the user cancelled or the face cannot be described.
+/// description, or nothing when the user cancelled or the face cannot be described (said to
+/// the user).
 std::optional<QString> ChooseMarkFont(QWidget* parent, const QString& description);
 
 class SignaturePage : public PageBase {

@@ -39,8 +39,6 @@ namespace km::ui {
 namespace {
 
 constexpr int kPageWidthUnits = 302, kKoreanPageWidthUnits = 259, kPageHeightUnits = 34;
-constexpr int kSourceReadChars = 518;
-constexpr int kFontReadChars = 126;
 constexpr int kChooseButtonPx = 26;
 constexpr QSize kSwatchSize{30, 18};
 constexpr QSize kRotateButtonSize{31, 25};
@@ -320,6 +318,7 @@ QuickTextPage::QuickTextPage(PreviewDialog& preview, QWidget* parent) : QuickPag
     bottom->addWidget(new QLabel(Tr(kTextQuickFont), this));
     auto* font = Named(new EditReadOnly(this), kFontEdit);
     bottom->addWidget(font, 1);
+    RefuseUnkeptMarkText(text, font);
     const auto choose = [this](int id) {
         auto* button = Named(new QPushButton(QStringLiteral("..."), this), id);
         button->setAutoDefault(false);
@@ -367,11 +366,16 @@ QuickTextPage::QuickTextPage(PreviewDialog& preview, QWidget* parent) : QuickPag
         auto* edit = Control<QLineEdit>(kFontEdit);
         const std::optional<QString> chosen = ChooseMarkFont(this, edit->text());
         if (!chosen) return;
+        engine::ConversionOptions& options = Main().Options();
+        engine::SignatureMark& mark = options.marks[2 * options.textMarkTab + 1];
+        // A face the code page cannot hold puts the text into UTF-8 too, where it may not fit.
+        if (!MarkCanKeep(MarkSourceText(mark), *chosen)) {
+            ShowWarning(this, MarkTextNotKeptMessage());
+            return;
+        }
         edit->setText(*chosen);
         edit->setCursorPosition(0);
-        engine::ConversionOptions& options = Main().Options();
-        options.marks[2 * options.textMarkTab + 1].SetFontAnsi(
-            AnsiField(*chosen, kFontReadChars, imaging::kFontDescriptionMaxBytes));
+        SetMarkTexts(mark, MarkSourceText(mark), *chosen);
         AfterChange();
     });
     connect(Control<QPushButton>(kColorButton), &QPushButton::clicked, this, [this] { ChooseColor(kColorSwatch); });
@@ -395,8 +399,8 @@ void QuickTextPage::FillText() {
     Control<QComboBox>(kTextList)->setCurrentIndex(tab);
     Control<QCheckBox>(kUseCheck)->setText(ToQString(engine::FormatText(kTextQuickUseTextFormat(), tab + 1)));
     Control<QCheckBox>(kUseCheck)->setChecked(inUse);
-    Control<QLineEdit>(kTextEdit)->setText(FromAnsi(mark.SourceAnsi()));
-    Control<QLineEdit>(kFontEdit)->setText(FromAnsi(mark.FontAnsi()));
+    Control<QLineEdit>(kTextEdit)->setText(MarkSourceText(mark));
+    Control<QLineEdit>(kFontEdit)->setText(MarkFontText(mark));
     Control<QLineEdit>(kFontEdit)->setCursorPosition(0);
     Control<QComboBox>(kTypeList)->setCurrentIndex(mark.markTextClass);
     Control<StaticColor>(kColorSwatch)->SetColor(mark.markColor);
@@ -425,8 +429,8 @@ void QuickTextPage::AfterChange() {
 
 void QuickTextPage::ApplyText() {
     engine::ConversionOptions& options = Main().Options();
-    options.marks[2 * options.textMarkTab + 1].SetSourceAnsi(
-        AnsiField(Control<QLineEdit>(kTextEdit)->text(), kSourceReadChars, engine::SignatureMark::kSourceBytes - 1));
+    engine::SignatureMark& mark = options.marks[2 * options.textMarkTab + 1];
+    SetMarkTexts(mark, Control<QLineEdit>(kTextEdit)->text(), MarkFontText(mark));
     AfterChange();
 }
 
