@@ -140,6 +140,19 @@ std::string SignatureMark::FontText(platform::UiLanguage language) const {
     return platform::AnsiToUtf8(FontAnsi(), TextCodePage(language));
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+void SignatureMark::NameCodePage(platform::UiLanguage language) {
+    if (markCodePage != 0 || (IsAscii(SourceAnsi()) && IsAscii(FontAnsi()))) return;
+    markCodePage = platform::CodePageNumber(platform::AnsiCodePage(language));
+}
+
 bool SignatureMark::SetTexts(std::string_view sourceUtf8, std::string_view fontUtf8, platform::UiLanguage language) {
     // The ANSI form where it holds both texts, so that older programs read them too.
     const platform::CodePage ansi = platform::AnsiCodePage(language);
@@ -149,7 +162,8 @@ bool SignatureMark::SetTexts(std::string_view sourceUtf8, std::string_view fontU
     if (!changed.SetSourceAnsi(platform::Utf8ToAnsi(sourceUtf8, codePage)) ||
         !changed.SetFontAnsi(platform::Utf8ToAnsi(fontUtf8, codePage)))
         return false;
-    changed.markCodePage = platform::CodePageNumber(codePage);
+    // ASCII reads the same in every code page: such a record stays as older programs wrote it.
+    changed.markCodePage = IsAscii(sourceUtf8) && IsAscii(fontUtf8) ? 0 : platform::CodePageNumber(codePage);
     *this = changed;
     return true;
 }
@@ -185,7 +199,6 @@ void ApplyOptionDefaults(ConversionOptions& options, platform::UiLanguage langua
         SignatureMark& mark = options.marks[i];
         if (!ConversionOptions::IsTextMark(i)) {
             mark.markKind = 0;
-            mark.SetSourceText(mark.SourceText(language), language);  // names its code page
             continue;
         }
         mark.markKind = 1;

@@ -32,7 +32,8 @@ struct SignatureMark {
     std::int32_t markShadow = 0;
     std::uint32_t markShadowColor = 0;  // COLORREF
     // The texts' code page, 1252, 949 or 65001 (UTF-8), in the record's once reserved last
-    // field; 0 (records written before it was kept): the ANSI code page of the UI language.
+    // field; 0 (ASCII texts, and records written before it was kept): the ANSI code page of
+    // the UI language.
     std::uint32_t markCodePage = 0;
 
     using Record = std::array<std::uint8_t, kRecordSize>;
@@ -56,9 +57,12 @@ struct SignatureMark {
     std::string SourceText(platform::UiLanguage language) const;
     std::string FontText(platform::UiLanguage language) const;
     /// Stores both UTF-8 texts in the language's ANSI code page when it holds them both, else
-    /// in UTF-8, and records which. False (mark unchanged) when either does not fit its field
-    /// with its NUL.
+    /// in UTF-8, and records which (0 for ASCII texts). False (mark unchanged) when either does
+    /// not fit its field with its NUL.
     bool SetTexts(std::string_view sourceUtf8, std::string_view fontUtf8, platform::UiLanguage language);
+    /// A record that names no code page but holds more than ASCII was written in language's
+    /// ANSI code page: name it, so that it reads the same in the other language from now on.
+    void NameCodePage(platform::UiLanguage language);
     /// SetTexts with the other text kept.
     bool SetSourceText(std::string_view utf8, platform::UiLanguage language);
     bool SetFontText(std::string_view utf8, platform::UiLanguage language);

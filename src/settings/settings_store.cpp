@@ -61,7 +61,7 @@ void ReadMarks(Registry& registry, const std::string& key, int count, Conversion
         engine::SignatureMark mark = engine::SignatureMark::FromBytes(record);
         // A record that does not name its code page was written in this UI language's, as
         // before code pages were kept; from now on it names it.
-        mark.markCodePage = platform::CodePageNumber(mark.TextCodePage(language));
+        mark.NameCodePage(language);
         options.marks[static_cast<std::size_t>(i)] = mark;
     }
 }

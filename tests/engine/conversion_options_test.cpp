@@ -96,8 +96,8 @@ TEST(SignatureMark, TextsReadTheSameInEitherLanguage) {
         {"café [E2]", "Tahoma, 20, not Bold, not Italic", UiLanguage::English, 1252},
         {"café [E2]", "굴림, 20, not Bold, not Italic", UiLanguage::Korean, 65001},  // CP949 has no é
         {"/home/u/фото/logo.png", "", UiLanguage::English, 65001},
-        {"/home/u/clips/logo.png", "", UiLanguage::Korean, 949},
-        {"plain", "Tahoma, 9, not Bold, not Italic", UiLanguage::English, 1252},
+        {"/home/u/фото/logo.png", "", UiLanguage::Korean, 949},           // CP949 has Cyrillic
+        {"plain", "Tahoma, 9, not Bold, not Italic", UiLanguage::Korean, 0},  // ASCII: any code page
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -130,6 +130,9 @@ TEST(SignatureMark, TextsReadTheSameInEitherLanguage) {
     EXPECT_EQ(kept, before);
     EXPECT_TRUE(kept.SetSourceText(hangul, UiLanguage::Korean));
     EXPECT_EQ(kept.markCodePage, 949u);
+    SignatureMark named = old;
+    named.NameCodePage(UiLanguage::Korean);
+    EXPECT_EQ(named.markCodePage, 949u);
     EXPECT_EQ(kept.FontText(UiLanguage::English), "Tahoma, 9, not Bold, not Italic");
     // The font's face alone can put both texts into UTF-8, where the text no longer fits.
     EXPECT_FALSE(kept.SetFontText("Café Sans, 9, not Bold, not Italic", UiLanguage::Korean));

@@ -107,7 +107,7 @@ TEST_F(SignaturePageTest, ReadClearsWhatThePageDoesNotShowAndLeavesOtherMarks) {
     EXPECT_EQ(options.marks[0].markColor, 0u);
     EXPECT_EQ(options.marks[0].markKind, 0);
     EXPECT_EQ(options.marks[0].FontAnsi(), "");
-    EXPECT_EQ(options.marks[1].markCodePage, 1252u);  // the code page the page kept the texts in
+    EXPECT_EQ(options.marks[1].markCodePage, 0u);  // ASCII texts: no code page, as older records
     EXPECT_EQ(options.marks[2].markOffsetX, 99);
     EXPECT_EQ(options.markEnabled[3], 1);
 }
