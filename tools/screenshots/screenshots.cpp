@@ -10,17 +10,20 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -42,6 +45,7 @@
 #include "ui/pages/config_page.h"
 #include "ui/pages/frame_page.h"
 #include "ui/pages/output_page.h"
+#include "ui/pages/signature_page.h"
 #include "ui/preview/preview_dialog.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
@@ -258,6 +262,48 @@ void WatchForUnansweredWindows(QObject* owner) {
     }).detach();
 }
 
+// The message box that run opens (at once or a little later), saved and answered.
+void SaveMessageBoxOf(QObject* context, const std::function<void()>& run, const char* name) {
+    bool saved = false;
+    QTimer poll(context);
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&saved, name] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || saved) return;
+        saved = true;
+        Save(*box, name);
+        box->accept();
+    });
+    poll.start();
+    run();
+    QElapsedTimer waited;
+    waited.start();
+    while (!saved && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!saved) {
+        std::printf("FAILED no message for %s\n", name);
+        g_ok = false;
+    }
+}
+
+// What a mark cannot keep is refused where it is typed; marks left out end a conversion with
+// their list instead of the finished message.
+void SaveMarkMessages(km::ui::MainWindow& window, const QString& outputFolder) {
+    km::engine::ConversionOptions& options = window.Options();
+    const km::platform::UiLanguage language = km::platform::CurrentUiLanguage();
+    options.markEnabled[0] = options.markEnabled[1] = 1;
+    options.marks[1].markTextClass = 0;
+    options.marks[0].SetSourceText((std::filesystem::path(km::ui::ToUtf8(outputFolder)) / "фото" / "logo.png").string(),
+                                   language);
+    options.folderMode = 2;
+    options.outputPath = km::ui::ToUtf8(outputFolder);
+    window.RunFillStep();
+    auto* page = static_cast<km::ui::SignaturePage*>(window.Sheet().Page(km::ui::kSignaturePage));
+    auto* text = page->Control<QLineEdit>(km::ui::SignaturePage::kTextEdit);
+    text->clear();
+    SaveMessageBoxOf(&window, [text] { text->insert(QString(260, QChar(0xC11C))); }, "mark-text-refused");
+    SaveMessageBoxOf(&window, [&window] { window.Convert(); }, "convert-warnings");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,14 +335,19 @@ int main(int argc, char** argv) {
         // The signature page with an image mark and a text mark in use.
         km::engine::ConversionOptions& options = window.Options();
         options.markEnabled[0] = options.markEnabled[1] = 1;
-        options.marks[0].SetSourceAnsi(km::platform::Utf8ToAnsi(startUp.commandLineFiles.back().string()));
-        options.marks[1].SetSourceAnsi("[E1] [E2]");
+        const km::platform::UiLanguage language = km::platform::CurrentUiLanguage();
+        options.marks[0].SetSourceText(startUp.commandLineFiles.back().string(), language);
+        options.marks[1].SetSourceText("[E1] [E2]", language);
         options.marks[1].markShadow = 1;
         window.RunFillStep();
         SavePage(window, km::ui::kSignaturePage, "signature");
         SavePreview(window);
     }
     SaveOutputConfigHelp(window);
+    {
+        QTemporaryDir output;
+        SaveMarkMessages(window, output.path());
+    }
     window.Sheet().setCurrentIndex(km::ui::kFramePage);
     SaveProgress(window);
     {
