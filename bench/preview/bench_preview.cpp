@@ -1,8 +1,9 @@
-// The preview's quick re-render: a photo of the bench corpus is previewed once at 640 pixels,
-// then re-rendered from the kept photo after a quick-page change (brightness stepped each time)
-// with sharpening, a frame, an image mark and a text mark, all redone every time.
+// The preview's quick re-render: a photo of the bench corpus is previewed once at LENGTH pixels
+// (default 640; 0: resize off, the photo at its own size), then re-rendered from the kept photo
+// after a quick-page change (brightness stepped each time) with sharpening, a frame, an image
+// mark and a text mark, all redone every time.
 //
-//   bench_preview SKIN_FOLDER MARK_PICTURE PHOTO [REPEATS]
+//   bench_preview SKIN_FOLDER MARK_PICTURE PHOTO [REPEATS [LENGTH]]
 //
 // Prints one line per re-render and "preview_rerender_median_ms N" last.
 #include <algorithm>
@@ -28,11 +29,12 @@ public:
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_preview SKIN_FOLDER MARK_PICTURE PHOTO [REPEATS]\n");
+        std::fprintf(stderr, "usage: bench_preview SKIN_FOLDER MARK_PICTURE PHOTO [REPEATS [LENGTH]]\n");
         return 2;
     }
     const std::filesystem::path skinFolder = argv[1];
     const int repeats = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
+    const int length = argc > 5 ? std::max(0, std::atoi(argv[5])) : 640;
 
     km::skins::SkinCatalogue catalogue;
     catalogue.skins.resize(1);
@@ -47,8 +49,8 @@ int main(int argc, char** argv) {
 
     km::engine::ConversionOptions options;
     km::engine::ResetOptions(options);
-    options.resizeEnabled = 1;
-    options.resizeLength = 640;
+    options.resizeEnabled = length > 0 ? 1 : 0;
+    options.resizeLength = length > 0 ? length : 640;
     options.keepResizeValue = 0;
     options.frameFile = "metal_brushed";
     options.sharpenEnabled = 1;

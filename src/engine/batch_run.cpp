@@ -80,6 +80,15 @@ std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platf
 
 }  // namespace
 
+FileOutcome LastOutcome(const Converter& converter, const std::filesystem::path& source, ConvertResult code) {
+    FileOutcome outcome;
+    outcome.source = source;
+    outcome.code = code;
+    outcome.problem = converter.lastProblem;
+    outcome.message = ProblemMessage(outcome, converter.lastRefusedPicture, converter.lastWriteError);
+    return outcome;
+}
+
 int RunSummary::Count(FileProblem problem) const {
     return static_cast<int>(std::count_if(problems.begin(), problems.end(),
                                           [problem](const FileOutcome& o) { return o.problem == problem; }));

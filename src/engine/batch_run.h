@@ -27,6 +27,9 @@ struct RunSummary {
     int Failed() const;
 };
 
+/// What the converter's last call came to for source, with the message a run gives for it.
+FileOutcome LastOutcome(const Converter& converter, const std::filesystem::path& source, ConvertResult code);
+
 /// True when result names the source file itself (same path, or the same file on disk).
 bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path& result);
 

@@ -100,7 +100,37 @@ void StepProgress::Step(int stages) {
     }
 }
 
+Converter::KeptPreview Converter::Kept() const {
+    return {cachedPhoto, sourceWidth,  sourceHeight, isLandscape, autoRotateActive, autoRotateCode,
+            photoInfo,   lastRenderedFile, markRects, canvasSize, photoSize,        framedSize};
+}
+
+void Converter::Restore(KeptPreview kept) {
+    cachedPhoto = std::move(kept.photo);
+    sourceWidth = kept.sourceWidth;
+    sourceHeight = kept.sourceHeight;
+    isLandscape = kept.isLandscape;
+    autoRotateActive = kept.autoRotateActive;
+    autoRotateCode = kept.autoRotateCode;
+    photoInfo = std::move(kept.photoInfo);
+    lastRenderedFile = std::move(kept.file);
+    markRects = kept.markRects;
+    canvasSize = kept.canvasSize;
+    photoSize = kept.photoSize;
+    framedSize = std::move(kept.framedSize);
+}
+
 ConvertResult Converter::ConvertOneFile(const Call& call) {
+    // A preview step that gives no picture leaves the photo shown before re-renderable.
+    const bool previewMode = !call.rerender && !call.checkExisting;
+    std::optional<KeptPreview> before;
+    if (previewMode && cachedPhoto) before = Kept();
+    ConvertResult result = Convert(call);
+    if (before && result != ConvertResult::Converted) Restore(std::move(*before));
+    return result;
+}
+
+ConvertResult Converter::Convert(const Call& call) {
     // Extra steps this call adds live in its own counter, so stepsPerFile is never disturbed.
     StepProgress progress(call.observer, run_, options_.stepsPerFile, call.count, call.index,
                           call.runBarPosition);
@@ -146,7 +176,11 @@ CarryOverOptions Converter::CarryOver() const {
 }
 
 bool Converter::SaveResult(const std::filesystem::path& result, int fileType, bool carryExif) {
-    imaging::PhotoBuffer& picture = resultCanvas.IsEmpty() ? previewPicture : resultCanvas;
+    return SaveResult(resultCanvas.IsEmpty() ? previewPicture : resultCanvas, result, fileType, carryExif);
+}
+
+bool Converter::SaveResult(imaging::PhotoBuffer& picture, const std::filesystem::path& result, int fileType,
+                           bool carryExif) {
     if (fileType == -1) fileType = options_.fileType;
     const ExifCarry carry{lastRenderedFile, CarryOver(), &photoInfo};
     return SaveResultImage(picture, result, fileType, options_.jpegQuality, {},
@@ -423,7 +457,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
             return ConvertResult::Cancelled;
         }
         if (options_.resizeEnabled) progress.Step();
-        if (!call.checkExisting) cachedPhoto = photo;  // preview mode keeps the resized photo
+        if (!call.checkExisting) cachedPhoto = std::make_shared<const imaging::PhotoBuffer>(photo);  // preview mode keeps it
     } else {
         if (!cachedPhoto) return ConvertResult::NotBatch;
         // The frame, its length or the preview's turn may have changed since the preview: the

@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <string>
@@ -69,6 +70,26 @@ public:
     /// option); with carryExif a JPEG also gets the last rendered source's Exif. False when
     /// nothing could be written.
     bool SaveResult(const std::filesystem::path& result, int fileType, bool carryExif);
+    /// The same for a given picture (the one a window shows) of the last rendered source.
+    bool SaveResult(imaging::PhotoBuffer& picture, const std::filesystem::path& result, int fileType,
+                    bool carryExif);
+
+    /// What a preview keeps of its photo for re-rendering. A preview-mode call that gives no
+    /// picture (cancelled, unreadable, too large) puts it back, so the photo shown before stays
+    /// the one re-rendered and saved.
+    struct KeptPreview {
+        std::shared_ptr<const imaging::PhotoBuffer> photo;
+        int sourceWidth = 0, sourceHeight = 0;
+        bool isLandscape = true, autoRotateActive = false;
+        int autoRotateCode = 0;
+        metadata::PhotoInfo photoInfo;
+        std::filesystem::path file;
+        imaging::MarkRectTable markRects{};
+        imaging::Size canvasSize, photoSize;
+        std::optional<skins::FramedPictureSize> framedSize;
+    };
+    KeptPreview Kept() const;
+    void Restore(KeptPreview kept);
     /// The duplicate question for result by call.duplicateMode: nothing when the file is to be
     /// written, else the result that ends the file (Yes answers give their code too).
     std::optional<ConvertResult> AskAboutExisting(const Call& call, const std::filesystem::path& result);
@@ -78,7 +99,9 @@ public:
     bool isLandscape = true;
     bool autoRotateActive = false;
     int autoRotateCode = 0;
-    std::optional<imaging::PhotoBuffer> cachedPhoto;  // resized photo before turns; preview only
+    // Resized photo before turns; preview only. Shared, never changed: a re-render on a worker
+    // reads it while the window goes on.
+    std::shared_ptr<const imaging::PhotoBuffer> cachedPhoto;
     std::optional<skins::FramedPictureSize> framedSize;  // with a frame and the kept length
     imaging::PhotoBuffer resultCanvas;                 // photo plus frame, marks drawn into it
     imaging::PhotoBuffer previewPicture;
@@ -103,6 +126,7 @@ public:
     bool allowReducedDecoding = true;  // big JPEGs may decode at 1/2..1/8 scale for strong reductions
 
 private:
+    ConvertResult Convert(const Call& call);
     ConvertResult Run(const Call& call, StepProgress& progress);
     ConvertResult Fail(FileProblem problem, ConvertResult code);
     /// Writes the finished canvas and puts it at the call's result (or the next free name);

@@ -168,4 +168,55 @@ ConvertResult ConversionRun::Rerender() {
     return converter_.ConvertOneFile(call);
 }
 
+void ConversionRun::TakeRendering(PreviewRendering& rendering) {
+    Converter& from = rendering.run_.converter_;
+    converter_.previewPicture = std::move(from.previewPicture);
+    converter_.resultCanvas = {};  // the picture shown is the one a save writes
+    converter_.markRects = from.markRects;
+    converter_.canvasSize = from.canvasSize;
+    converter_.photoSize = from.photoSize;
+    converter_.framedSize = from.framedSize;
+    converter_.marksOffsetsReset = from.marksOffsetsReset;
+    converter_.markWarnings = std::move(from.markWarnings);
+    converter_.frameBitmaps = std::move(from.frameBitmaps);
+    // A size change is used once; one asked again after the rendering started waits for the next.
+    const MarkResizeRequest& asked = rendering.askedResize_;
+    MarkResizeRequest& now = converter_.markResizeRequest;
+    if (from.markResizeRequest.markIndex == -1 && now.markIndex == asked.markIndex && now.first == asked.first &&
+        now.second == asked.second) {
+        now.markIndex = -1;
+    }
+    // The marks stage puts marks back on the photo and resizes them. Every change to a mark
+    // starts a newer rendering, so the marks taken here are the options' own, corrected.
+    const ConversionOptions& corrected = rendering.options_;
+    options_.marks = corrected.marks;
+    for (int k = 0; k < 4; ++k) {
+        options_.imageMarkWidth[k] = corrected.imageMarkWidth[k];
+        options_.imageMarkHeight[k] = corrected.imageMarkHeight[k];
+    }
+}
+
+PreviewRendering::PreviewRendering(const ConversionRun& from, const ConversionOptions& options)
+    : options_(options), run_(options_, from.catalogue_, from.skinFolder_) {
+    const Converter& kept = from.converter_;
+    Converter& mine = run_.converter_;
+    mine.Restore(kept.Kept());
+    mine.previewRotation = kept.previewRotation;
+    mine.markResizeRequest = kept.markResizeRequest;
+    mine.allowReducedDecoding = kept.allowReducedDecoding;
+    mine.frameBitmaps = kept.frameBitmaps;
+    askedResize_ = kept.markResizeRequest;
+}
+
+ConvertResult PreviewRendering::Render() {
+    if (cancelled_.load()) return ConvertResult::Cancelled;
+    const ConvertResult result = run_.Rerender();
+    return cancelled_.load() ? ConvertResult::Cancelled : result;
+}
+
+void PreviewRendering::Cancel() noexcept {
+    cancelled_.store(true);
+    run_.RequestCancel();
+}
+
 }  // namespace km::engine

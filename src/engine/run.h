@@ -6,6 +6,7 @@
 // of the front end's choosing; the observer is called on that thread (see run_observer.h).
 // RequestCancel may be called from any thread. One ConversionRun converts one list at a time.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ std::string SummaryText(const RunSummary& summary, int extraUnreadable = 0);
 /// common parent; empty when nothing was converted.
 std::string ResultFoldersText(const RunSummary& summary);
 
+class PreviewRendering;
+
 class ConversionRun {
 public:
     /// options and catalogue must outlive the run. options are read, and the pipeline's mark
@@ -97,8 +100,13 @@ public:
     /// The pipeline state kept between calls (preview picture, cached photo, mark
     /// rectangles, preview rotation) for the preview window's re-render.
     Converter& Pipeline() { return converter_; }
+    const Converter& Pipeline() const { return converter_; }
+    /// Makes a finished rendering (PreviewRendering) the preview's: its picture, its mark
+    /// rectangles and warnings, and the mark corrections it made, written into the options.
+    void TakeRendering(PreviewRendering& rendering);
 
 private:
+    friend class PreviewRendering;
     std::optional<StartProblem> PrepareSkin();
 
     ConversionOptions& options_;
@@ -106,6 +114,32 @@ private:
     std::filesystem::path skinFolder_;
     RunState state_;
     Converter converter_;
+};
+
+/// One re-render of the photo the last preview kept, apart from the run that kept it: it owns
+/// a copy of the options and of what the preview kept (the photo itself is shared and never
+/// changed), so a worker may render while the window goes on changing options. The window
+/// hands it to ConversionRun::TakeRendering only when no newer change came meanwhile.
+class PreviewRendering {
+public:
+    /// On the thread that owns from and options.
+    PreviewRendering(const ConversionRun& from, const ConversionOptions& options);
+    PreviewRendering(const PreviewRendering&) = delete;
+    PreviewRendering& operator=(const PreviewRendering&) = delete;
+    /// Any thread, once: what ConversionRun::Rerender would give.
+    ConvertResult Render();
+    /// Any thread: the rendering stops at its next check and gives Cancelled.
+    void Cancel() noexcept;
+    bool CancelRequested() const noexcept { return cancelled_.load(); }
+    const Converter& Pipeline() const { return run_.Pipeline(); }
+    const ConversionOptions& Options() const { return options_; }
+
+private:
+    friend class ConversionRun;
+    ConversionOptions options_;
+    ConversionRun run_;
+    MarkResizeRequest askedResize_;  // the request as it was when the rendering was made
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace km::engine

@@ -541,13 +541,32 @@ engine::ConvertResult MainWindow::RenderPreview(int previewItem, bool readPages)
         ShowWarning(this, ToQString(outcome.refused->message));
         return engine::ConvertResult::Cancelled;
     }
-    return static_cast<engine::ConvertResult>(run_.State().runStatus.load());
+    const auto status = static_cast<engine::ConvertResult>(run_.State().runStatus.load());
+    // A photo too large for memory or over the pixel limit is told as a conversion tells it;
+    // an unreadable one gets the preview's own message from the caller.
+    if (status == engine::ConvertResult::Cancelled && !outcome.summary.problems.empty())
+        ShowWarning(this, ProblemsText(outcome.summary));
+    return status;
 }
 
-engine::ConvertResult MainWindow::RerenderPreview() {
-    const engine::ConvertResult result = run_.Rerender();
+std::shared_ptr<engine::PreviewRendering> MainWindow::NewPreviewRendering() {
+    return std::make_shared<engine::PreviewRendering>(run_, options_);
+}
+
+void MainWindow::TakePreviewRendering(engine::PreviewRendering& rendering) {
+    run_.TakeRendering(rendering);
     RunSignatureFillStep();
-    return result;
+}
+
+QString MainWindow::ProblemsText(const engine::RunSummary& summary) {
+    if (summary.problems.empty()) return {};
+    // Files that gave no result are named rather than hidden behind "finished successfully".
+    std::string text = engine::SummaryText(summary);
+    constexpr std::size_t kLinesShown = 20;
+    const auto& problems = summary.problems;
+    for (std::size_t i = 0; i < problems.size() && i < kLinesShown; ++i) text += "\n" + problems[i].message;
+    if (problems.size() > kLinesShown) text += "\n...";
+    return ToQString(text);
 }
 
 void MainWindow::OpenPreview() {

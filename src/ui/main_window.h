@@ -61,8 +61,12 @@ public:
     /// (previewItem < 0) or the given list item; the result stays in the converter. The read
     /// step runs first unless readPages is false (the preview window keeps the pages in step).
     engine::ConvertResult RenderPreview(int previewItem = -1, bool readPages = true);
-    /// The preview's quick re-render on this thread from the photo the last preview kept.
-    engine::ConvertResult RerenderPreview();
+    /// A re-render of the photo the last preview kept with the options as they are now, to
+    /// run on a worker; TakePreviewRendering makes its result the preview's.
+    std::shared_ptr<engine::PreviewRendering> NewPreviewRendering();
+    void TakePreviewRendering(engine::PreviewRendering& rendering);
+    /// The message a conversion gives for files that gave no result (empty when none).
+    static QString ProblemsText(const engine::RunSummary& summary);
     /// The signature page shows the marks of the options again (after the marks changed).
     void RunSignatureFillStep();
 

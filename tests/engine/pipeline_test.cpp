@@ -79,7 +79,7 @@ TEST_F(PipelineTest, ConvertsToTheTargetSizeAndType) {
     EXPECT_EQ(converter.sourceWidth, 400);
     EXPECT_EQ(converter.sourceHeight, 300);
     EXPECT_EQ(converter.canvasSize, (imaging::Size{64, 48}));
-    EXPECT_FALSE(converter.cachedPhoto.has_value());  // convert mode keeps nothing
+    EXPECT_EQ(converter.cachedPhoto, nullptr);  // convert mode keeps nothing
 }
 
 TEST_F(PipelineTest, ExistingResultFollowsTheDuplicateMode) {
@@ -237,7 +237,7 @@ TEST_F(PipelineTest, RerenderRepeatsThePreview) {
     Converter::Call preview;
     preview.source = source;
     ASSERT_EQ(converter.ConvertOneFile(preview), ConvertResult::Converted);
-    ASSERT_TRUE(converter.cachedPhoto.has_value());
+    ASSERT_NE(converter.cachedPhoto, nullptr);
     const imaging::PhotoBuffer first = converter.previewPicture;
     EXPECT_EQ(first.Width(), 80);
 
@@ -249,6 +249,43 @@ TEST_F(PipelineTest, RerenderRepeatsThePreview) {
     converter.previewRotation = 90;  // the preview's rotate button
     ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
     EXPECT_EQ(converter.previewPicture.Width(), first.Height());
+}
+
+// A preview of another photo stopped at any stage leaves the kept photo, its size and its
+// file: a re-render still gives the first photo's picture.
+TEST_F(PipelineTest, ACancelledPreviewKeepsThePhotoKeptBefore) {
+    const auto first = WritePicture(folder / "first.jpg", 200, 150);
+    const auto second = WritePicture(folder / "second.jpg", 90, 300);
+    options.resizeLength = 80;
+    Converter::Call preview;
+    preview.source = first;
+    ASSERT_EQ(converter.ConvertOneFile(preview), ConvertResult::Converted);
+    const imaging::PhotoBuffer shown = converter.previewPicture;
+    const auto kept = converter.cachedPhoto;
+    int cancelled = 0;
+    for (int stage = 1; stage <= 8; ++stage) {
+        SCOPED_TRACE(stage);
+        observer.fileProgress.clear();
+        observer.cancelAtProgress = &run;
+        observer.cancelAfter = stage;
+        run.cancelRequested = 0;
+        Converter::Call step;
+        step.observer = &observer;
+        step.source = second;
+        const ConvertResult result = converter.ConvertOneFile(step);
+        observer.cancelAtProgress = nullptr;
+        run.cancelRequested = 0;
+        if (result != ConvertResult::Cancelled) continue;  // stopped after its last stage
+        ++cancelled;
+        EXPECT_EQ(converter.cachedPhoto, kept);
+        EXPECT_EQ(converter.sourceWidth, 200);
+        EXPECT_EQ(converter.lastRenderedFile, first);
+        Converter::Call rerender;
+        rerender.rerender = true;
+        ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
+        EXPECT_EQ(converter.previewPicture, shown);
+    }
+    EXPECT_GE(cancelled, 3);
 }
 
 TEST(AutoRotateCodeFor, MapsExifOrientations) {

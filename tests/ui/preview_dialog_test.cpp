@@ -4,13 +4,17 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include <fstream>
 
+#include "engine/image_io.h"
 #include "engine/output_naming.h"
 #include "imaging/font_description.h"
+#include "platform/graphics/raster.h"
 #include "platform/codepage.h"
 #include "ui/controls/skin_combo_box.h"
 #include "ui/controls/static_color.h"
@@ -23,8 +27,10 @@
 #include "ui/preview/preview_dialog.h"
 #include "ui/preview/quick_pages.h"
 #include "ui/property_sheet.h"
+#include "ui/qt_pictures.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_text.h"
+#include "support/scoped_environment_variable.h"
 
 namespace km::ui::test {
 namespace {
@@ -52,6 +58,18 @@ protected:
         QTest::mousePress(&widget, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 4; ++step) QTest::mouseMove(&widget, from + (to - from) * step / 4);
         QTest::mouseRelease(&widget, Qt::LeftButton, {}, to);
+    }
+    // Largest difference between the colour channels of any pixel: 0 for a grey picture.
+    static int Colourfulness(const QImage& picture) {
+        int most = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                most = std::max({most, std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                 std::abs(c.red() - c.blue())});
+            }
+        }
+        return most;
     }
     static QByteArray Head(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -161,6 +179,47 @@ TEST_F(PreviewTest, APictureLargerThanTheScreenPansUpToItsEdges) {
     EXPECT_EQ(preview->ScrollY(), 0);
 }
 
+// Ctrl+wheel zooms about the pointer, the zoom button goes between 100 % and the whole
+// picture, and stepping to a photo of another size keeps the window as it is.
+TEST_F(PreviewTest, CtrlWheelZoomsTheButtonTogglesFitAnd100AndSteppingKeepsTheWindowSize) {
+    auto window = Window({Photo("in/big.jpg", 2400, 1800), Photo("in/small.jpg", 200, 100)});
+    window->AppSettings().preview.fitOnScreen = 1;
+    auto preview = Open(*window);
+    ASSERT_FALSE(preview->TooLarge());
+    const double fitted = preview->ZoomPercent();
+    ASSERT_LT(fitted, 100);
+    auto* zoom = preview->findChild<QPushButton*>("1121");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->text(), "100 %");
+    QTest::mouseClick(zoom, Qt::LeftButton);
+    preview->repaint();
+    EXPECT_DOUBLE_EQ(preview->ZoomPercent(), 100);
+    EXPECT_TRUE(preview->windowTitle().endsWith("big.jpg @ 100%"));
+    EXPECT_TRUE(preview->TooLarge());
+    EXPECT_EQ(zoom->text(), "Fit");
+    // The picture point under the pointer stays under it.
+    const PictureGeometry g = preview->Geometry();
+    const QPoint at(g.x0 + 200, g.y0 + 100);
+    const int pointX = preview->ScrollX() + 200;
+    QWheelEvent wheel(at, preview->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(preview.get(), &wheel);
+    EXPECT_DOUBLE_EQ(preview->ZoomPercent(), 125);
+    EXPECT_NEAR(preview->ScrollX() + (at.x() - preview->Geometry().x0) / 1.25, pointX, 1.0);
+    QTest::mouseClick(zoom, Qt::LeftButton);  // not at 100 %: back to 100 %
+    EXPECT_DOUBLE_EQ(preview->ZoomPercent(), 100);
+    QTest::mouseClick(zoom, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(preview->ZoomPercent(), fitted);
+    EXPECT_FALSE(preview->TooLarge());
+
+    const QSize size = preview->size();
+    QTest::mouseClick(preview->findChild<QPushButton*>("1020"), Qt::LeftButton);
+    EXPECT_EQ(preview->FileIndex(), 1);
+    EXPECT_EQ(preview->size(), size);
+    QTest::mouseClick(preview->findChild<QPushButton*>("1019"), Qt::LeftButton);
+    EXPECT_EQ(preview->size(), size);
+}
+
 class PreviewMarkTest : public PreviewTest {
 protected:
     void UseTextMark(MainWindow& window, int position) {
@@ -187,6 +246,7 @@ TEST_F(PreviewMarkTest, DraggingATextCornerToTwiceItsWidthDoublesTheFontAndKeeps
     const int w = before.right - before.left, h = before.bottom - before.top;
     const QPoint corner(before.right - 1, before.bottom - 1);
     Drag(*preview, corner, corner + QPoint(w, h));
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(window->Converter().markResizeRequest.markIndex, -1);  // used by the rendering
     EXPECT_EQ(FontSize(window->Options()), 40);
     // The text is drawn where the dragged rectangle lay: its centre is the dragged one's.
@@ -215,6 +275,7 @@ TEST_F(PreviewMarkTest, DraggingAnImageMarksRightEdgeChangesOnlyItsWidth) {
     ASSERT_EQ(before.right - before.left, 40);
     const QPoint edge(before.right - 1, (before.top + before.bottom - 1) / 2);
     Drag(*preview, edge, edge + QPoint(40, 7));
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(options.imageMarkWidth[0], 200);
     EXPECT_EQ(options.imageMarkHeight[0], 100);
     EXPECT_EQ(options.marks[0].markOffsetX, 20);
@@ -234,10 +295,12 @@ TEST_F(PreviewMarkTest, MovingAMarkShiftsItsOffsetsAndADragBackToTheStartRenders
     const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     const int renderings = preview->Renderings();
     Drag(*preview, inside, inside + QPoint(30, 0));
+    ASSERT_TRUE(preview->FinishRendering());
     QTest::mousePress(preview.get(), Qt::LeftButton, {}, inside + QPoint(30, 0));
     QTest::mouseMove(preview.get(), inside + QPoint(60, 20));
     QTest::mouseMove(preview.get(), inside + QPoint(30, 0));
     QTest::mouseRelease(preview.get(), Qt::LeftButton, {}, inside + QPoint(30, 0));
+    EXPECT_FALSE(preview->Rendering());
     EXPECT_EQ(preview->Renderings(), renderings + 1);  // only the first drag rendered
     EXPECT_EQ(window->Options().marks[1].markOffsetX, 30);
     EXPECT_EQ(window->Options().marks[1].markOffsetY, 0);
@@ -334,10 +397,13 @@ TEST_F(PreviewTest, RotateButtonsTurnOnlyThePreviewAndSteppingStartsUnturned) {
     auto* clockwise = colourPage->findChild<QAbstractButton*>("1107");
     const QImage upright = preview->Picture();
     clockwise->click();
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(preview->Picture().size(), QSize(60, 90));
     for (int i = 0; i < 3; ++i) clockwise->click();
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(preview->Picture(), upright);  // full circle
     colourPage->findChild<QAbstractButton*>("1109")->click();
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(preview->Picture(), upright.mirrored(true, true));
     EXPECT_EQ(window->Options().rotateEnabled, 0);  // not an option: a batch is not turned
     QTest::keyClick(preview.get(), Qt::Key_Right);
@@ -372,6 +438,7 @@ TEST_F(PreviewTest, KeysInTheMarkTextEditItEnterAppliesItAndElsewhereStepsToTheN
         EXPECT_EQ(preview->FileIndex(), 0) << key;
     }
     QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(preview->FinishRendering());
     EXPECT_EQ(options.marks[5].SourceAnsi(), "Typed");
     EXPECT_EQ(preview->FileIndex(), 0);
     EXPECT_NE(preview->Picture(), before);
@@ -407,7 +474,7 @@ TEST_F(PreviewTest, QuickPageChangesRenderAtOnceAndReachTheMainWindowsPages) {
     window->RunFillStep();
     std::vector<std::string> unchanged;
     const auto changed = [&](PreviewDialog* preview, QImage& last, const char* what) {
-        if (preview->Picture() == last) unchanged.push_back(what);
+        if (!preview->FinishRendering() || preview->Picture() == last) unchanged.push_back(what);
         last = preview->Picture();
     };
     ClickInModal("129", "1", [&](QWidget* modal) {
@@ -458,6 +525,102 @@ TEST_F(PreviewTest, QuickPageChangesRenderAtOnceAndReachTheMainWindowsPages) {
     window->RunReadStep();
     EXPECT_EQ(options.sharpenLevel, 7);
     EXPECT_EQ(options.marks[1].markColor, 0x0000FFu);
+}
+
+// A step cancelled in the progress window leaves the photo shown before: its kept decode
+// renders the next change, and Convert writes that picture, not the one before the change.
+TEST_F(PreviewTest, ACancelledStepKeepsThePhotoAChangeRendersAndConvertWritesWhatIsShown) {
+    auto window = Window({Photo("in/small.jpg", 160, 120), Photo("in/large.jpg", 4000, 3000)});
+    engine::ConversionOptions& options = window->Options();
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = (temp_ / "out").string();
+    window->RunFillStep();
+    auto preview = Open(*window);
+    const QImage before = preview->Picture();
+    ASSERT_GT(Colourfulness(before), 40);
+    // Cancel once the step's progress has begun.
+    WhenModal([](QWidget* modal) {
+        auto* bar = modal->findChild<QProgressBar*>("1013");
+        if (modal->objectName() != "131" || !bar || bar->value() <= 0) return false;
+        QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
+        return true;
+    });
+    QTest::mouseClick(preview->findChild<QPushButton*>("1020"), Qt::LeftButton);
+    ASSERT_EQ(static_cast<engine::ConvertResult>(window->RunState().runStatus.load()), engine::ConvertResult::Cancelled);
+    EXPECT_EQ(preview->FileIndex(), 0);
+    EXPECT_EQ(preview->Picture(), before);
+    EXPECT_NE(window->Converter().cachedPhoto, nullptr);
+    EXPECT_EQ(window->Converter().lastRenderedFile, Photo("in/small.jpg", 160, 120));
+
+    QWidget* framePage = preview->QuickSheet()->widget(0);
+    preview->QuickSheet()->setCurrentIndex(0);
+    ClickBox(framePage->findChild<QCheckBox*>("1053"));  // Grayscale
+    ASSERT_TRUE(preview->FinishRendering());
+    EXPECT_EQ(preview->Picture().size(), before.size());
+    EXPECT_LE(Colourfulness(preview->Picture()), 2);
+
+    WhenModal([](QWidget* modal) {
+        if (modal->objectName() == "129") return false;
+        modal->close();  // the finished message
+        return true;
+    });
+    QTest::mouseClick(preview->findChild<QPushButton*>("1005"), Qt::LeftButton);
+    const platform::Bitmap written = engine::LoadSourceBitmap(temp_ / "out" / "small.jpg", true);
+    ASSERT_FALSE(written.IsEmpty());
+    const QImage writtenImage = ToQImage(written);
+    EXPECT_EQ(writtenImage.size(), before.size());
+    EXPECT_LE(Colourfulness(writtenImage), 3);
+}
+
+// Quick changes in a row: the renderings of the older ones are dropped, the newest is drawn.
+TEST_F(PreviewTest, SeveralQuickChangesInARowEndWithTheNewestDrawn) {
+    auto window = Window({Photo("in/a.jpg", 640, 480)});
+    window->Options().brightnessEnabled = 1;
+    window->RunFillStep();
+    auto preview = Open(*window);
+    preview->QuickSheet()->setCurrentIndex(1);
+    auto* slider = preview->QuickSheet()->widget(1)->findChild<QSlider*>("1027");
+    const int renderings = preview->Renderings();
+    for (const int value : {5, 10, 15, 20, 25, -30}) slider->setValue(value);
+    EXPECT_TRUE(preview->Rendering());
+    ASSERT_TRUE(preview->FinishRendering());
+    EXPECT_EQ(preview->Renderings(), renderings + 1);  // only the newest change was drawn
+    const QImage newest = preview->Picture();
+    // The same value rendered alone gives the same picture.
+    slider->setValue(0);
+    ASSERT_TRUE(preview->FinishRendering());
+    EXPECT_NE(preview->Picture(), newest);
+    slider->setValue(-30);
+    ASSERT_TRUE(preview->FinishRendering());
+    EXPECT_EQ(preview->Picture(), newest);
+}
+
+// A photo over the pixel limit gets the message a conversion gives, on opening and on stepping.
+TEST_F(PreviewTest, APhotoOverThePixelLimitIsToldAsAConversionTellsIt) {
+    auto window = Window({Photo("in/small.jpg", 100, 80), Photo("in/huge.jpg", 400, 300)});
+    const testing::ScopedEnvironmentVariable limit(platform::kPixelLimitVariable, "0.05");  // 50,000 pixels
+    const QString expected =
+        "'" + FromPath(temp_ / "in/huge.jpg") + "': a picture of 400 x 300 pixels is over the limit of 0.05 megapixels";
+    {
+        MessageBoxes boxes;
+        window->List().clearSelection();
+        window->List().selectRow(1);
+        window->OpenPreview();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(expected)) << boxes.texts[0].toStdString();
+        EXPECT_FALSE(boxes.texts[0].contains("Wrong image file"));
+    }
+    window->List().clearSelection();
+    window->List().selectRow(0);
+    auto preview = Open(*window);
+    const QImage before = preview->Picture();
+    MessageBoxes boxes;
+    QTest::mouseClick(preview->findChild<QPushButton*>("1020"), Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(expected)) << boxes.texts[0].toStdString();
+    EXPECT_EQ(preview->FileIndex(), 0);
+    EXPECT_EQ(preview->Picture(), before);
 }
 
 }  // namespace

@@ -37,6 +37,29 @@ TEST(PreviewGeometry, PlacesThePictureCentredOrFromTheMarginsOrScaled) {
     }
 }
 
+// At a chosen zoom (or 100 % on a screen of two device pixels a pixel) the picture is placed as
+// at its own size, by its size on the screen, and what does not fit is panned.
+TEST(PreviewGeometry, AChosenZoomPlacesThePictureByItsShownSize) {
+    const PictureGeometry half = ComputePictureGeometry(1000, 700, 2000, 1500, kBand, false, 0.5);
+    EXPECT_TRUE(half.scaled);
+    EXPECT_DOUBLE_EQ(half.scale, 0.5);
+    EXPECT_EQ(half.x0, 10);
+    EXPECT_EQ(half.y0, 7);
+    EXPECT_EQ(half.visibleWidth, 980);
+    EXPECT_EQ(half.visibleHeight, 592);
+    EXPECT_EQ(half.MaxScrollX(2000), 40);
+    EXPECT_EQ(half.MaxScrollY(1500), 1500 - 1184);
+    const PictureGeometry fits = ComputePictureGeometry(1000, 700, 800, 400, kBand, true, 0.5);
+    EXPECT_EQ(fits.x0, 300);
+    EXPECT_EQ(fits.y0, 203);
+    EXPECT_EQ(fits.visibleWidth, 400);
+    EXPECT_EQ(fits.visibleHeight, 200);
+    EXPECT_EQ(fits.MaxScrollX(800), 0);
+    const PictureGeometry doubled = ComputePictureGeometry(1000, 700, 300, 200, kBand, false, 2.0);
+    EXPECT_EQ(doubled.visibleWidth, 600);
+    EXPECT_EQ(doubled.x0, 200);
+}
+
 TEST(PreviewGeometry, PicturePointsMapThroughScrollAndScale) {
     const PictureGeometry shown{false, 1.0, 10, 7, 980, 592};
     EXPECT_EQ(ToScreen({100, 50, 200, 100}, shown, 30, 20), (imaging::MarkRect{80, 37, 180, 87}));

@@ -7,16 +7,23 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QDeadlineTimer>
+#include <QPointer>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "engine/batch_run.h"
 #include "engine/output_naming.h"
+#include "imaging/box_resample.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
 #include "metadata/exif_rows.h"
@@ -87,6 +94,16 @@ QRect WorkArea() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// The screen-sized picture: shrunk on the worker with a box filter, so a shrunk view never
+// scales the whole picture on the user-interface thread.
+QImage ScreenSized(const imaging::PhotoBuffer& picture, QSize bound) {
+    const int w = picture.Width(), h = picture.Height();
+    if (w <= bound.width() && h <= bound.height()) return {};
+    const double factor = std::min(static_cast<double>(bound.width()) / w, static_cast<double>(bound.height()) / h);
+    const int sw = std::max(1, static_cast<int>(w * factor)), sh = std::max(1, static_cast<int>(h * factor));
+    return ToQImage(imaging::BoxResample(picture, sw, sh));
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -126,8 +143,11 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
     convert_ = button(kConvertButton, kTextPreviewConvert);
     saveAs_ = button(kSaveAsButton, kTextPreviewSaveAs);
     close_ = button(kCloseButton, kTextPreviewClose);
+    zoomButton_ = button(kZoomButton, kTextZoomActual);
     for (QPushButton* b : {previous_, next_}) b->setFixedWidth(kNavButtonWidth);
-    for (QPushButton* b : {convert_, saveAs_, close_}) b->setFixedWidth(kCommandButtonWidth);
+    for (QPushButton* b : {convert_, saveAs_, close_, zoomButton_}) b->setFixedWidth(kCommandButtonWidth);
+    zoomButton_->setToolTip(Tr(kToolTipZoom));
+    connect(zoomButton_, &QPushButton::clicked, this, &PreviewDialog::ToggleZoom);
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(convert_, &QPushButton::clicked, this, &PreviewDialog::ConvertShown);
@@ -157,11 +177,122 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
     initialising_ = false;
 }
 
-PreviewDialog::~PreviewDialog() { qApp->removeEventFilter(this); }
+PreviewDialog::~PreviewDialog() {
+    qApp->removeEventFilter(this);
+    DropRendering();
+    for (Worker& worker : workers_) worker.thread.join();
+}
+
+QSize PreviewDialog::ScreenPictureBound() const {
+    return WorkArea().size() * devicePixelRatioF();
+}
 
 void PreviewDialog::TakePicture() {
-    picture_ = ToQImage(main_.Converter().previewPicture);
+    const imaging::PhotoBuffer& picture = main_.Converter().previewPicture;
+    picture_ = ToQImage(picture);
+    screenPicture_ = ScreenSized(picture, ScreenPictureBound());
+    pictureSize_ = picture_.size();
     ++renderings_;
+}
+
+void PreviewDialog::Render(std::function<void(engine::ConvertResult)> failed) {
+    if (failed) failed_ = std::move(failed);
+    if (pending_) pending_->Cancel();
+    // Workers whose rendering is over are joined here; the others end at their next check.
+    std::erase_if(workers_, [](Worker& worker) {
+        if (!worker.done->load()) return false;
+        worker.thread.join();
+        return true;
+    });
+    auto job = main_.NewPreviewRendering();
+    pending_ = job;
+    const int generation = ++generation_;
+    const QSize bound = ScreenPictureBound();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QPointer<PreviewDialog> self(this);
+    std::thread thread([self, job, generation, bound, done] {
+        const engine::ConvertResult result = job->Render();
+        const bool drawn = result == engine::ConvertResult::Converted && !job->CancelRequested();
+        // The screen-sized picture goes first; the whole one follows when it is larger.
+        const QImage screen = drawn ? ScreenSized(job->Pipeline().previewPicture, bound) : QImage();
+        QMetaObject::invokeMethod(self, [self, job, generation, result, screen] {
+            if (self) self->Rendered(job, generation, result, screen);
+        }, Qt::QueuedConnection);
+        if (drawn && !job->CancelRequested()) {
+            const QImage full = ToQImage(job->Pipeline().previewPicture);
+            QMetaObject::invokeMethod(self, [self, job, generation, full] {
+                if (self) self->WholePictureReady(job, generation, full);
+            }, Qt::QueuedConnection);
+        }
+        done->store(true);
+    });
+    workers_.push_back({std::move(thread), std::move(done)});
+}
+
+void PreviewDialog::Rendered(const std::shared_ptr<engine::PreviewRendering>& job, int generation,
+                             engine::ConvertResult result, QImage screen) {
+    if (generation != generation_) return;  // a newer change is rendering
+    if (result != engine::ConvertResult::Converted) {
+        pending_.reset();
+        std::function<void(engine::ConvertResult)> failed = std::move(failed_);
+        failed_ = {};
+        // The picture shown stays; a photo too large for memory is told as a conversion tells it.
+        const engine::Converter& pipeline = job->Pipeline();
+        if (result == engine::ConvertResult::OutOfMemory) {
+            engine::RunSummary summary;
+            summary.problems.push_back(engine::LastOutcome(pipeline, pipeline.lastRenderedFile, result));
+            ShowWarning(this, MainWindow::ProblemsText(summary));
+        }
+        if (failed) failed(result);
+        return;
+    }
+    // Marks are outlined where this rendering drew them from now on.
+    main_.Converter().markRects = job->Pipeline().markRects;
+    const imaging::PhotoBuffer& picture = job->Pipeline().previewPicture;
+    pictureSize_ = QSize(picture.Width(), picture.Height());
+    // A larger picture is shown from its screen-sized one until the whole one is there.
+    if (!screen.isNull()) picture_ = {};
+    screenPicture_ = std::move(screen);
+    Layout(false, false);
+    update();
+}
+
+void PreviewDialog::WholePictureReady(const std::shared_ptr<engine::PreviewRendering>& job, int generation,
+                                      QImage full) {
+    if (generation != generation_) return;
+    const int tab = main_.Options().textMarkTab;
+    const std::string fontBefore = main_.Options().marks[2 * tab + 1].FontAnsi();
+    main_.TakePreviewRendering(*job);
+    pending_.reset();
+    failed_ = {};
+    picture_ = std::move(full);
+    if (pictureSize_ != picture_.size() || screenPicture_.isNull() ||
+        (screenPicture_.width() >= picture_.width() && screenPicture_.height() >= picture_.height())) {
+        screenPicture_ = {};
+    }
+    pictureSize_ = picture_.size();
+    ++renderings_;
+    // A resized text mark has a new font; the text page shows it.
+    if (main_.Options().marks[2 * tab + 1].FontAnsi() != fontBefore) textPage_->FillText();
+    Layout(false, false);
+    update();
+}
+
+void PreviewDialog::DropRendering() {
+    ++generation_;
+    if (pending_) pending_->Cancel();
+    pending_.reset();
+    failed_ = {};
+}
+
+bool PreviewDialog::FinishRendering(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (pending_) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        if (pending_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 int PreviewDialog::PictureAreaWidth() const {
@@ -169,15 +300,75 @@ int PreviewDialog::PictureAreaWidth() const {
 }
 
 PictureGeometry PreviewDialog::Geometry() const {
-    return ComputePictureGeometry(PictureAreaWidth(), height(), picture_.width(), picture_.height(), kBandHeight,
-                                  main_.AppSettings().preview.fitOnScreen != 0);
+    // 100 % is one picture pixel on one device pixel, also where a screen pixel has several.
+    const double unit = (zoomMode_ == ZoomMode::Chosen ? zoom_ : 1.0) / devicePixelRatioF();
+    const bool fit = zoomMode_ == ZoomMode::Fit ||
+                     (zoomMode_ == ZoomMode::ByOption && main_.AppSettings().preview.fitOnScreen != 0);
+    return ComputePictureGeometry(PictureAreaWidth(), height(), pictureSize_.width(), pictureSize_.height(), kBandHeight,
+                                  fit, unit);
+}
+
+bool PreviewDialog::TooLarge() const {
+    const PictureGeometry g = Geometry();
+    return g.MaxScrollX(pictureSize_.width()) > 0 || g.MaxScrollY(pictureSize_.height()) > 0;
+}
+
+double PreviewDialog::ZoomPercent() const {
+    if (pictureSize_.isEmpty()) return -100;
+    const PictureGeometry g = Geometry();
+    // Fitted, the shown size counts (as wide or as high as it could be made).
+    const double scale = g.fitted ? std::min(static_cast<double>(g.visibleWidth) / pictureSize_.width(),
+                                           static_cast<double>(g.visibleHeight) / pictureSize_.height())
+                                : g.scale;
+    return std::round(scale * devicePixelRatioF() * 1000) / 10;
+}
+
+void PreviewDialog::ZoomBy(double factor, QPoint at) {
+    if (pictureSize_.isEmpty()) return;
+    const PictureGeometry before = Geometry();
+    const double px = scrollX_ + (at.x() - before.x0) / before.scale, py = scrollY_ + (at.y() - before.y0) / before.scale;
+    const double dpr = devicePixelRatioF();
+    zoom_ = std::clamp(before.scale * dpr * factor, 0.02, 16.0);
+    if (std::abs(zoom_ - 1.0) < 0.01) zoom_ = 1.0;  // stepping passes 100 % exactly
+    zoomMode_ = ZoomMode::Chosen;
+    const PictureGeometry after = Geometry();
+    scrollX_ = static_cast<int>(std::lround(px - (at.x() - after.x0) / after.scale));
+    scrollY_ = static_cast<int>(std::lround(py - (at.y() - after.y0) / after.scale));
+    UpdateTooLarge();
+    update();
+}
+
+void PreviewDialog::ToggleZoom() {
+    if (std::abs(ZoomPercent() - 100) < 0.05) {
+        zoomMode_ = ZoomMode::Fit;
+    } else {
+        zoomMode_ = ZoomMode::Chosen;
+        zoom_ = 1.0;
+    }
+    UpdateTooLarge();
+    update();
+}
+
+void PreviewDialog::FollowFitOption() {
+    zoomMode_ = ZoomMode::ByOption;
+    UpdateTooLarge();
+    update();
+}
+
+void PreviewDialog::wheelEvent(QWheelEvent* event) {
+    if (!event->modifiers().testFlag(Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        QDialog::wheelEvent(event);
+        return;
+    }
+    const double steps = event->angleDelta().y() / 120.0;
+    ZoomBy(std::pow(1.25, steps), event->position().toPoint());
+    event->accept();
 }
 
 imaging::MarkRect PreviewDialog::ScreenRect(int slot) const {
     const imaging::MarkRect& rect = main_.Converter().markRects[slot];
     if (rect.IsEmpty()) return {};
-    const PictureGeometry g = Geometry();
-    return ToScreen(rect, g, g.scaled ? 0 : scrollX_, g.scaled ? 0 : scrollY_);
+    return ToScreen(rect, Geometry(), scrollX_, scrollY_);
 }
 
 void PreviewDialog::SetTitle(double zoomPercent) {
@@ -213,21 +404,18 @@ void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
     exifList_->setVisible(showExif);
 
     const int listWidth = showExif ? kExifListWidth : 0;
-    QSize client(std::max(picture_.width() + listWidth, kMinClientWidth) + kSideMargins,
-                 std::max(picture_.height() + kBandHeight, kMinClientHeight));
+    const double dpr = devicePixelRatioF();
+    const int shownWidth = static_cast<int>(std::ceil(pictureSize_.width() / dpr));
+    const int shownHeight = static_cast<int>(std::ceil(pictureSize_.height() / dpr));
+    QSize client(std::max(shownWidth + listWidth, kMinClientWidth) + kSideMargins,
+                 std::max(shownHeight + kBandHeight, kMinClientHeight));
     const QRect work = WorkArea();
     // The frame around the client area, as far as the window system tells it.
     const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
-    tooLarge_ = false;
-    if (client.width() + frame.width() > work.width()) {
-        client.setWidth(work.width() - frame.width());
-        tooLarge_ = true;
-    }
-    if (client.height() + frame.height() > work.height()) {
-        client.setHeight(work.height() - frame.height());
-        tooLarge_ = true;
-    }
-    if (client != lastSize_) {
+    client = client.boundedTo(work.size() - frame);
+    // Sized for the first picture; then the window keeps its size (stepping, turning, frames)
+    // and a picture larger than its area is panned or shrunk.
+    if (lastSize_.isEmpty()) {
         lastSize_ = client;
         resize(client);
         QRect placed = frameGeometry();
@@ -236,6 +424,7 @@ void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
         move(placed.topLeft());
     }
     PlaceChildren();
+    UpdateTooLarge();
     if (initialFill) {
         const bool was = initialising_;
         initialising_ = true;
@@ -253,6 +442,7 @@ void PreviewDialog::PlaceChildren() {
     convert_->move(10, h - kButtonHeight - 28);
     saveAs_->move(10, h - kButtonHeight - 5);
     close_->move(w - 91, h - kButtonHeight - 5);
+    zoomButton_->move(w - 91, h - kButtonHeight - 28);
     const int top = h - kBandHeight + 19;
     quickSheet_->setGeometry(100, top, w - 200, h - 3 - top);
 }
@@ -260,19 +450,17 @@ void PreviewDialog::PlaceChildren() {
 void PreviewDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     PlaceChildren();
+    UpdateTooLarge();
 }
 
-void PreviewDialog::Render() {
-    {
-        WaitCursor wait;
-        main_.RerenderPreview();
-        TakePicture();
-    }
-    Layout(false, false);
-    update();
+void PreviewDialog::UpdateTooLarge() {
+    const PictureGeometry g = Geometry();
+    scrollX_ = std::clamp(scrollX_, 0, g.MaxScrollX(pictureSize_.width()));
+    scrollY_ = std::clamp(scrollY_, 0, g.MaxScrollY(pictureSize_.height()));
 }
 
 engine::ConvertResult PreviewDialog::WorkerRender() {
+    DropRendering();
     WaitCursor wait;
     setEnabled(false);
     const engine::ConvertResult status = main_.RenderPreview(fileIndex_, false);
@@ -282,14 +470,12 @@ engine::ConvertResult PreviewDialog::WorkerRender() {
     return status;
 }
 
-engine::ConvertResult PreviewDialog::RenderViaWorker() {
+engine::ConvertResult PreviewDialog::RenderViaWorker(std::function<void(engine::ConvertResult)> failed) {
     engine::ConvertResult status = engine::ConvertResult::Converted;
     if (main_.Options().keepResizeValue) {
         status = WorkerRender();
     } else {
-        WaitCursor wait;
-        status = main_.RerenderPreview();
-        TakePicture();
+        Render(std::move(failed));
     }
     ResetScroll();
     Layout(false, false);
@@ -325,6 +511,8 @@ void PreviewDialog::Step(int delta) {
 }
 
 void PreviewDialog::ConvertShown() {
+    // What is written is what the newest change shows, never the picture before it.
+    FinishRendering();
     const std::vector<std::filesystem::path> files = main_.List().Paths();
     if (fileIndex_ < 0 || fileIndex_ >= static_cast<int>(files.size())) return;
     const std::filesystem::path result =
@@ -337,7 +525,7 @@ void PreviewDialog::ConvertShown() {
     bool saved = false;
     {
         WaitCursor wait;
-        saved = main_.Converter().SaveResult(result, -1, true);
+        saved = main_.Converter().SaveResult(main_.Converter().previewPicture, result, -1, true);
     }
     if (!saved) {
         // Reported, not hidden behind the finished message.
@@ -351,6 +539,7 @@ void PreviewDialog::ConvertShown() {
 }
 
 void PreviewDialog::SaveAs() {
+    FinishRendering();
     // The name Convert would write, in the output folder when it exists already: the usual
     // place to keep a variant beside the batch's results.
     const std::vector<std::filesystem::path> files = main_.List().Paths();
@@ -386,7 +575,7 @@ void PreviewDialog::SaveAs() {
     bool saved = false;
     {
         WaitCursor wait;
-        saved = main_.Converter().SaveResult(path, target.fileType, true);
+        saved = main_.Converter().SaveResult(main_.Converter().previewPicture, path, target.fileType, true);
     }
     if (!saved) {
         const std::string text = engine::FormatText(engine::kTextFileWriteFailed(),
@@ -397,6 +586,7 @@ void PreviewDialog::SaveAs() {
 }
 
 void PreviewDialog::Close() {
+    DropRendering();
     main_.RemoveToolTip(convert_);
     main_.RemoveToolTip(saveAs_);
     main_.AppSettings().preview.quickPage = quickSheet_->currentIndex();
@@ -447,26 +637,35 @@ bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
 void PreviewDialog::paintEvent(QPaintEvent*) {
     const auto& prefs = main_.AppSettings().preview;
     const int W = width(), H = height();
-    QImage canvas(W, H, QImage::Format_RGB32);
+    // Drawn at the screen's own resolution, so 100 % is one picture pixel on one device pixel.
+    const double dpr = devicePixelRatioF();
+    QImage canvas(QSize(W, H) * dpr, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(dpr);
     const QColor face = palette().color(QPalette::Button);
     {
         QPainter p(&canvas);
         const int areaHeight = H - kBandHeight + kBandOverlap;
         p.fillRect(0, 0, W, areaHeight, prefs.backgroundOn ? FromColorRef(prefs.backgroundColor) : face);
         double zoom = -100;
-        if (!picture_.isNull()) {
+        if (!pictureSize_.isEmpty() && !(picture_.isNull() && screenPicture_.isNull())) {
             const PictureGeometry g = Geometry();
-            if (g.scaled) {
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(QRect(g.x0, g.y0, g.visibleWidth, g.visibleHeight), picture_);
-                zoom = std::min(static_cast<double>(g.visibleWidth) / picture_.width(),
-                                static_cast<double>(g.visibleHeight) / picture_.height()) * 100;
-            } else {
-                p.drawImage(QPoint(g.x0, g.y0), picture_, QRect(scrollX_, scrollY_, g.visibleWidth, g.visibleHeight));
-                zoom = 100;
-            }
+            const int w = pictureSize_.width();
+            const double deviceScale = g.scale * dpr;
+            // Shrunk, the screen-sized picture holds every pixel the screen can show; it also
+            // stands in while the whole picture is on its way.
+            const bool screenSized = picture_.isNull() ||
+                                     (!screenPicture_.isNull() && screenPicture_.width() + 0.5 >= w * deviceScale);
+            const QImage& from = screenSized ? screenPicture_ : picture_;
+            const double f = static_cast<double>(from.width()) / w;
+            const QRectF source(scrollX_ * f, scrollY_ * f, g.visibleWidth / g.scale * f, g.visibleHeight / g.scale * f);
+            const QRect target(g.x0, g.y0, g.visibleWidth, g.visibleHeight);
+            if (screenSized || std::abs(deviceScale - 1.0) > 1e-9) p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, from, source);
+            zoom = ZoomPercent();
         }
         SetTitle(zoom);
+        const QString zoomText = Tr(std::abs(zoom - 100) < 0.05 ? kTextZoomFit : kTextZoomActual);
+        if (zoomButton_->text() != zoomText) zoomButton_->setText(zoomText);
         p.end();
         if (prefs.editMarks) DrawMarks(canvas);
         QPainter band(&canvas);
@@ -477,11 +676,18 @@ void PreviewDialog::paintEvent(QPaintEvent*) {
 }
 
 void PreviewDialog::DrawMarks(QImage& canvas) const {
-    const auto put = [&canvas](int x, int y, QRgb colour) {
-        if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) canvas.setPixel(x, y, colour);
+    // Outlines are drawn in screen pixels: each one covers unit x unit device pixels.
+    const int unit = std::max(1, static_cast<int>(std::lround(canvas.devicePixelRatio())));
+    const auto put = [&canvas, unit](int x, int y, QRgb colour) {
+        for (int dy = 0; dy < unit; ++dy) {
+            for (int dx = 0; dx < unit; ++dx) {
+                const int px = x * unit + dx, py = y * unit + dy;
+                if (px >= 0 && py >= 0 && px < canvas.width() && py < canvas.height()) canvas.setPixel(px, py, colour);
+            }
+        }
     };
-    const auto get = [&canvas](int x, int y) {
-        return canvas.pixel(std::clamp(x, 0, canvas.width() - 1), std::clamp(y, 0, canvas.height() - 1));
+    const auto get = [&canvas, unit](int x, int y) {
+        return canvas.pixel(std::clamp(x * unit, 0, canvas.width() - 1), std::clamp(y * unit, 0, canvas.height() - 1));
     };
     const auto dash = [](int offset) { return (offset / kDashLength) % 2 == 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); };
     const auto handle = [&](int cx, int cy) {
@@ -568,7 +774,7 @@ void PreviewDialog::mousePressEvent(QMouseEvent* event) {
         }
     }
     const QRect visible(g.x0, g.y0, g.visibleWidth, g.visibleHeight);
-    if (!g.scaled && tooLarge_ && visible.contains(point)) {
+    if (TooLarge() && visible.contains(point)) {
         panning_ = true;
         lastPan_ = point;
     }
@@ -587,7 +793,7 @@ void PreviewDialog::UpdateCursor(const QPoint& point) {
         }
     }
     const QRect visible(g.x0, g.y0, g.visibleWidth, g.visibleHeight);
-    if (!g.scaled && tooLarge_ && visible.contains(point)) {
+    if (TooLarge() && visible.contains(point)) {
         setCursor(HandCursor());
         return;
     }
@@ -608,10 +814,13 @@ void PreviewDialog::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (panning_) {
+        // Picture pixels the pointer moved over; a part of one waits for the next move.
         const PictureGeometry g = Geometry();
-        scrollX_ = std::clamp(scrollX_ + lastPan_.x() - point.x(), 0, std::max(0, picture_.width() - g.visibleWidth));
-        scrollY_ = std::clamp(scrollY_ + lastPan_.y() - point.y(), 0, std::max(0, picture_.height() - g.visibleHeight));
-        lastPan_ = point;
+        const int dx = static_cast<int>((lastPan_.x() - point.x()) / g.scale);
+        const int dy = static_cast<int>((lastPan_.y() - point.y()) / g.scale);
+        scrollX_ = std::clamp(scrollX_ + dx, 0, g.MaxScrollX(pictureSize_.width()));
+        scrollY_ = std::clamp(scrollY_ + dy, 0, g.MaxScrollY(pictureSize_.height()));
+        lastPan_ -= QPoint(static_cast<int>(dx * g.scale), static_cast<int>(dy * g.scale));
         update();
     }
     UpdateCursor(point);
@@ -630,7 +839,7 @@ void PreviewDialog::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const PictureGeometry g = Geometry();
-    const int sx = g.scaled ? 0 : scrollX_, sy = g.scaled ? 0 : scrollY_;
+    const int sx = scrollX_, sy = scrollY_;
     bool changed = false;
     if (resized != 0) {
         const int slot = resized - 1;

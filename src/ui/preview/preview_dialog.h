@@ -8,7 +8,14 @@
 #include <QImage>
 #include <QPoint>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "engine/convert_result.h"
+#include "engine/run.h"
 #include "ui/preview/preview_geometry.h"
 
 class QPushButton;
@@ -32,6 +39,7 @@ public:
         kPreviousButton = 1019,
         kNextButton = 1020,
         kExifList = 1023,
+        kZoomButton = 1121,
     };
     static constexpr int kExifListWidth = 210;
     static constexpr int kBandHeight = 108;
@@ -49,19 +57,40 @@ public:
     imaging::MarkRect ScreenRect(int slot) const;
     int ScrollX() const { return scrollX_; }
     int ScrollY() const { return scrollY_; }
-    bool TooLarge() const { return tooLarge_; }
+    /// The picture is larger than its area as shown, so it can be panned.
+    bool TooLarge() const;
+    /// The zoom the title shows: device pixels per picture pixel, in percent.
+    double ZoomPercent() const;
+    /// Ctrl+wheel: the zoom times factor, the picture point under at staying where it is.
+    void ZoomBy(double factor, QPoint at);
+    /// The 100 %/Fit button: one picture pixel on one device pixel, or the whole picture.
+    void ToggleZoom();
+    /// "Fit on Screen" was changed: the option decides the zoom again.
+    void FollowFitOption();
+    /// The whole picture shown (null while a rendering has only given its screen-sized one).
     const QImage& Picture() const { return picture_; }
+    /// The picture at most as large as the screen, drawn while the whole one is not there and
+    /// whenever the picture is shown shrunk.
+    const QImage& ScreenPicture() const { return screenPicture_; }
     /// How often the window took a new picture from the converter.
     int Renderings() const { return renderings_; }
+    /// A rendering is in work.
+    bool Rendering() const { return pending_ != nullptr; }
+    /// Waits, handling every event but the user's, until no rendering is in work. False when
+    /// it took longer than timeoutMs.
+    bool FinishRendering(int timeoutMs = 120000);
     QTabWidget* QuickSheet() const { return quickSheet_; }
     QuickTextPage* TextPage() const { return textPage_; }
 
-    /// The re-render step (on this thread, from the kept photo) and the layout without the
-    /// Exif list refreshed.
-    void Render();
+    /// The re-render step: the kept photo rendered with the options as they are now, on a
+    /// worker, so the window never waits. Only the newest change is drawn: a rendering still
+    /// in work for an older one is cancelled and its result dropped. failed is called when the
+    /// newest rendering gives no picture (it carries over to later changes until one renders).
+    void Render(std::function<void(engine::ConvertResult)> failed = {});
     /// Frame and rotation changes: through the preview worker when the length is kept with a
     /// frame (the size inside the frame changes), else as Render; the scroll starts over.
-    engine::ConvertResult RenderViaWorker();
+    /// Through the worker it returns the worker's result, else Converted (Render tells failed).
+    engine::ConvertResult RenderViaWorker(std::function<void(engine::ConvertResult)> failed = {});
     /// Window size, placement and child positions; initialFill also fills the quick pages.
     void Layout(bool initialFill, bool refreshExif);
     void ResetScroll() { scrollX_ = scrollY_ = 0; }
@@ -79,10 +108,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void TakePicture();
+    void Rendered(const std::shared_ptr<engine::PreviewRendering>& job, int generation,
+                  engine::ConvertResult result, QImage screen);
+    void WholePictureReady(const std::shared_ptr<engine::PreviewRendering>& job, int generation, QImage full);
+    void DropRendering();
+    QSize ScreenPictureBound() const;
+    void UpdateTooLarge();
     engine::ConvertResult WorkerRender();
     void PlaceChildren();
     void FillExifList();
@@ -93,7 +129,17 @@ private:
     void DrawMarks(QImage& canvas) const;
 
     MainWindow& main_;
-    QImage picture_;
+    QImage picture_;        // the whole picture
+    QImage screenPicture_;  // the same, at most as large as the screen
+    QSize pictureSize_;     // the whole picture's size, known before the whole picture is there
+    int generation_ = 0;    // counts changes: only the newest one's rendering is drawn
+    std::shared_ptr<engine::PreviewRendering> pending_;  // the newest rendering, until drawn
+    std::function<void(engine::ConvertResult)> failed_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
     int fileIndex_;
     int scrollX_ = 0, scrollY_ = 0;
     bool panning_ = false;
@@ -103,7 +149,11 @@ private:
     int resizeSlot_ = 0;
     MarkGrip grip_ = MarkGrip::None;
     QPoint resizeStart_, resizeDelta_;
-    bool tooLarge_ = false;
+    // The zoom: as "Fit on Screen" says, fitted by the zoom button, or chosen (zoom_ device
+    // pixels a picture pixel).
+    enum class ZoomMode { ByOption, Fit, Chosen };
+    ZoomMode zoomMode_ = ZoomMode::ByOption;
+    double zoom_ = 1.0;
     bool initialising_ = true;
     QSize lastSize_;
     int renderings_ = 0;
@@ -114,6 +164,7 @@ private:
     QPushButton* convert_;
     QPushButton* saveAs_;
     QPushButton* close_;
+    QPushButton* zoomButton_;
     QTabWidget* quickSheet_;
     QuickFramePage* framePage_;
     QuickColorPage* colorPage_;

@@ -32,18 +32,22 @@ bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
 }  // namespace
 
 PictureGeometry ComputePictureGeometry(int areaWidth, int clientHeight, int pictureWidth, int pictureHeight,
-                                       int bandHeight, bool fitOnScreen) {
+                                       int bandHeight, bool fitOnScreen, double unit) {
     PictureGeometry g;
     const int W = areaWidth, H = clientHeight, w = pictureWidth, h = pictureHeight, B = bandHeight;
-    const bool fits = W - w >= 2 * kSideMargin && H - h >= B;
+    // The picture's size on the screen when it is not shrunk to fit.
+    const int sw = static_cast<int>(std::ceil(w * unit - 1e-9)), sh = static_cast<int>(std::ceil(h * unit - 1e-9));
+    const bool fits = W - sw >= 2 * kSideMargin && H - sh >= B;
     if (!fitOnScreen || fits || w <= 0 || h <= 0) {
-        g.x0 = W - w < 2 * kSideMargin ? kSideMargin : (W - w) / 2;
-        g.y0 = H - h < B ? kTopMargin : (H - h - B + kBandOverlap) / 2;
-        g.visibleWidth = W - w < 2 * kSideMargin ? W - 2 * kSideMargin : w;
-        g.visibleHeight = H - h < B ? H - B : h;
+        g.scaled = unit != 1.0;
+        g.scale = unit;
+        g.x0 = W - sw < 2 * kSideMargin ? kSideMargin : (W - sw) / 2;
+        g.y0 = H - sh < B ? kTopMargin : (H - sh - B + kBandOverlap) / 2;
+        g.visibleWidth = W - sw < 2 * kSideMargin ? W - 2 * kSideMargin : sw;
+        g.visibleHeight = H - sh < B ? H - B : sh;
         return g;
     }
-    g.scaled = true;
+    g.scaled = g.fitted = true;
     g.scale = std::min(static_cast<double>(H - B) / h, static_cast<double>(W - 2 * kSideMargin) / w);
     const int shownWidth = static_cast<int>(w * g.scale);
     const int shownHeight = static_cast<int>(h * g.scale);
@@ -52,6 +56,16 @@ PictureGeometry ComputePictureGeometry(int areaWidth, int clientHeight, int pict
     g.visibleWidth = shownWidth;
     g.visibleHeight = shownHeight;
     return g;
+}
+
+int PictureGeometry::MaxScrollX(int pictureWidth) const {
+    if (fitted) return 0;
+    return std::max(0, pictureWidth - static_cast<int>(visibleWidth / scale + 1e-9));
+}
+
+int PictureGeometry::MaxScrollY(int pictureHeight) const {
+    if (fitted) return 0;
+    return std::max(0, pictureHeight - static_cast<int>(visibleHeight / scale + 1e-9));
 }
 
 imaging::MarkRect ToScreen(const imaging::MarkRect& picture, const PictureGeometry& geometry, int scrollX,

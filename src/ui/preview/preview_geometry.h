@@ -11,16 +11,23 @@ namespace km::ui {
 
 /// Where the picture lies in the window's picture area.
 struct PictureGeometry {
-    bool scaled = false;  // drawn shrunk to fit ("Fit on Screen" and too large)
-    double scale = 1.0;
+    bool scaled = false;  // drawn at another scale than one screen pixel a picture pixel
+    double scale = 1.0;   // screen pixels (logical) per picture pixel
     int x0 = 0, y0 = 0;                      // screen point of the first shown picture pixel
     int visibleWidth = 0, visibleHeight = 0; // screen size of the shown part
+    bool fitted = false;  // shrunk to fit: the whole picture is shown
+    /// How far the picture can be panned (picture pixels): 0 when it is shown whole.
+    int MaxScrollX(int pictureWidth) const;
+    int MaxScrollY(int pictureHeight) const;
 };
 
 /// areaWidth: client width less the Exif list when it is shown; clientHeight: the whole client
 /// height, of which bandHeight is the bottom band (14 pixels of it overlap the picture area).
+/// unit: screen pixels per picture pixel when the picture is not shrunk to fit (a chosen zoom;
+/// 1 / device pixel ratio shows one picture pixel on one device pixel); the part that does not
+/// fit is panned.
 PictureGeometry ComputePictureGeometry(int areaWidth, int clientHeight, int pictureWidth, int pictureHeight,
-                                       int bandHeight, bool fitOnScreen);
+                                       int bandHeight, bool fitOnScreen, double unit = 1.0);
 
 /// A rectangle in picture pixels as the screen shows it: scroll removed, scaled, origin added.
 imaging::MarkRect ToScreen(const imaging::MarkRect& picture, const PictureGeometry& geometry, int scrollX,

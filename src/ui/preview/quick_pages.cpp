@@ -182,8 +182,11 @@ void QuickFramePage::FrameChosen(int index) {
     const std::string oldFile = options.frameFile;
     options.frameIndex = index;
     options.frameFile = index == 0 ? std::string() : skins[index].definitionPath.string();
-    const engine::ConvertResult status = Preview().RenderViaWorker();
-    if (status == engine::ConvertResult::Cancelled || status == engine::ConvertResult::Skipped) {
+    // A frame that gives no picture is taken back, now (through the progress window) or when
+    // the rendering on the worker ends.
+    const auto takeBack = [this, oldIndex, oldFile](engine::ConvertResult status) {
+        if (status != engine::ConvertResult::Cancelled && status != engine::ConvertResult::Skipped) return;
+        engine::ConversionOptions& options = Main().Options();
         options.frameIndex = oldIndex;
         options.frameFile = oldFile;
         {
@@ -193,7 +196,9 @@ void QuickFramePage::FrameChosen(int index) {
         if (status == engine::ConvertResult::Skipped) ShowWarning(this, Tr(kTextWrongFrameFile));
         // The picture shown is the one with the frame that works.
         Preview().RenderViaWorker();
-    }
+        Main().RunFillStep();
+    };
+    takeBack(Preview().RenderViaWorker(takeBack));
     Main().RunFillStep();
 }
 
@@ -477,7 +482,7 @@ QuickOptionPage::QuickOptionPage(PreviewDialog& preview, QWidget* parent) : Quic
         if (Quiet()) return;
         prefs.fitOnScreen = on ? 1 : 0;
         if (on) Preview().ResetScroll();
-        Preview().update();
+        Preview().FollowFitOption();
     });
     connect(edit, &QCheckBox::clicked, this, [this, &prefs](bool on) {
         if (Quiet()) return;
