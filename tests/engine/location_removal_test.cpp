@@ -217,8 +217,9 @@ TEST(LocationRemoval, EveryPlaceIsFoundAndNoneReachesTheResult) {
                     EXPECT_EQ(datum.key().find("Serial"), std::string::npos) << datum.key();
                 }
                 // What users expect stays: the camera's name, and the picture decodes.
-                if (place.exif)
+                if (place.exif) {
                     EXPECT_NE(image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Model")), image->exifData().end());
+                }
                 EXPECT_FALSE(LoadSourceBitmap(result, true).IsEmpty());
             } else if (place.carriedWithout) {
                 EXPECT_EQ(back.locationKinds, place.kinds);

@@ -74,7 +74,7 @@ TEST_F(PipelineFrame, PreviewRotationFramesTheTurnedShape) {
     for (const bool rerender : {false, true}) {
         SCOPED_TRACE(rerender ? "re-render after a preview" : "preview");
         converter.previewRotation = 0;
-        if (rerender) ASSERT_EQ(Preview(), ConvertResult::Converted);
+        if (rerender) { ASSERT_EQ(Preview(), ConvertResult::Converted); }
         converter.previewRotation = 90;
         Converter::Call call;
         call.source = rerender ? std::filesystem::path{} : source;

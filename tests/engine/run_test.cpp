@@ -144,7 +144,7 @@ TEST_F(RunTest, DuplicateAnswersDecideEachFile) {
         EXPECT_EQ(outcome.summary.cancelled, c.cancelled);
         EXPECT_EQ(observer.files.size(), c.cancelled ? 1u : 2u);
         EXPECT_EQ(LoadSourceBitmap(Out("02.jpg"), true).Width(), c.width02);
-        if (c.answer == DuplicateDecision::NextNumberAll) EXPECT_EQ(observer.files[1].result, Out("04.jpg"));
+        if (c.answer == DuplicateDecision::NextNumberAll) { EXPECT_EQ(observer.files[1].result, Out("04.jpg")); }
     }
 }
 

@@ -120,8 +120,8 @@ TEST(ExifLocation, CutBlocksAreLeftAsFarAsTheyCanBeRead) {
         const bool carried = CarriesLocation(cut);
         const int removed = RemoveLocationAndSerials(cut);
         // A directory that does not fit whole is never edited.
-        if (removed == 0) EXPECT_EQ(cut, original) << length;
-        if (carried) EXPECT_GE(removed, 1) << length;
+        if (removed == 0) { EXPECT_EQ(cut, original) << length; }
+        if (carried) { EXPECT_GE(removed, 1) << length; }
     }
 }
 

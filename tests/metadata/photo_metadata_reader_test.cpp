@@ -184,7 +184,7 @@ TEST(LensCandidates, AnImpossibleFocalRangeOrAnUnnamedCodeNeverWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        if (*c.text != '(') EXPECT_EQ(HasPossibleFocalRange(c.text), c.possible);
+        if (*c.text != '(') { EXPECT_EQ(HasPossibleFocalRange(c.text), c.possible); }
         LensCandidates found;
         found.lens = c.text;
         found.lensType = "type";

@@ -250,7 +250,7 @@ TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesWhoseWriterIsProvablyGone) {
         ASSERT_TRUE(here);
         std::optional<Writer> hidden = StartWriter(folder, true);
         if (!hidden) std::cerr << "no PID namespace here (unshare needs privileges): that writer is left out\n";
-        if (hidden) EXPECT_EQ(TemporaryNameOwner(hidden->temporary.filename().string())->pid, 1);
+        if (hidden) { EXPECT_EQ(TemporaryNameOwner(hidden->temporary.filename().string())->pid, 1); }
         // This process's own temporary, held while a sweep runs.
         const std::filesystem::path own = TemporaryNameBeside(folder / "own.jpg");
         ASSERT_TRUE(WriteNewFile(own, Bytes("ours"), error)) << error.message();
@@ -291,7 +291,7 @@ TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesWhoseWriterIsProvablyGone) {
         }
         EXPECT_EQ(removed, hidden ? 2 : 1);
         EXPECT_FALSE(std::filesystem::exists(here->temporary));
-        if (hidden) EXPECT_FALSE(std::filesystem::exists(hidden->temporary));
+        if (hidden) { EXPECT_FALSE(std::filesystem::exists(hidden->temporary)); }
     }
     std::filesystem::remove_all(memory, error);
     EXPECT_EQ(RemoveStaleTemporaries(disk / "missing"), 0);

@@ -92,7 +92,7 @@ TEST(RegularFile, CreateMakesOrEmptiesOnlyRegularFiles) {
             return std::string("created");
         });
         EXPECT_EQ(made, std::optional<std::string>(c.created ? "created" : "-"));
-        if (c.created) EXPECT_EQ(ReadRegularFile(c.path), std::optional<std::vector<std::uint8_t>>({'n', 'e', 'w'}));
+        if (c.created) { EXPECT_EQ(ReadRegularFile(c.path), std::optional<std::vector<std::uint8_t>>({'n', 'e', 'w'})); }
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

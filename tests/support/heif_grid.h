@@ -87,9 +87,9 @@ struct Item {
     std::vector<Bytes> properties;
     Bytes data;
     bool inIdat = false;  // a derived picture's description lives in the meta box's idat
-    std::vector<std::uint32_t> derivedFrom;  // dimg
-    std::vector<std::uint32_t> thumbnailOf;  // thmb
-    std::vector<std::uint32_t> auxiliaryOf;  // auxl
+    std::vector<std::uint32_t> derivedFrom{};  // dimg
+    std::vector<std::uint32_t> thumbnailOf{};  // thmb
+    std::vector<std::uint32_t> auxiliaryOf{};  // auxl
 };
 
 /// A whole file of items (ids 1, 2, ...) with primary as the shown one; brand "avif" or "heic".

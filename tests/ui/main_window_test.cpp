@@ -152,8 +152,8 @@ TEST_F(MainWindowTest, KeysActWhereTheFocusIs) {
         ASSERT_NE(focused, nullptr);
         QTest::keyClick(focused, c.key);
         EXPECT_EQ(list.Count(), c.listed);
-        if (c.selected >= 0) EXPECT_EQ(static_cast<int>(list.selectionModel()->selectedRows().size()), c.selected);
-        if (!c.text.isNull()) EXPECT_EQ(edit->text(), c.text);
+        if (c.selected >= 0) { EXPECT_EQ(static_cast<int>(list.selectionModel()->selectedRows().size()), c.selected); }
+        if (!c.text.isNull()) { EXPECT_EQ(edit->text(), c.text); }
         if (c.ends == Ends::Same) EXPECT_EQ(QApplication::focusWidget(), focused);
         else EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("1001"));
         EXPECT_TRUE(window->isVisible());  // Enter and the rest never end the window
@@ -352,7 +352,7 @@ TEST_F(MainWindowTest, TheSheetHoldsSevenTabsInOrder) {
         // Tooltips on the main buttons exist in Korean only.
         const QString tip = window->ToolTips().TextOf(window->findChild<QPushButton*>("1001"));
         EXPECT_EQ(tip, language == platform::UiLanguage::English ? "" : "파일(들)을 선택해서 리스트에 추가합니다");
-        if (language == platform::UiLanguage::English) EXPECT_EQ(window->Sheet().font().family(), "Tahoma");
+        if (language == platform::UiLanguage::English) { EXPECT_EQ(window->Sheet().font().family(), "Tahoma"); }
     }
 }
 
