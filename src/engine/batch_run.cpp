@@ -20,6 +20,7 @@
 #include "engine/text_format.h"
 #include "platform/file_placement.h"
 #include "platform/paths.h"
+#include "platform/pixel_threads.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
@@ -319,6 +320,9 @@ public:
         const bool sharded = b.control_.shardCount > 1;
         pageOpen_ = b.options_.generateHtml && !b.control_.dryRun && !sharded && page_.Open(b.options_, files_.front());
         progress_.Locked([](RunObserver& o) { o.SetCaption(FormatText(kTextRunCaptionFormat(), 0, kProgramVersion)); });
+        // The jobs asked for, not those this list keeps busy: a place the workers leave free
+        // serves the resampler's second band.
+        const platform::ScopedPixelThreadBudget budget(ResolveJobs(b.control_.jobs));
         StartWorkers();
 
         for (int index = 0; index < count_; ++index) {
@@ -606,6 +610,9 @@ private:
         call.awaitMarksTurn = [this, index] { return marks_.Await(index, b_.run_); };
         call.marksDone = [this, index] { marks_.Done(index); };
         const auto start = std::chrono::steady_clock::now();
+        // The file's pixel work is one thread of the budget the run set.
+        const platform::PixelThreadPlace place = platform::PixelThreadPlace::Take();
+        const platform::PixelThreadWork inPlace;
         ConvertResult r = ConvertResult::Skipped;
         FileProblem problem = FileProblem::WriteFailed;
         try {

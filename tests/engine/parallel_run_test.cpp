@@ -9,6 +9,7 @@
 
 #include "engine/image_io.h"
 #include "engine/run.h"
+#include "platform/pixel_threads.h"
 #include "support/pictures.h"
 #include "support/folder_contents.h"
 #include "support/result_options.h"
@@ -373,6 +374,37 @@ TEST_F(ParallelRunTest, ADryRunWritesNothingAndNamesEachOutcome) {
     EXPECT_TRUE(observer.files[1].nextNumber);
     EXPECT_EQ(observer.files[2].result.filename(), "04.jpg");
     EXPECT_EQ(FilesBelow(folder.Path()), withNumbers);
+}
+
+// The workers and the resampler's second band share the jobs' threads: N jobs never have more
+// than N threads on pixels, and a place no worker needs serves the second band.
+TEST_F(ParallelRunTest, NoMoreThreadsWorkOnPixelsThanTheRunHasJobs) {
+    std::vector<std::filesystem::path> large;
+    for (int i = 0; i < 3; ++i)  // PNG: decoded whole, then reduced in two bands where a place allows
+        large.push_back(WritePicture(folder / ("big/b" + std::to_string(i) + ".png"), 1000, 800, 2));
+    // One job, or one file with a place to spare: the most places held is known exactly.
+    const struct { int jobs; std::size_t files; bool exact; } cases[] = {
+        {1, 3, true}, {2, 3, false}, {2, 1, true}, {3, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.jobs << " jobs, " << c.files << " files");
+        const std::string out = "threads" + std::to_string(&c - cases);
+        ConversionOptions options = SmallResultsIn(folder / out, 480);
+        options.fileType = 2;
+        RecordingObserver observer;
+        ConversionRun run(options);
+        RunControl control;
+        control.jobs = c.jobs;
+        platform::ResetPixelThreadsPeak();
+        const std::vector<std::filesystem::path> list(large.begin(), large.begin() + c.files);
+        const RunOutcome outcome = run.Convert(list, observer, control);
+        EXPECT_EQ(outcome.summary.converted, static_cast<int>(c.files));
+        if (c.exact) {
+            EXPECT_EQ(platform::PixelThreadsPeak(), c.jobs);
+        } else {
+            EXPECT_LE(platform::PixelThreadsPeak(), c.jobs);
+        }
+        EXPECT_EQ(platform::PixelThreadsInUse(), 0);
+    }
 }
 
 }  // namespace

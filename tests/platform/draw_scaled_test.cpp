@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/pixel_threads.h"
+
 namespace km::platform {
 namespace {
 
@@ -332,6 +334,48 @@ TEST(DrawScaled, ACancelledDrawingStopsBeforeItsFirstRowAndSaysSo) {
             EXPECT_FALSE(Draw(src, WholeI(src), cancelled, Whole(cancelled), mode, 1, CancelToken(&flag)));
             EXPECT_EQ(cancelled.bytes, before.bytes);
         }
+}
+
+TEST(DrawScaled, SplitsABigPictureOnlyWhenTheThreadBudgetHasAPlaceForTheSecondBand) {
+    // The caller works in a place of its own, as a batch worker does; the second band may
+    // only start in a free place, and splitting never changes a pixel.
+    std::mt19937 rng(5);
+    Picture src(900, 700, 3);
+    src.Randomize(rng);
+    Picture alone(450, 350, 3), split(450, 350, 3);
+    const struct { int budget; Picture* dst; int peak; } cases[] = {{1, &alone, 1}, {2, &split, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "budget " << c.budget);
+        const ScopedPixelThreadBudget budget(c.budget);
+        const PixelThreadPlace own = PixelThreadPlace::Take();
+        const PixelThreadWork inPlace;
+        ResetPixelThreadsPeak();
+        EXPECT_TRUE(Draw(src, WholeI(src), *c.dst, Whole(*c.dst), Mode::HighQualityBicubic));
+        EXPECT_EQ(PixelThreadsPeak(), c.peak);
+    }
+    EXPECT_EQ(PixelThreadsInUse(), 0);
+    EXPECT_EQ(alone.bytes, split.bytes);
+}
+
+TEST(PixelThreadPlace, TheBudgetBoundsThePlacesHeldAndAReleasedPlaceIsFreeAgain) {
+    const ScopedPixelThreadBudget budget(2);
+    PixelThreadPlace a = PixelThreadPlace::TryTake();
+    PixelThreadPlace b = PixelThreadPlace::Take();
+    EXPECT_TRUE(a.Held());
+    EXPECT_TRUE(b.Held());
+    EXPECT_FALSE(PixelThreadPlace::TryTake().Held());
+    PixelThreadPlace moved = std::move(a);  // a moved place is held once
+    EXPECT_FALSE(a.Held());
+    EXPECT_EQ(PixelThreadsInUse(), 2);
+    moved.Release();
+    PixelThreadPlace again = PixelThreadPlace::TryTake();
+    EXPECT_TRUE(again.Held());
+    {
+        const ScopedPixelThreadBudget wider(3);
+        EXPECT_EQ(PixelThreadBudget(), 3);
+        EXPECT_TRUE(PixelThreadPlace::TryTake().Held());
+    }
+    EXPECT_EQ(PixelThreadBudget(), 2);
 }
 
 }  // namespace

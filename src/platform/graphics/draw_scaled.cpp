@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pixel_threads.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -357,21 +359,30 @@ bool RenderBand(const Plan& plan, int begin, int end, BandScratch& s, const Canc
     return true;
 }
 
-// Big pictures are split into two bands of destination rows, one per core.
+// Big pictures are split into two bands of destination rows when the thread budget has a
+// place for the second: the calling thread works in its own place (a batch worker holds one;
+// any other caller takes one here), so the bands never add a thread over the budget.
 bool Render(const Plan& plan, const CancelToken& cancel) {
     const int rows = plan.ys.Count();
     const double work = double(plan.xs.Count()) * plan.xs.maxTaps * plan.ys.maxTaps * rows;
-    const bool split = work > 4e6 && rows >= 16 && std::thread::hardware_concurrency() >= 2;
     BandScratch first(plan);
-    if (!split) return RenderBand(plan, 0, rows, first, cancel);
-    BandScratch second(plan);
+    if (work <= 4e6 || rows < 16) return RenderBand(plan, 0, rows, first, cancel);
+    PixelThreadPlace own;
+    if (!InPixelThreadPlace()) own = PixelThreadPlace::TryTake();
+    PixelThreadPlace second;
+    if (InPixelThreadPlace() || own.Held()) second = PixelThreadPlace::TryTake();
+    if (!second.Held()) return RenderBand(plan, 0, rows, first, cancel);
+    BandScratch secondScratch(plan);
     const int middle = rows / 2;
     bool secondDone = false;
     std::thread helper;
     try {
-        helper = std::thread([&] { secondDone = RenderBand(plan, middle, rows, second, cancel); });
+        helper = std::thread([&] {
+            const PixelThreadWork inPlace;
+            secondDone = RenderBand(plan, middle, rows, secondScratch, cancel);
+        });
     } catch (const std::system_error&) {
-        secondDone = RenderBand(plan, middle, rows, second, cancel);
+        secondDone = RenderBand(plan, middle, rows, secondScratch, cancel);
     }
     const bool firstDone = RenderBand(plan, 0, middle, first, cancel);
     if (helper.joinable()) helper.join();
