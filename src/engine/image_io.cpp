@@ -166,33 +166,6 @@ std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::pat
     return resize->Finish();
 }
 
-int OrientationToRotateFlip(int orientation) {
-    static constexpr int kTransform[9] = {0, 0, 4, 2, 6, 5, 1, 7, 3};
-    return orientation >= 0 && orientation <= 8 ? kTransform[orientation] : 0;
-}
-
-void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType) {
-    if (rotateFlipType <= 0 || rotateFlipType > 7 || bitmap.IsEmpty()) return;
-    const int turns = rotateFlipType & 3;
-    const bool mirror = rotateFlipType >= 4;
-    const int w = bitmap.Width(), h = bitmap.Height();
-    platform::Bitmap out(turns % 2 ? h : w, turns % 2 ? w : h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = bitmap.Row(y);
-        for (int x = 0; x < w; ++x, src += 4) {
-            // Where (x, y) lands after the clockwise quarter turns, then the mirror.
-            int dx = x, dy = y;
-            if (turns == 1) dx = h - 1 - y, dy = x;
-            if (turns == 2) dx = w - 1 - x, dy = h - 1 - y;
-            if (turns == 3) dx = y, dy = w - 1 - x;
-            if (mirror) dx = out.Width() - 1 - dx;
-            std::copy_n(src, 4, out.Row(dy) + dx * 4);
-        }
-    }
-    out.SetOpaque(bitmap.IsOpaque());
-    bitmap = std::move(out);
-}
-
 PendingResult& PendingResult::operator=(PendingResult&& other) noexcept {
     if (this != &other) {
         Discard();

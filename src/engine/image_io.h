@@ -1,4 +1,4 @@
-// Source decoding, orientation transforms and result saving for the conversion pipeline.
+// Source decoding and result saving for the conversion pipeline.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -41,13 +41,6 @@ platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb
 std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
                                                       imaging::Size target, int algorithm, bool multiPass,
                                                       const platform::CancelToken& cancel = {});
-
-/// GDI+ RotateFlipType for an Exif orientation: 2->4, 3->2, 4->6, 5->5, 6->1, 7->7, 8->3, else 0.
-int OrientationToRotateFlip(int orientation);
-/// Applies a GDI+ RotateFlipType (0..7: quarter turns clockwise, then 4..7 mirror left-right);
-/// odd turns swap width and height. Other values change nothing. Throws std::bad_alloc
-/// when the turned copy cannot be allocated.
-void RotateFlip(platform::Bitmap& bitmap, int rotateFlipType);
 
 /// What a JPEG result takes over from its source photo.
 struct ExifCarry {

@@ -28,7 +28,14 @@ bool CanOpenForReading(const std::filesystem::path& path) {
     return platform::CanReadRegularFile(path);
 }
 
-bool IsOddQuarterTurn(int code) { return code >= 90 && (code / 90) % 2 == 1; }
+// The stored rotation option: 90, 180 or 270 degrees clockwise, 1 mirror, 2 flip.
+Orientation ChosenTurn(const ConversionOptions& options) {
+    if (!options.rotateEnabled) return Orientation::Normal;
+    if (options.rotation >= 90) return platform::TurnBy(options.rotation);
+    if (options.rotation == 1) return Orientation::Mirror;
+    if (options.rotation == 2) return Orientation::Flip;
+    return Orientation::Normal;
+}
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view token) {
     const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
@@ -60,19 +67,6 @@ bool NextNumberAllowed(const ConversionOptions& options) {
     return options.renameFiles != 0 && SchemeHasNumber(options.namingScheme);
 }
 
-int AutoRotateCodeFor(int orientation) {
-    switch (orientation) {
-        case 6: return 90;
-        case 8: return 270;
-        case 3: return 180;
-        case 2: return 1;
-        case 4: return 2;
-        case 5: return 92;
-        case 7: return 272;
-        default: return 0;
-    }
-}
-
 StepProgress::StepProgress(RunObserver* observer, const RunState& run, int stepsPerFile, int count,
                            int index, int* runBarPosition)
     : observer_(observer), run_(run), steps_(std::max(stepsPerFile, 1)), count_(count),
@@ -101,8 +95,8 @@ void StepProgress::Step(int stages) {
 }
 
 Converter::KeptPreview Converter::Kept() const {
-    return {cachedPhoto, sourceWidth,  sourceHeight, isLandscape, autoRotateActive, autoRotateCode,
-            photoInfo,   lastRenderedFile, markRects, canvasSize, photoSize,        framedSize};
+    return {cachedPhoto, sourceWidth, sourceHeight, isLandscape, autoTurn,  photoInfo,
+            lastRenderedFile, markRects, canvasSize, photoSize,   framedSize};
 }
 
 void Converter::Restore(KeptPreview kept) {
@@ -110,8 +104,7 @@ void Converter::Restore(KeptPreview kept) {
     sourceWidth = kept.sourceWidth;
     sourceHeight = kept.sourceHeight;
     isLandscape = kept.isLandscape;
-    autoRotateActive = kept.autoRotateActive;
-    autoRotateCode = kept.autoRotateCode;
+    autoTurn = kept.autoTurn;
     photoInfo = std::move(kept.photoInfo);
     lastRenderedFile = std::move(kept.file);
     markRects = kept.markRects;
@@ -269,12 +262,12 @@ std::optional<ConvertResult> Converter::SaveAndPlace(const Call& call, ConvertRe
     }
 }
 
-int Converter::TurnAngle() const {
-    return (options_.rotateEnabled && options_.rotation >= 90 ? options_.rotation : 0) + previewRotation +
-           (autoRotateActive && autoRotateCode >= 90 ? autoRotateCode : 0);
+Orientation Converter::TurnOf() const {
+    // The chosen rotation acts on the picture as shown after the automatic turn.
+    return platform::Then(platform::Then(autoTurn, ChosenTurn(options_)), previewTurn);
 }
 
-bool Converter::TurnsOnItsSide() const { return (TurnAngle() / 90 % 4 + 4) % 4 % 2 == 1; }
+bool Converter::TurnsOnItsSide() const { return platform::SwapsSides(TurnOf()); }
 
 std::optional<skins::FramedPictureSize> Converter::FramedSize(int width, int height) const {
     // The frame's length refers to the picture as shown, after every turn the call makes.
@@ -342,20 +335,7 @@ imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
 }
 
 void Converter::Turn(imaging::PhotoBuffer& photo) const {
-    const platform::CancelToken cancel = PassCancel();  // the caller checks for cancel afterwards
-    const auto mirrorOrFlip = [&photo, &cancel](int code) {
-        if (code == 1) imaging::MirrorHorizontal(photo, cancel);
-        if (code == 2) imaging::FlipVertical(photo, cancel);
-    };
-    if (autoRotateActive) mirrorOrFlip(autoRotateCode % 90);
-    // The chosen mirror or flip acts on the picture as shown after the automatic turn; done
-    // before that turn instead, an odd number of quarters exchanges the two.
-    if (options_.rotateEnabled && (options_.rotation == 1 || options_.rotation == 2)) {
-        const bool oddAutoTurn = autoRotateActive && IsOddQuarterTurn(autoRotateCode);
-        mirrorOrFlip(oddAutoTurn ? 3 - options_.rotation : options_.rotation);
-    }
-    const int angle = TurnAngle();
-    if ((angle / 90) % 4 != 0) photo = imaging::TurnQuarter(photo, angle, cancel);
+    imaging::Orient(photo, TurnOf(), PassCancel());  // the caller checks for cancel afterwards
 }
 
 namespace {
@@ -404,12 +384,12 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
 
         const SourceInfo info = ProbeSourceImage(call.source);
         // A HEIF with its own turn is decoded upright; its Exif orientation tells the same turn.
-        autoRotateCode = options_.noAutoRotate || info.turnsItself ? 0 : AutoRotateCodeFor(orientation);
-        autoRotateActive = autoRotateCode != 0;
+        autoTurn = options_.noAutoRotate || info.turnsItself
+                       ? Orientation::Normal
+                       : platform::OrientationFromExif(orientation).value_or(Orientation::Normal);
         sourceWidth = info.width;
         sourceHeight = info.height;
-        isLandscape = IsOddQuarterTurn(autoRotateCode) ? sourceHeight >= sourceWidth
-                                                       : sourceWidth >= sourceHeight;
+        isLandscape = platform::SwapsSides(autoTurn) ? sourceHeight >= sourceWidth : sourceWidth >= sourceHeight;
         if (sourceWidth <= 0 || sourceHeight <= 0) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
         // What the file claims and what the options ask for are checked before anything is decoded.
         if (!platform::AdmitPicture(sourceWidth, sourceHeight)) return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);

@@ -18,10 +18,13 @@
 #include "imaging/resize.h"
 #include "metadata/photo_info.h"
 #include "platform/cancel_token.h"
+#include "platform/graphics/orientation.h"
 #include "skins/frame_composition.h"
 #include "skins/frame_skin.h"
 
 namespace km::engine {
+
+using platform::Orientation;
 
 /// Counts finished stages of one file and drives the progress controls from them.
 class StepProgress {
@@ -80,8 +83,8 @@ public:
     struct KeptPreview {
         std::shared_ptr<const imaging::PhotoBuffer> photo;
         int sourceWidth = 0, sourceHeight = 0;
-        bool isLandscape = true, autoRotateActive = false;
-        int autoRotateCode = 0;
+        bool isLandscape = true;
+        Orientation autoTurn = Orientation::Normal;
         metadata::PhotoInfo photoInfo;
         std::filesystem::path file;
         imaging::MarkRectTable markRects{};
@@ -97,8 +100,7 @@ public:
     // Read by the preview window and the batch run.
     int sourceWidth = 0, sourceHeight = 0;
     bool isLandscape = true;
-    bool autoRotateActive = false;
-    int autoRotateCode = 0;
+    Orientation autoTurn = Orientation::Normal;  // the Exif orientation's; Normal when off or none
     // Resized photo before turns; preview only. Shared, never changed: a re-render on a worker
     // reads it while the window goes on.
     std::shared_ptr<const imaging::PhotoBuffer> cachedPhoto;
@@ -107,7 +109,9 @@ public:
     imaging::PhotoBuffer previewPicture;
     imaging::Size canvasSize, photoSize;
     std::filesystem::path lastRenderedFile;
-    int previewRotation = 0;        // degrees added by the preview's rotate buttons
+    Orientation previewTurn = Orientation::Normal;  // the preview's rotate buttons, after every other turn
+    /// Adds a clockwise turn by angleDegrees (counted in quarters) to previewTurn.
+    void TurnPreview(int angleDegrees) { previewTurn = platform::Then(previewTurn, platform::TurnBy(angleDegrees)); }
     MarkResizeRequest markResizeRequest;  // the preview's size change for one mark
     imaging::MarkRectTable markRects{};   // where each mark was drawn, for dragging in the preview
     bool marksOffsetsReset = false;       // a mark lay off the canvas and was put back at its anchor
@@ -137,8 +141,8 @@ private:
     std::optional<skins::FramedPictureSize> FramedSize(int width, int height) const;
     /// Sets framedSize when the length is kept with a frame; false when the frame leaves no room.
     bool PrepareFramedSize();
-    /// Clockwise degrees of every turn this call makes: chosen, preview and automatic.
-    int TurnAngle() const;
+    /// Every turn this call makes as one: automatic, then chosen, then the preview's.
+    Orientation TurnOf() const;
     bool TurnsOnItsSide() const;
     imaging::Size TargetSize(int width, int height) const;
     imaging::PhotoBuffer Frame(imaging::PhotoBuffer photo);
@@ -160,7 +164,5 @@ bool AnyTextMarkEnabled(const ConversionOptions& options);
 bool NeedsLensLookup(const ConversionOptions& options);
 /// True when the result name holds a running number, so Next Number can find a free name.
 bool NextNumberAllowed(const ConversionOptions& options);
-/// The automatic turn code of an Exif orientation (0: none).
-int AutoRotateCodeFor(int orientation);
 
 }  // namespace km::engine

@@ -201,7 +201,7 @@ PreviewRendering::PreviewRendering(const ConversionRun& from, const ConversionOp
     const Converter& kept = from.converter_;
     Converter& mine = run_.converter_;
     mine.Restore(kept.Kept());
-    mine.previewRotation = kept.previewRotation;
+    mine.previewTurn = kept.previewTurn;
     mine.markResizeRequest = kept.markResizeRequest;
     mine.allowReducedDecoding = kept.allowReducedDecoding;
     mine.frameBitmaps = kept.frameBitmaps;

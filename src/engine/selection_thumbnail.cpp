@@ -6,11 +6,14 @@
 #include <system_error>
 
 #include "engine/image_io.h"
+#include "imaging/orientation.h"
 #include "imaging/photo_buffer.h"
 #include "metadata/photo_metadata_reader.h"
 #include "platform/graphics/draw_scaled.h"
 
 namespace km::engine {
+
+using platform::Orientation;
 
 namespace {
 
@@ -22,9 +25,6 @@ void Remove(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
 }
-
-// Orientations 5..8 lie on their side: the upright photo exchanges width and height.
-bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 // A decoded JPEG thumbnail is opaque: its colour bytes are the picture.
 imaging::PhotoBuffer CopyToBuffer(const platform::Bitmap& bitmap) {
@@ -45,7 +45,7 @@ bool Save(imaging::PhotoBuffer& buffer, const std::filesystem::path& path) {
 // The photo itself, drawn small: decoded at a reduced scale where the JPEG allows it, since this
 // runs while the user clicks through the list.
 bool DrawPhotoSmall(const std::filesystem::path& photo, const std::filesystem::path& thumbnailPath,
-                    int rotateFlip, int& width, int& height) {
+                    Orientation turn, int& width, int& height) {
     const SourceInfo source = ProbeSourceImage(photo);
     const ThumbnailSize full = FallbackThumbnailSize(source.width, source.height);
     DecodeHint hint;
@@ -54,12 +54,12 @@ bool DrawPhotoSmall(const std::filesystem::path& photo, const std::filesystem::p
     if (bitmap.IsEmpty()) return false;
     width = source.width > 0 ? source.width : bitmap.Width();
     height = source.height > 0 ? source.height : bitmap.Height();
-    RotateFlip(bitmap, rotateFlip);
+    imaging::Orient(bitmap, turn);
     const ThumbnailSize size = FallbackThumbnailSize(bitmap.Width(), bitmap.Height());
     imaging::PhotoBuffer small(size.width, size.height);
     small.Fill(255, 255, 255);
     // The inset is two pixels of the full photo, whatever scale it was decoded at.
-    const int uprightWidth = rotateFlip % 2 ? height : width;
+    const int uprightWidth = platform::SwapsSides(turn) ? height : width;
     const int inset = static_cast<int>(std::lround(kInsetPx * static_cast<double>(bitmap.Width()) / uprightWidth));
     const platform::RectI from{inset, inset, bitmap.Width() - 2 * inset, bitmap.Height() - 2 * inset};
     if (from.width <= 0 || from.height <= 0) return false;
@@ -85,8 +85,9 @@ SelectionThumbnail MakeSelectionThumbnail(const std::filesystem::path& photo,
                                           metadata::PhotoInfo& info) {
     SelectionThumbnail out;
     const bool hasThumbnail = metadata::ReadPhotoMetadata(photo, true, thumbnailPath, false, info);
-    const int rotateFlip = autoRotate ? OrientationToRotateFlip(info.orientation) : 0;
-    const bool swap = autoRotate && SwapsSides(info.orientation);
+    const Orientation turn =
+        autoRotate ? platform::OrientationFromExif(info.orientation).value_or(Orientation::Normal) : Orientation::Normal;
+    const bool swap = platform::SwapsSides(turn);
     // A HEIF with its own turn is decoded, and sized, as shown: only its Exif thumbnail still
     // needs the Exif orientation. A JPEG (its frame header read) never turns itself.
     const bool turnsItself = !info.process && ProbeSourceImage(photo).turnsItself;
@@ -96,7 +97,7 @@ SelectionThumbnail MakeSelectionThumbnail(const std::filesystem::path& photo,
         if (!bitmap.IsEmpty()) {
             out.photoWidth = swapSize ? info.height : info.width;
             out.photoHeight = swapSize ? info.width : info.height;
-            RotateFlip(bitmap, rotateFlip);
+            imaging::Orient(bitmap, turn);
             imaging::PhotoBuffer buffer = CopyToBuffer(bitmap);
             out.written = Save(buffer, thumbnailPath);
             if (!out.written) Remove(thumbnailPath);
@@ -105,7 +106,7 @@ SelectionThumbnail MakeSelectionThumbnail(const std::filesystem::path& photo,
     }
     Remove(thumbnailPath);
     int width = 0, height = 0;
-    if (!DrawPhotoSmall(photo, thumbnailPath, turnsItself ? 0 : rotateFlip, width, height)) {
+    if (!DrawPhotoSmall(photo, thumbnailPath, turnsItself ? Orientation::Normal : turn, width, height)) {
         Remove(thumbnailPath);
         return out;
     }

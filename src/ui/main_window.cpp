@@ -584,7 +584,7 @@ void MainWindow::OpenPreview() {
         return;
     }
     engine::Converter& converter = Converter();
-    converter.previewRotation = 0;
+    converter.previewTurn = engine::Orientation::Normal;
     const engine::ConvertResult status = RenderPreview(-1, false);
     if (status == engine::ConvertResult::Skipped) {
         ShowWarning(this, Tr(kTextWrongImageFile));
@@ -598,7 +598,7 @@ void MainWindow::OpenPreview() {
     converter.previewPicture = {};
     converter.resultCanvas = {};
     converter.cachedPhoto.reset();
-    converter.previewRotation = 0;
+    converter.previewTurn = engine::Orientation::Normal;
     RunFillStep();
 }
 

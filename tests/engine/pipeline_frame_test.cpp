@@ -73,9 +73,9 @@ TEST_F(PipelineFrame, RerenderKeepsTheFrame) {
 TEST_F(PipelineFrame, PreviewRotationFramesTheTurnedShape) {
     for (const bool rerender : {false, true}) {
         SCOPED_TRACE(rerender ? "re-render after a preview" : "preview");
-        converter.previewRotation = 0;
+        converter.previewTurn = Orientation::Normal;
         if (rerender) { ASSERT_EQ(Preview(), ConvertResult::Converted); }
-        converter.previewRotation = 90;
+        converter.TurnPreview(90);
         Converter::Call call;
         call.source = rerender ? std::filesystem::path{} : source;
         call.rerender = rerender;

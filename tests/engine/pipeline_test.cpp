@@ -246,7 +246,7 @@ TEST_F(PipelineTest, RerenderRepeatsThePreview) {
     ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
     EXPECT_EQ(converter.previewPicture, first);
 
-    converter.previewRotation = 90;  // the preview's rotate button
+    converter.TurnPreview(90);  // the preview's rotate button
     ASSERT_EQ(converter.ConvertOneFile(rerender), ConvertResult::Converted);
     EXPECT_EQ(converter.previewPicture.Width(), first.Height());
 }
@@ -286,13 +286,6 @@ TEST_F(PipelineTest, ACancelledPreviewKeepsThePhotoKeptBefore) {
         EXPECT_EQ(converter.previewPicture, shown);
     }
     EXPECT_GE(cancelled, 3);
-}
-
-TEST(AutoRotateCodeFor, MapsExifOrientations) {
-    const int expected[] = {0, 0, 1, 180, 2, 92, 90, 272, 270, 0};
-    for (int orientation = 0; orientation <= 9; ++orientation) {
-        EXPECT_EQ(AutoRotateCodeFor(orientation), expected[orientation]) << orientation;
-    }
 }
 
 }  // namespace
@@ -343,7 +336,7 @@ TEST(PipelineOrientation, EveryStoredOrientationComesOutUpright) {
     options.noAutoRotate = 1;
     const imaging::PhotoBuffer asStored = render("orientation_5.jpg");
     EXPECT_EQ(asStored.Width(), upright.Height());  // stored on its side
-    EXPECT_FALSE(converter.autoRotateActive);
+    EXPECT_EQ(converter.autoTurn, Orientation::Normal);
 }
 
 }  // namespace

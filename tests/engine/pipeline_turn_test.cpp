@@ -121,7 +121,7 @@ protected:
                            : change == Change::Turn90 ? 90
                            : change == Change::Turn180 ? 180
                                                        : 270;
-        converter.previewRotation = 90 * extraQuarters;
+        converter.previewTurn = platform::TurnBy(90 * extraQuarters);
         Converter::Call call;
         call.source = WriteTurnedJpeg(folder, orientation);
         ASSERT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);
@@ -209,7 +209,7 @@ TEST_F(PipelineTurn, FramedLengthFollowsEveryTurn) {
     for (const auto& c : cases) {
         SCOPED_TRACE("orientation " + std::to_string(c.orientation) + ", preview quarters " +
                      std::to_string(c.previewQuarters));
-        converter.previewRotation = 90 * c.previewQuarters;
+        converter.previewTurn = platform::TurnBy(90 * c.previewQuarters);
         Converter::Call call;
         call.source = WriteTurnedJpeg(folder, c.orientation);
         ASSERT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace km::imaging {
 namespace {
@@ -99,6 +101,152 @@ TEST(MirrorAndFlip, FlipThenAQuarterTurnTransposes) {
             EXPECT_EQ(Origin(five, x, r), (std::array<int, 2>{r, x}));
             EXPECT_EQ(Origin(seven, x, r), (std::array<int, 2>{4 - r, 2 - x}));
         }
+}
+
+
+// The eight orientations in Exif order, for the tables below.
+constexpr std::array<Orientation, 8> kAll{Orientation::Normal,    Orientation::Mirror,  Orientation::Turn180,
+                                          Orientation::Flip,      Orientation::Transpose, Orientation::Turn90,
+                                          Orientation::Transverse, Orientation::Turn270};
+
+platform::Bitmap NumberedBitmap(int width, int height) {
+    platform::Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = bitmap.Row(y) + 4 * x;
+            p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = 7, p[3] = 255;
+        }
+    return bitmap;
+}
+
+// Which stored pixel the Exif orientation tag puts at displayed (X, Y) (TIFF/Exif definitions).
+std::pair<int, int> StoredPixelShownAt(int orientation, int X, int Y, int w, int h) {
+    switch (orientation) {
+    case 2: return {w - 1 - X, Y};
+    case 3: return {w - 1 - X, h - 1 - Y};
+    case 4: return {X, h - 1 - Y};
+    case 5: return {Y, X};
+    case 6: return {Y, h - 1 - X};
+    case 7: return {w - 1 - Y, h - 1 - X};
+    case 8: return {w - 1 - Y, X};
+    default: return {X, Y};
+    }
+}
+
+// The picture put each way by the plain operations, one step at a time: the mirror, then the turns.
+PhotoBuffer ByMirrorAndTurns(PhotoBuffer photo, Orientation orientation) {
+    if (platform::MirrorsFirst(orientation)) MirrorHorizontal(photo);
+    return TurnQuarter(photo, 90 * platform::QuartersOf(orientation));
+}
+
+TEST(Orientation, ExifValuesAreTurnsThenAMirror) {
+    // The rotate-flip types the thumbnail used: quarter turns clockwise, then (4..7) a mirror.
+    const struct { int orientation, transform; } cases[] = {
+        {1, 0}, {2, 4}, {3, 2}, {4, 6}, {5, 5}, {6, 1}, {7, 7}, {8, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const Orientation expected =
+            platform::Then(platform::TurnBy(90 * (c.transform & 3)), c.transform >= 4 ? Orientation::Mirror : Orientation::Normal);
+        EXPECT_EQ(platform::OrientationFromExif(c.orientation), expected);
+        EXPECT_EQ(platform::ExifValueOf(expected), c.orientation);
+    }
+    for (const int invalid : {0, 9, -1, 65535}) EXPECT_EQ(platform::OrientationFromExif(invalid), std::nullopt) << invalid;
+}
+
+TEST(Orientation, OrientShowsEveryExifOrientationUpright) {
+    const int w = 3, h = 2;  // not square: a missed swap shows
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const Orientation o = *platform::OrientationFromExif(orientation);
+        platform::Bitmap bitmap = NumberedBitmap(w, h);
+        Orient(bitmap, o);
+        PhotoBuffer photo = MakeLabelled(w, h);
+        ASSERT_TRUE(Orient(photo, o));
+        const bool swapped = orientation >= 5;
+        EXPECT_EQ(platform::SwapsSides(o), swapped);
+        ASSERT_EQ(bitmap.Width(), swapped ? h : w);
+        ASSERT_EQ(bitmap.Height(), swapped ? w : h);
+        ASSERT_EQ(photo.Width(), bitmap.Width());
+        ASSERT_EQ(photo.Height(), bitmap.Height());
+        for (int Y = 0; Y < bitmap.Height(); ++Y)
+            for (int X = 0; X < bitmap.Width(); ++X) {
+                const auto [x, y] = StoredPixelShownAt(orientation, X, Y, w, h);
+                EXPECT_EQ(bitmap.PixelArgb(X, Y), 0xFF070000u | y << 8 | x) << X << "," << Y;
+                EXPECT_EQ(Origin(photo, X, Y), (std::array<int, 2>{x, y})) << X << "," << Y;
+            }
+    }
+}
+
+TEST(Orientation, SixTurnsClockwiseAndNormalChangesNothing) {
+    platform::Bitmap bitmap = NumberedBitmap(3, 2);
+    Orient(bitmap, Orientation::Turn90);
+    ASSERT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(bitmap.Height(), 3);
+    // The old bottom-left corner is now top-left; the old top-left is top-right.
+    EXPECT_EQ(bitmap.PixelArgb(0, 0), 0xFF070100u);
+    EXPECT_EQ(bitmap.PixelArgb(1, 0), 0xFF070000u);
+    platform::Bitmap same = NumberedBitmap(3, 2);
+    same.SetOpaque(false);
+    Orient(same, Orientation::Normal);
+    ASSERT_EQ(same.Width(), 3);
+    EXPECT_EQ(same.PixelArgb(2, 1), 0xFF070102u);
+    EXPECT_FALSE(same.IsOpaque());
+    platform::Bitmap translucent = NumberedBitmap(3, 2);
+    translucent.SetOpaque(false);
+    Orient(translucent, Orientation::Transpose);
+    EXPECT_FALSE(translucent.IsOpaque());
+}
+
+TEST(Orientation, ThenMatchesDoingOneAfterTheOther) {
+    // All 64 pairs on a picture that no turn or mirror maps onto itself (5 x 3, odd rows padded).
+    const PhotoBuffer photo = MakeLabelled(5, 3);
+    for (const Orientation first : kAll)
+        for (const Orientation second : kAll) {
+            SCOPED_TRACE(testing::Message() << platform::ExifValueOf(first) << " then " << platform::ExifValueOf(second));
+            PhotoBuffer stepwise = photo;
+            ASSERT_TRUE(Orient(stepwise, first));
+            ASSERT_TRUE(Orient(stepwise, second));
+            PhotoBuffer once = photo;
+            ASSERT_TRUE(Orient(once, platform::Then(first, second)));
+            EXPECT_EQ(once, stepwise);
+        }
+}
+
+TEST(Orientation, InverseUndoesEachAndOrientMatchesThePlainOperations) {
+    const PhotoBuffer photo = MakeLabelled(5, 3);
+    for (const Orientation o : kAll) {
+        SCOPED_TRACE(platform::ExifValueOf(o));
+        EXPECT_EQ(platform::Then(o, platform::Inverse(o)), Orientation::Normal);
+        EXPECT_EQ(platform::Then(platform::Inverse(o), o), Orientation::Normal);
+        PhotoBuffer oriented = photo;
+        ASSERT_TRUE(Orient(oriented, o));
+        EXPECT_EQ(oriented, ByMirrorAndTurns(photo, o));
+        ASSERT_TRUE(Orient(oriented, platform::Inverse(o)));
+        EXPECT_EQ(oriented, photo);
+    }
+    // The eight are all different pictures, so the tables above compared real work.
+    for (std::size_t i = 0; i < kAll.size(); ++i)
+        for (std::size_t j = i + 1; j < kAll.size(); ++j) {
+            PhotoBuffer a = photo, b = photo;
+            Orient(a, kAll[i]);
+            Orient(b, kAll[j]);
+            EXPECT_NE(a, b) << i << " " << j;
+        }
+}
+
+TEST(Orientation, TurnsCountInQuartersAsTheTurnDoes) {
+    const struct { int angle; Orientation turn; } cases[] = {
+        {0, Orientation::Normal},   {90, Orientation::Turn90},   {180, Orientation::Turn180}, {270, Orientation::Turn270},
+        {360, Orientation::Normal}, {450, Orientation::Turn90},  {-90, Orientation::Turn270}, {179, Orientation::Turn90},
+        {-45, Orientation::Normal}};
+    const PhotoBuffer photo = MakeLabelled(5, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_EQ(platform::TurnBy(c.angle), c.turn);
+        PhotoBuffer oriented = photo;
+        ASSERT_TRUE(Orient(oriented, c.turn));
+        EXPECT_EQ(oriented, TurnQuarter(photo, c.angle));
+    }
 }
 
 }  // namespace

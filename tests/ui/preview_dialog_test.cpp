@@ -407,7 +407,7 @@ TEST_F(PreviewTest, RotateButtonsTurnOnlyThePreviewAndSteppingStartsUnturned) {
     EXPECT_EQ(preview->Picture(), upright.mirrored(true, true));
     EXPECT_EQ(window->Options().rotateEnabled, 0);  // not an option: a batch is not turned
     QTest::keyClick(preview.get(), Qt::Key_Right);
-    EXPECT_EQ(window->Converter().previewRotation, 0);
+    EXPECT_EQ(window->Converter().previewTurn, engine::Orientation::Normal);
     EXPECT_EQ(preview->Picture().size(), QSize(80, 40));
 }
 

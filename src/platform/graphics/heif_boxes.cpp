@@ -316,4 +316,23 @@ bool PrimaryTurnsItself(const HeifMeta& meta) {
     return primary && (meta.PropertyOf(*primary, "irot") || meta.PropertyOf(*primary, "imir"));
 }
 
+Orientation PrimaryOwnTurn(std::span<const std::uint8_t> file, const HeifMeta& meta) {
+    Orientation turn = Orientation::Normal;
+    const HeifItem* primary = meta.Item(meta.primary);
+    if (!primary) return turn;
+    // The first of each kind counts, as for every other property.
+    const HeifProperty* irot = meta.PropertyOf(*primary, "irot");
+    const HeifProperty* imir = meta.PropertyOf(*primary, "imir");
+    for (const std::uint16_t index : primary->properties) {
+        if (index < 1 || index > meta.properties.size()) continue;
+        const HeifProperty* property = &meta.properties[index - 1];
+        if ((property != irot && property != imir) || property->size < 1 || property->payload >= file.size()) continue;
+        const int value = file[property->payload];
+        turn = Then(turn, property == irot ? OrientationOf(-(value & 3), false)
+                                           : (value & 1) ? Orientation::Flip : Orientation::Mirror);
+        (property == irot ? irot : imir) = nullptr;  // listed twice, still applied once
+    }
+    return turn;
+}
+
 }  // namespace km::platform::detail

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/orientation.h"
+
 namespace km::platform::detail {
 
 struct HeifProperty {
@@ -69,6 +71,9 @@ std::vector<std::uint32_t> AuxiliaryPicturesOfPrimary(const HeifMeta& meta);
 /// True when the primary item itself carries a turn or mirror (irot, imir); those of a
 /// thumbnail or a tile are no business of the picture shown.
 bool PrimaryTurnsItself(const HeifMeta& meta);
+/// The primary item's own turn: its irot (quarter turns counter-clockwise) and imir (axis 0
+/// vertical: a mirror; 1 horizontal: a flip) in the order the item lists them.
+Orientation PrimaryOwnTurn(std::span<const std::uint8_t> file, const HeifMeta& meta);
 
 // Implementation of the template: a recursive walk with a depth limit.
 std::optional<HeifPictureSize> HeifItemPictureSizeStep(std::span<const std::uint8_t> file, const HeifMeta& meta,

@@ -72,16 +72,10 @@ std::optional<HeifPictureSize> StoredSize(std::span<const std::uint8_t> bytes, c
     return HeifItemPictureSize(bytes, meta, meta.primary, fits);
 }
 
-// Quarter turns of the primary's own irot; odd ones exchange width and height.
-bool PrimaryTurnsOddly(std::span<const std::uint8_t> bytes, const HeifMeta& meta) {
-    const HeifItem* primary = meta.Item(meta.primary);
-    const HeifProperty* irot = primary ? meta.PropertyOf(*primary, "irot") : nullptr;
-    return irot && irot->size >= 1 && (bytes[irot->payload] & 1) != 0;
-}
-
-ImageSize Shown(const HeifPictureSize& stored, bool oddTurn) {
+// The size as shown after the primary's own turn.
+ImageSize Shown(const HeifPictureSize& stored, Orientation ownTurn) {
     const int width = static_cast<int>(stored.width), height = static_cast<int>(stored.height);
-    return oddTurn ? ImageSize{height, width} : ImageSize{width, height};
+    return SwapsSides(ownTurn) ? ImageSize{height, width} : ImageSize{width, height};
 }
 
 // What libheif holds beside our 4 bytes a pixel while it decodes: its planes as coded (three
@@ -125,7 +119,7 @@ Bitmap DecodeHeif(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>
     auto opened = OpenHeif(bytes);
     if (!opened || cancel.Requested()) return {};
     heif_image_handle* handle = opened->primary.get();
-    const ImageSize expected = Shown(*stored, PrimaryTurnsOddly(bytes, *meta));
+    const ImageSize expected = Shown(*stored, PrimaryOwnTurn(bytes, *meta));
     if (!AdmitDecodedPicture(expected.width, expected.height, DecoderBytesPerPixel(handle))) return {};
     HeifDecodingOptions options(heif_decoding_options_alloc());
     if (!options) return {};
@@ -167,7 +161,7 @@ std::optional<ImageSize> ShownSize(std::span<const std::uint8_t> bytes, heif_ima
     if (!stored) return std::nullopt;
     if (!stored->derived)
         return ImageSize{heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
-    const ImageSize shown = Shown(*stored, PrimaryTurnsOddly(bytes, *meta));
+    const ImageSize shown = Shown(*stored, PrimaryOwnTurn(bytes, *meta));
     if (shown.width <= 0 || shown.height <= 0) return std::nullopt;
     return shown;
 }

@@ -488,7 +488,7 @@ void PreviewDialog::Step(int delta) {
     if (count <= 1) return;
     const int old = fileIndex_;
     fileIndex_ = ((fileIndex_ + delta) % count + count) % count;
-    main_.Converter().previewRotation = 0;
+    main_.Converter().previewTurn = engine::Orientation::Normal;
     engine::ConvertResult status = WorkerRender();
     Layout(false, true);
     update();

@@ -294,7 +294,7 @@ void QuickColorPage::SliderMoved(int id) {
 
 void QuickColorPage::Turn(int degrees) {
     if (Quiet()) return;
-    Main().Converter().previewRotation += degrees;
+    Main().Converter().TurnPreview(degrees);
     Preview().RenderViaWorker();
 }
 
