@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, KeysActWhereTheFocusIs) {
             window->Options().folderMode = c.focus == Focus::ReadOnlyEdit ? 2 : 0;
             window->RunFillStep();
             window->Sheet().setCurrentIndex(kOutputPage);
-            edit = window->Sheet().Page(kOutputPage)->findChild<QLineEdit*>(c.focus == Focus::ReadOnlyEdit ? "1034" : "1044");
+            edit = window->Sheet().Page(kOutputPage)->findChild<QLineEdit*>(c.focus == Focus::ReadOnlyEdit ? "outputPath" : "firstFileFolderName");
             if (c.focus == Focus::FolderNameEdit) edit->setText("output");  // the last case's exit kept its own
             target = edit;
             break;

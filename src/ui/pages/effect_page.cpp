@@ -9,7 +9,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "engine/engine_texts.h"
 #include "ui/controls/edit_read_only.h"
 #include "ui/controls/up_down.h"
 #include "ui/page_host.h"
@@ -39,17 +38,10 @@ constexpr UiText kNoAutoRotate{"Do not use Auto Rotate", "자동회전 기능 �
 
 constexpr int kLevelEditWidthPx = 26;
 constexpr int kMirrorEditWidthPx = 34;
-constexpr int kLevelChars = 2;
 constexpr int kLevelIndentPx = 20;
 constexpr int kBarMinWidthPx = 90;
 
 }  // namespace
-
-int RotationIndexFor(int code) {
-    for (std::size_t i = 0; i < engine::kRotationItems.size(); ++i)
-        if (engine::kRotationItems[i].code == code) return static_cast<int>(i);
-    return 0;
-}
 
 EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     setObjectName(QStringLiteral("438"));
@@ -66,12 +58,11 @@ EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     filter->setColumnMinimumWidth(0, kLevelIndentPx);
     filter->setColumnStretch(3, 1);
     int filterRow = 0;
-    const auto levelRows = [&](int checkId, const UiText& check, const UiText& label, int editId, int upDownId,
-                               std::string_view field) {
-        filter->addWidget(MakeCheckBox(checkId, check), filterRow++, 0, 1, 4);
+    const auto levelRows = [&](int checkId, std::string_view checkField, const UiText& check, const UiText& label,
+                               int editId, int upDownId, std::string_view field) {
+        filter->addWidget(Bind(MakeCheckBox(checkId, check), checkField), filterRow++, 0, 1, 4);
         filter->addWidget(MakeLabel(label), filterRow, 1);
-        auto* edit = Named(new EditReadOnly(this), editId);
-        edit->setMaxLength(kLevelChars);
+        auto* edit = BindField(new EditReadOnly(this), field, editId);
         edit->setFixedWidth(kLevelEditWidthPx);
         const engine::OptionField& range = FieldNamed(field);
         auto* upDown = Named(new UpDown(*edit, static_cast<int>(range.minimum), static_cast<int>(range.maximum), this),
@@ -83,9 +74,10 @@ EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
         pair->addWidget(upDown);
         filter->addLayout(pair, filterRow++, 2);
     };
-    levelRows(kBlurCheck, kBlur, kBlurLevel, kBlurLevelEdit, kBlurUpDown, "blurLevel");
-    levelRows(kSharpenCheck, kSharpen, kSharpenLevel, kSharpenLevelEdit, kSharpenUpDown, "sharpenLevel");
-    filter->addWidget(MakeCheckBox(kEmbossCheck, kEmboss), filterRow++, 0, 1, 4);
+    levelRows(kBlurCheck, "blurEnabled", kBlur, kBlurLevel, kBlurLevelEdit, kBlurUpDown, "blurLevel");
+    levelRows(kSharpenCheck, "sharpenEnabled", kSharpen, kSharpenLevel, kSharpenLevelEdit, kSharpenUpDown,
+              "sharpenLevel");
+    filter->addWidget(Bind(MakeCheckBox(kEmbossCheck, kEmboss), "embossEnabled"), filterRow++, 0, 1, 4);
     filter->setRowStretch(filterRow, 1);
     upper->addWidget(filterGroup);
 
@@ -94,16 +86,15 @@ EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     auto* color = new QGridLayout(colorGroup);
     color->setVerticalSpacing(2);
     int row = 0;
-    for (const auto& [id, text] : {std::pair{kAutoLevelCheck, kAutoLevel}, {kAutoContrastCheck, kAutoContrast},
-                                   {kNegativeCheck, kNegative}, {kGrayscaleCheck, kGrayscale}})
-        color->addWidget(MakeCheckBox(id, text), row++, 0, 1, 3);
-    for (const auto& [checkId, text, barId, textId, field] :
-         {std::tuple{kBrightnessCheck, kBrightness, kBrightnessBar, kBrightnessText, "brightness"},
-          {kContrastCheck, kContrast, kContrastBar, kContrastText, "contrast"}}) {
-        color->addWidget(MakeCheckBox(checkId, text), row, 0);
-        auto* bar = Named(new QSlider(Qt::Horizontal, this), barId);
-        const engine::OptionField& range = FieldNamed(field);
-        bar->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
+    for (const auto& [id, text, field] :
+         {std::tuple{kAutoLevelCheck, kAutoLevel, "autoLevel"}, {kAutoContrastCheck, kAutoContrast, "autoContrast"},
+          {kNegativeCheck, kNegative, "negative"}, {kGrayscaleCheck, kGrayscale, "grayscale"}})
+        color->addWidget(Bind(MakeCheckBox(id, text), field), row++, 0, 1, 3);
+    for (const auto& [checkId, checkField, text, barId, textId, field] :
+         {std::tuple{kBrightnessCheck, "brightnessEnabled", kBrightness, kBrightnessBar, kBrightnessText, "brightness"},
+          {kContrastCheck, "contrastEnabled", kContrast, kContrastBar, kContrastText, "contrast"}}) {
+        color->addWidget(Bind(MakeCheckBox(checkId, text), checkField), row, 0);
+        auto* bar = BindField(new QSlider(Qt::Horizontal, this), field, barId);
         bar->setMinimumWidth(kBarMinWidthPx);
         color->addWidget(bar, row, 1);
         auto* mirror = Named(new EditReadOnly(this), textId);
@@ -119,10 +110,10 @@ EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
 
     QGroupBox* rotateGroup = MakeGroup(kRotateGroup);
     auto* rotate = new QHBoxLayout(rotateGroup);
-    rotate->addWidget(MakeCheckBox(kRotateCheck, kRotate));
-    rotate->addWidget(MakeDropList(kRotationList));
+    rotate->addWidget(Bind(MakeCheckBox(kRotateCheck, kRotate), "rotateEnabled"));
+    rotate->addWidget(Bind(MakeDropList(kRotationList), "rotation"));
     rotate->addSpacing(16);
-    rotate->addWidget(MakeCheckBox(kNoAutoRotateCheck, kNoAutoRotate));
+    rotate->addWidget(Bind(MakeCheckBox(kNoAutoRotateCheck, kNoAutoRotate), "noAutoRotate"));
     rotate->addStretch(1);
     root->addWidget(rotateGroup);
 
@@ -134,46 +125,14 @@ EffectPage::EffectPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
 QString EffectPage::Title() const { return Tr(kTitle); }
 
 void EffectPage::FillFrom(const engine::ConversionOptions& options) {
-    auto* rotations = Control<QComboBox>(kRotationList);
-    if (rotations->count() == 0)
-        for (const engine::RotationItem& item : engine::kRotationItems) rotations->addItem(Tr(item.text));
-
-    const std::pair<int, int> switches[] = {
-        {kBlurCheck, options.blurEnabled},        {kSharpenCheck, options.sharpenEnabled},
-        {kEmbossCheck, options.embossEnabled},    {kAutoLevelCheck, options.autoLevel},
-        {kAutoContrastCheck, options.autoContrast}, {kNegativeCheck, options.negative},
-        {kGrayscaleCheck, options.grayscale},     {kBrightnessCheck, options.brightnessEnabled},
-        {kContrastCheck, options.contrastEnabled}, {kRotateCheck, options.rotateEnabled},
-        {kNoAutoRotateCheck, options.noAutoRotate}};
-    for (const auto& [id, value] : switches) SetTicked(Control<QCheckBox>(id), value);
-    SetNumber(Control<QLineEdit>(kBlurLevelEdit), options.blurLevel);
-    SetNumber(Control<QLineEdit>(kSharpenLevelEdit), options.sharpenLevel);
-    for (const auto& [barId, textId, value] : {std::tuple{kBrightnessBar, kBrightnessText, options.brightness},
-                                               {kContrastBar, kContrastText, options.contrast}}) {
-        Control<QSlider>(barId)->setValue(value);
-        Control<QLineEdit>(textId)->setText(SignedText(value));
-    }
-    Select(rotations, RotationIndexFor(options.rotation));
+    FillFields(*this, options);
+    // The values beside the trackbars show them even when the fill did not move the bars.
+    Control<QLineEdit>(kBrightnessText)->setText(SignedText(options.brightness));
+    Control<QLineEdit>(kContrastText)->setText(SignedText(options.contrast));
     ApplySwitches();
 }
 
-void EffectPage::ReadInto(engine::ConversionOptions& options) const {
-    const std::pair<int, int*> switches[] = {
-        {kBlurCheck, &options.blurEnabled},        {kSharpenCheck, &options.sharpenEnabled},
-        {kEmbossCheck, &options.embossEnabled},    {kAutoLevelCheck, &options.autoLevel},
-        {kAutoContrastCheck, &options.autoContrast}, {kNegativeCheck, &options.negative},
-        {kGrayscaleCheck, &options.grayscale},     {kBrightnessCheck, &options.brightnessEnabled},
-        {kContrastCheck, &options.contrastEnabled}, {kRotateCheck, &options.rotateEnabled},
-        {kNoAutoRotateCheck, &options.noAutoRotate}};
-    for (const auto& [id, field] : switches) *field = Ticked(Control<QCheckBox>(id));
-    options.blurLevel = NumberIn(Control<QLineEdit>(kBlurLevelEdit));
-    options.sharpenLevel = NumberIn(Control<QLineEdit>(kSharpenLevelEdit));
-    options.brightness = Control<QSlider>(kBrightnessBar)->value();
-    options.contrast = Control<QSlider>(kContrastBar)->value();
-    // Without a selection the stored code stays.
-    const int rotation = Selection(Control<QComboBox>(kRotationList));
-    if (rotation >= 0) options.rotation = engine::kRotationItems[static_cast<std::size_t>(rotation)].code;
-}
+void EffectPage::ReadInto(engine::ConversionOptions& options) const { ReadFields(*this, options); }
 
 void EffectPage::ApplySwitches() {
     SetEnabled({kBlurLevelEdit, kBlurUpDown}, IsTicked(kBlurCheck));

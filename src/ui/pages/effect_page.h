@@ -41,7 +41,4 @@ private:
     void ApplySwitches();
 };
 
-/// The rotation list's item for a stored rotation code: 1 Mirror, 2 Flip, 180, 270, else 90.
-int RotationIndexFor(int code);
-
 }  // namespace km::ui

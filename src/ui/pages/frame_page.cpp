@@ -60,10 +60,10 @@ FramePage::FramePage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
     QGroupBox* optionGroup = MakeGroup(kOptionGroupText, kOptionGroup);
     auto* option = new QVBoxLayout(optionGroup);
     option->setSpacing(2);
-    for (const auto& [checkId, check, noteId, note] :
-         {std::tuple{kSquareCheck, kSquare, kSquareNote, kSquareNoteText},
-          {kKeepResizeCheck, kKeepResize, kKeepResizeNote, kKeepResizeNoteText}}) {
-        option->addWidget(MakeCheckBox(checkId, check));
+    for (const auto& [checkId, field, check, noteId, note] :
+         {std::tuple{kSquareCheck, "squareFrame", kSquare, kSquareNote, kSquareNoteText},
+          {kKeepResizeCheck, "keepResizeValue", kKeepResize, kKeepResizeNote, kKeepResizeNoteText}}) {
+        option->addWidget(Bind(MakeCheckBox(checkId, check), field));
         QLabel* label = MakeLabel(note, noteId);
         label->setWordWrap(true);
         label->setContentsMargins(kNoteIndentPx, 0, 0, 4);
@@ -96,15 +96,14 @@ void FramePage::FillFrom(const engine::ConversionOptions& options) {
         skinList_->setCurrentIndex(skins::FindSkinIndex(catalogue, skins::ResolveSkinName(options.frameFile, skinFolder)));
     }
     view_->update();
-    SetTicked(Control<QCheckBox>(kSquareCheck), options.squareFrame);
-    SetTicked(Control<QCheckBox>(kKeepResizeCheck), options.keepResizeValue);
+    FillFields(*this, options);
     // Photo-print mode decides the frame's size itself.
     SetEnabled({kSquareCheck, kKeepResizeCheck, kSquareNote, kKeepResizeNote}, options.photoPrintMode == 0);
 }
 
 void FramePage::ReadInto(engine::ConversionOptions& options) const {
-    options.squareFrame = Ticked(Control<QCheckBox>(kSquareCheck));
-    options.keepResizeValue = Ticked(Control<QCheckBox>(kKeepResizeCheck));
+    ReadFields(*this, options);
+    // The skin list shows the catalogue, not the stored path: the choice is read by hand.
     const std::vector<skins::FrameSkin>& skins = Host().Catalogue().skins;
     // While start-up is given up, or while the list does not show this catalogue (none was
     // loaded yet), the stored choice stays.

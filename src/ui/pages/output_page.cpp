@@ -59,13 +59,6 @@ constexpr int kNameEditWidthPx = 62;
 constexpr int kQualityTickStep = 10;
 constexpr int kQualityBarHeightPx = 44;
 
-// The edit's length limit is the field's, from the option table.
-template <class Edit>
-Edit* LimitedBy(Edit* edit, std::string_view field) {
-    edit->setMaxLength(static_cast<int>(FieldNamed(field).maximum));
-    return edit;
-}
-
 }  // namespace
 
 OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent) {
@@ -83,21 +76,21 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     folder->setContentsMargins(6, 1, 6, 2);
     folder->setSpacing(2);
     auto* modes = new QButtonGroup(this);
-    const auto modeRadio = [&](int id, const UiText& text) {
-        auto* radio = Named(new QRadioButton(Tr(text), this), id);
+    const auto modeRadio = [&](int id, int mode, const UiText& text) {
+        auto* radio = BindField(new QRadioButton(Tr(text), this), "folderMode", id, FieldSlot::Single, mode);
         modes->addButton(radio);
         connect(radio, &QRadioButton::clicked, this, &OutputPage::ApplyFolderModeRule);
         return radio;
     };
-    const auto folderRow = [&](int radioId, const UiText& radio, int editId, std::string_view field,
+    const auto folderRow = [&](int radioId, int mode, const UiText& radio, int editId, std::string_view field,
                                const UiText& after) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
         // The texts keep their whole width; all the room the row has left goes to the name.
-        QRadioButton* button = modeRadio(radioId, radio);
+        QRadioButton* button = modeRadio(radioId, mode, radio);
         button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
         row->addWidget(button);
-        auto* edit = LimitedBy(Named(new EditFilePath(this), editId), field);
+        auto* edit = BindField(new EditFilePath(this), field, editId);
         edit->setMinimumWidth(kFolderEditWidthPx);
         row->addWidget(edit, 1);
         QLabel* label = MakeLabel(after);
@@ -105,17 +98,17 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
         row->addWidget(label);
         folder->addLayout(row);
     };
-    folderRow(kFirstFolderRadio, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
-    folderRow(kEachFolderRadio, kEachFolder, kEachFolderEdit, "eachFileFolderName", kEachFolderAfter);
+    folderRow(kFirstFolderRadio, 0, kFirstFolder, kFirstFolderEdit, "firstFileFolderName", kFirstFolderAfter);
+    folderRow(kEachFolderRadio, 1, kEachFolder, kEachFolderEdit, "eachFileFolderName", kEachFolderAfter);
     auto* here = new QHBoxLayout;
     here->setSpacing(4);
-    here->addWidget(modeRadio(kSaveHereRadio, kSaveHere));
-    here->addWidget(LimitedBy(Named(new EditReadOnly(this), kOutputPathEdit), "outputPath"), 1);
+    here->addWidget(modeRadio(kSaveHereRadio, 2, kSaveHere));
+    here->addWidget(BindField(new EditReadOnly(this), "outputPath", kOutputPathEdit), 1);
     here->addWidget(MakeButton(kBrowseButton, kBrowse));
     folder->addLayout(here);
     auto* sub = new QHBoxLayout;
     sub->setSpacing(4);
-    sub->addWidget(MakeCheckBox(kSubFolderCheck, kSubFolder), 1);
+    sub->addWidget(Bind(MakeCheckBox(kSubFolderCheck, kSubFolder), "makeSubFolder"), 1);
     sub->addWidget(MakeButton(kHelpButton, kHelp));
     folder->addLayout(sub);
     upper->addWidget(folderGroup, 1);
@@ -124,9 +117,7 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     auto* quality = new QVBoxLayout(qualityGroup);
     quality->setContentsMargins(2, 2, 2, 4);
     quality->setSpacing(0);
-    auto* bar = Named(new QSlider(Qt::Vertical, this), kQualityBar);
-    const engine::OptionField& qualityField = FieldNamed("jpegQuality");
-    bar->setRange(static_cast<int>(qualityField.minimum), static_cast<int>(qualityField.maximum));
+    auto* bar = BindField(new QSlider(Qt::Vertical, this), "jpegQuality", kQualityBar);
     bar->setTickInterval(kQualityTickStep);
     bar->setPageStep(kQualityTickStep);
     bar->setTickPosition(QSlider::TicksBothSides);
@@ -144,15 +135,15 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     option->setContentsMargins(6, 1, 6, 2);
     option->setVerticalSpacing(2);
     option->setHorizontalSpacing(4);
-    option->addWidget(MakeCheckBox(kRenameCheck, kRename), 0, 0, 1, 6);
+    option->addWidget(Bind(MakeCheckBox(kRenameCheck, kRename), "renameFiles"), 0, 0, 1, 6);
     option->addWidget(MakeLabel(kPrefix), 1, 0);
-    QLineEdit* prefix = LimitedBy(Named(new QLineEdit(this), kPrefixEdit), "fileNamePrefix");
+    QLineEdit* prefix = BindField(new QLineEdit(this), "fileNamePrefix", kPrefixEdit);
     prefix->setFixedWidth(kNameEditWidthPx);
     option->addWidget(prefix, 1, 1);
-    auto* schemes = Named(new MyComboBox(this), kSchemeList);
+    auto* schemes = BindField(new MyComboBox(this), "namingScheme", kSchemeList);
     option->addWidget(schemes, 1, 2);
     option->addWidget(MakeLabel(kPostfix), 1, 3);
-    QLineEdit* postfix = LimitedBy(Named(new QLineEdit(this), kPostfixEdit), "fileNamePostfix");
+    QLineEdit* postfix = BindField(new QLineEdit(this), "fileNamePostfix", kPostfixEdit);
     postfix->setFixedWidth(kNameEditWidthPx);
     option->addWidget(postfix, 1, 4);
     QLabel* example = MakeLabel({"", ""}, kExampleName);
@@ -160,10 +151,10 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     option->addWidget(example, 1, 5);
     option->setColumnStretch(5, 1);
     auto* html = new QHBoxLayout;
-    html->addWidget(MakeCheckBox(kHtmlCheck, kHtml));
+    html->addWidget(Bind(MakeCheckBox(kHtmlCheck, kHtml), "generateHtml"));
     html->addSpacing(8);
     html->addWidget(MakeLabel(kUrl));
-    html->addWidget(LimitedBy(Named(new QLineEdit(this), kUrlEdit), "htmlUrl"), 1);
+    html->addWidget(BindField(new QLineEdit(this), "htmlUrl", kUrlEdit), 1);
     option->addLayout(html, 2, 0, 1, 6);
     root->addWidget(optionGroup);
 
@@ -174,16 +165,16 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     type->setSpacing(1);
     auto* typeRow = new QHBoxLayout;
     typeRow->setSpacing(4);
-    typeRow->addWidget(MakeDropList(kFileTypeList));
+    typeRow->addWidget(Bind(MakeDropList(kFileTypeList), "fileType"));
     typeRow->addSpacing(10);
-    typeRow->addWidget(MakeCheckBox(kDpiCheck, kSetDpi));
-    typeRow->addWidget(MakeDropList(kDpiList));
+    typeRow->addWidget(Bind(MakeCheckBox(kDpiCheck, kSetDpi), "setDpi"));
+    typeRow->addWidget(Bind(MakeDropList(kDpiList), "dpiChoice"));
     typeRow->addStretch(1);
     type->addLayout(typeRow);
     auto* exifRow = new QHBoxLayout;
     exifRow->setSpacing(10);
-    exifRow->addWidget(MakeCheckBox(kNoExifCheck, kNoExif));
-    exifRow->addWidget(MakeCheckBox(kRemoveLocationCheck, FieldNamed("removeLocation").meaning));
+    exifRow->addWidget(Bind(MakeCheckBox(kNoExifCheck, kNoExif), "noExif"));
+    exifRow->addWidget(Bind(MakeCheckBox(kRemoveLocationCheck, FieldNamed("removeLocation").meaning), "removeLocation"));
     exifRow->addStretch(1);
     type->addLayout(exifRow);
     root->addWidget(typeGroup);
@@ -221,65 +212,30 @@ OutputPage::OutputPage(PageHost& host, QWidget* parent) : PageBase(host, parent)
 QString OutputPage::Title() const { return Tr(kTitle); }
 
 void OutputPage::FillFrom(const engine::ConversionOptions& options) {
-    Control<QSlider>(kQualityBar)->setValue(std::max(options.jpegQuality, 1));
-    SetTicked(Control<QCheckBox>(kHtmlCheck), options.generateHtml);
-    SetTicked(Control<QCheckBox>(kNoExifCheck), options.noExif);
-    SetTicked(Control<QCheckBox>(kRemoveLocationCheck), options.removeLocation);
-    const int modeIds[] = {kFirstFolderRadio, kEachFolderRadio, kSaveHereRadio};
-    for (int mode = 0; mode < 3; ++mode)
-        Control<QRadioButton>(modeIds[mode])->setChecked(options.folderMode == mode);
-    SetTicked(Control<QCheckBox>(kRenameCheck), options.renameFiles);
-    Control<QLineEdit>(kOutputPathEdit)->setText(ToQString(options.outputPath));
-    SetTicked(Control<QCheckBox>(kSubFolderCheck), options.makeSubFolder);
-    Control<QLineEdit>(kPrefixEdit)->setText(ToQString(options.fileNamePrefix));
-    Control<QLineEdit>(kPostfixEdit)->setText(ToQString(options.fileNamePostfix));
-    ShowQuality(Control<QSlider>(kQualityBar)->value());
-    Control<QLineEdit>(kFirstFolderEdit)->setText(ToQString(options.firstFileFolderName));
-    Control<QLineEdit>(kEachFolderEdit)->setText(ToQString(options.eachFileFolderName));
-
-    FillItemsOnce(Control<QComboBox>(kSchemeList), FieldNamed("namingScheme").items);
-    FillItemsOnce(Control<QComboBox>(kDpiList), FieldNamed("dpiChoice").items);
-    FillItemsOnce(Control<QComboBox>(kFileTypeList), FieldNamed("fileType").items);
-    Select(Control<QComboBox>(kSchemeList), options.namingScheme);
-    Select(Control<QComboBox>(kFileTypeList), options.fileType);
+    FillFields(*this, options);
     // With "Set DPI" off the choice shows "Keep source dpi", which the read step then keeps.
-    Select(Control<QComboBox>(kDpiList), options.setDpi ? options.dpiChoice : 0);
-    SetTicked(Control<QCheckBox>(kDpiCheck), options.setDpi);
-
+    if (!options.setDpi) Select(Control<QComboBox>(kDpiList), 0);
+    ShowQuality(Control<QSlider>(kQualityBar)->value());
     ApplyFolderModeRule();
     ApplyRenameRule();
     ApplyFileTypeRule();
     ApplyHtmlRule();
     ApplyDpiRule();
     ApplyExifRule();
-    Control<QLineEdit>(kUrlEdit)->setText(ToQString(options.htmlUrl));
     UpdateExampleName();
 }
 
 void OutputPage::ReadInto(engine::ConversionOptions& options) const {
-    options.jpegQuality = Control<QSlider>(kQualityBar)->value();
-    options.folderMode = FolderMode();
-    options.outputPath = ToUtf8(Control<QLineEdit>(kOutputPathEdit)->text());
-    options.makeSubFolder = Ticked(Control<QCheckBox>(kSubFolderCheck));
-    options.renameFiles = Ticked(Control<QCheckBox>(kRenameCheck));
-    options.fileNamePrefix = ToUtf8(Control<QLineEdit>(kPrefixEdit)->text());
-    options.fileNamePostfix = ToUtf8(Control<QLineEdit>(kPostfixEdit)->text());
-    options.namingScheme = Selection(Control<QComboBox>(kSchemeList));
-    options.fileType = Selection(Control<QComboBox>(kFileTypeList));
-    options.generateHtml = Ticked(Control<QCheckBox>(kHtmlCheck));
-    options.htmlUrl = ToUtf8(Control<QLineEdit>(kUrlEdit)->text());
-    options.noExif = Ticked(Control<QCheckBox>(kNoExifCheck));
-    options.removeLocation = Ticked(Control<QCheckBox>(kRemoveLocationCheck));
-    options.setDpi = Ticked(Control<QCheckBox>(kDpiCheck));
-    options.dpiChoice = Selection(Control<QComboBox>(kDpiList));
+    ReadFields(*this, options);
+    // A mode no radio button stands for reads as the folder of its own.
+    if (!IsTicked(kFirstFolderRadio) && !IsTicked(kEachFolderRadio)) options.folderMode = 2;
     // Pasted text can hold what the keys refuse: the names are cleaned and shown cleaned.
     const std::pair<int, std::string engine::ConversionOptions::*> names[] = {
         {kFirstFolderEdit, &engine::ConversionOptions::firstFileFolderName},
         {kEachFolderEdit, &engine::ConversionOptions::eachFileFolderName}};
     for (const auto& [id, field] : names) {
-        auto* edit = Control<QLineEdit>(id);
-        options.*field = engine::CleanFolderName(ToUtf8(edit->text()));
-        edit->setText(ToQString(options.*field));
+        options.*field = engine::CleanFolderName(options.*field);
+        Control<QLineEdit>(id)->setText(ToQString(options.*field));
     }
 }
 

@@ -6,10 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-
-#include <cstdlib>
-#include <string>
 
 #include "ui/ui_text.h"
 
@@ -43,14 +39,8 @@ QComboBox* PageBase::MakeDropList(int id) {
     return list;
 }
 
-QLineEdit* PageBase::MakeNumberEdit(int id, std::string_view fieldName) {
-    const engine::OptionField& field = FieldNamed(fieldName);
-    auto* edit = Named(new QLineEdit(this), id);
-    const int digits = static_cast<int>(std::to_string(std::max(std::llabs(field.minimum), std::llabs(field.maximum))).size());
-    const QString pattern = QStringLiteral("%1[0-9]{0,%2}").arg(field.minimum < 0 ? QStringLiteral("-?") : QString()).arg(digits);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-    edit->setMaxLength(MaxCharsOf(field));
-    return edit;
+QLineEdit* PageBase::MakeNumberEdit(int id, std::string_view fieldName, FieldSlot slot) {
+    return BindField(new QLineEdit(this), fieldName, id, slot);
 }
 
 void PageBase::SetEnabled(std::initializer_list<int> ids, bool enabled) const {
@@ -62,20 +52,6 @@ bool PageBase::IsTicked(int id) const {
     const auto* button = Control<QAbstractButton>(id);
     return button && button->isChecked();
 }
-
-const engine::OptionField& FieldNamed(std::string_view name) {
-    for (const engine::OptionField& field : engine::OptionFields())
-        if (field.name == name) return field;
-    // A page naming a field the table lacks is a programming error, found by any page test.
-    std::abort();
-}
-
-int MaxCharsOf(const engine::OptionField& field) {
-    const auto widest = [](long long value) { return static_cast<int>(std::to_string(value).size()); };
-    return std::max(widest(field.minimum), widest(field.maximum));
-}
-
-void SetTicked(QAbstractButton* button, int value) { button->setChecked(value != 0); }
 
 int Ticked(const QAbstractButton* button) { return button->isChecked() ? 1 : 0; }
 
@@ -89,12 +65,6 @@ void Select(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && in
 int Selection(const QComboBox* list) { return list->currentIndex(); }
 
 void SetNumber(QLineEdit* edit, int value) { edit->setText(QString::number(value)); }
-
-int NumberIn(const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().toInt(&ok);
-    return ok ? value : 0;
-}
 
 QString SignedText(int value) { return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value); }
 

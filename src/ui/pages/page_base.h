@@ -1,6 +1,7 @@
-// What every option page shares. Controls carry their id as object name, so the fill and read
-// steps and the tests find them alike; every text is an English/Korean pair; the limits of a
-// numeric edit come from the engine's option field table, never from a copy in the page.
+// What every option page shares. A control that shows an option field is bound to it by name
+// (ui/field_binding.h): the one fill and read step moves its value and the field table gives
+// its limits, never a copy in the page. Every control keeps its numeric id (Control finds it);
+// every text is an English/Korean pair.
 //
 // Also shared, but not here: the page font (OptionPage gives it to the controls each time an
 // English page is shown) and the keys. The main window sees the key presses of every control
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "engine/option_fields.h"
+#include "ui/field_binding.h"
 #include "ui/option_page.h"
 
 class QAbstractButton;
@@ -33,15 +35,20 @@ public:
     /// The control of this page with that id, or nullptr when it has none of that type.
     template <class T = QWidget>
     T* Control(int id) const {
-        return findChild<T*>(QString::number(id));
+        return FindControl<T>(*this, id);
     }
 
 protected:
     /// Gives the widget its id (as object name) and returns it.
     template <class T>
     T* Named(T* widget, int id) {
-        widget->setObjectName(QString::number(id));
+        NameControl(widget, id);
         return widget;
+    }
+    /// Binds a control made with its id to the field named fieldName (its name from now on).
+    template <class T>
+    T* Bind(T* widget, std::string_view fieldName, FieldSlot slot = FieldSlot::Single) {
+        return BindField(widget, fieldName, widget->property(kControlIdProperty).toInt(), slot);
     }
 
     // Controls made on this page in the UI language; id 0 leaves a static without a name.
@@ -51,10 +58,10 @@ protected:
     QGroupBox* MakeGroup(const platform::UiText& text, int id = 0);
     /// A drop list (no typing); its items come from FillItemsOnce at the first fill step.
     QComboBox* MakeDropList(int id);
-    /// An edit for the integer field of the option table named fieldName: digits only (and a
-    /// leading minus when the range has negative values), at most as many characters as the
+    /// An edit bound to the integer field of the option table named fieldName: digits only (and
+    /// a leading minus when the range has negative values), at most as many characters as the
     /// range's widest value.
-    QLineEdit* MakeNumberEdit(int id, std::string_view fieldName);
+    QLineEdit* MakeNumberEdit(int id, std::string_view fieldName, FieldSlot slot = FieldSlot::Single);
 
     /// Enables or disables each of the controls.
     void SetEnabled(std::initializer_list<int> ids, bool enabled) const;
@@ -62,14 +69,7 @@ protected:
     bool IsTicked(int id) const;
 };
 
-/// The option table's entry for a field the pages show; the name must be in the table.
-const engine::OptionField& FieldNamed(std::string_view name);
-/// The characters the widest value of an integer field takes ("-30" 3, "9999" 4).
-int MaxCharsOf(const engine::OptionField& field);
-
-// The moves of the fill and read steps between a control and an integer field.
-/// Ticked when value is not 0.
-void SetTicked(QAbstractButton* button, int value);
+// Moves between a control and an integer that the hand-written rules still make.
 /// 1 when ticked, else 0.
 int Ticked(const QAbstractButton* button);
 /// Adds the items in the UI language when the list is still empty: lists are built once.
@@ -80,8 +80,6 @@ void Select(QComboBox* list, int index);
 int Selection(const QComboBox* list);
 /// The decimal text of value.
 void SetNumber(QLineEdit* edit, int value);
-/// The integer value of the text; 0 when it is empty or not a number.
-int NumberIn(const QLineEdit* edit);
 /// "+12", "0", "-7": a plus sign before values above 0.
 QString SignedText(int value);
 

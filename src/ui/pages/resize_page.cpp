@@ -48,40 +48,40 @@ ResizePage::ResizePage(PageHost& host, QWidget* parent) : PageBase(host, parent)
     auto* lengths = new QGridLayout;
     lengths->setHorizontalSpacing(4);
     lengths->setColumnStretch(5, 1);
-    const auto lengthRow = [&](int row, int checkId, const UiText& check, int axisId, int editId,
-                               std::string_view field, const UiText& after) {
-        lengths->addWidget(MakeCheckBox(checkId, check), row, 0);
-        lengths->addWidget(MakeDropList(axisId), row, 1);
+    const auto lengthRow = [&](int row, int checkId, std::string_view checkField, const UiText& check, int axisId,
+                               std::string_view axisField, int editId, std::string_view field, const UiText& after) {
+        lengths->addWidget(Bind(MakeCheckBox(checkId, check), checkField), row, 0);
+        lengths->addWidget(Bind(MakeDropList(axisId), axisField), row, 1);
         lengths->addWidget(MakeLabel(kTo), row, 2);
         QLineEdit* edit = MakeNumberEdit(editId, field);
         edit->setFixedWidth(kLengthEditWidthPx);
         lengths->addWidget(edit, row, 3);
         lengths->addWidget(MakeLabel(after), row, 4);
     };
-    lengthRow(0, kResizeCheck, kResize, kAxisList, kLengthEdit, "resizeLength", kPixel);
+    lengthRow(0, kResizeCheck, "resizeEnabled", kResize, kAxisList, "resizeAxis", kLengthEdit, "resizeLength", kPixel);
     QLabel* otherAxis = MakeLabel(kOtherAxis);
     otherAxis->setContentsMargins(20, 0, 0, 4);
     lengths->addWidget(otherAxis, 1, 0, 1, 6);
-    lengthRow(2, kVerticalCheck, kVertical, kVerticalAxisList, kVerticalLengthEdit, "verticalResizeLength",
-              kVerticalPixel);
+    lengthRow(2, kVerticalCheck, "verticalResizeEnabled", kVertical, kVerticalAxisList, "verticalResizeAxis",
+              kVerticalLengthEdit, "verticalResizeLength", kVerticalPixel);
     resize->addLayout(lengths);
-    resize->addWidget(MakeCheckBox(kMultiPassCheck, kMultiPass));
+    resize->addWidget(Bind(MakeCheckBox(kMultiPassCheck, kMultiPass), "multiPassResize"));
     auto* algorithmRow = new QHBoxLayout;
     algorithmRow->addWidget(MakeLabel(kAlgorithm));
-    algorithmRow->addWidget(MakeDropList(kAlgorithmList));
+    algorithmRow->addWidget(Bind(MakeDropList(kAlgorithmList), "resizeAlgorithm"));
     algorithmRow->addStretch(1);
     resize->addLayout(algorithmRow);
     root->addWidget(resizeGroup);
 
     QGroupBox* cropGroup = MakeGroup(kCropGroup);
     auto* crop = new QHBoxLayout(cropGroup);
-    crop->addWidget(MakeCheckBox(kCropCheck, kCrop));
+    crop->addWidget(Bind(MakeCheckBox(kCropCheck, kCrop), "cropEnabled"));
     crop->addSpacing(8);
     crop->addWidget(MakeLabel(kRatio));
-    crop->addWidget(MakeDropList(kCropRatioList));
+    crop->addWidget(Bind(MakeDropList(kCropRatioList), "cropRatio"));
     crop->addSpacing(8);
     crop->addWidget(MakeLabel(kCropArea));
-    crop->addWidget(MakeDropList(kCropAreaList));
+    crop->addWidget(Bind(MakeDropList(kCropAreaList), "cropArea"));
     crop->addStretch(1);
     root->addWidget(cropGroup);
     root->addStretch(1);
@@ -94,25 +94,7 @@ ResizePage::ResizePage(PageHost& host, QWidget* parent) : PageBase(host, parent)
 QString ResizePage::Title() const { return Tr(kTitle); }
 
 void ResizePage::FillFrom(const engine::ConversionOptions& options) {
-    const std::pair<int, std::string_view> lists[] = {{kAxisList, "resizeAxis"},
-                                                      {kVerticalAxisList, "verticalResizeAxis"},
-                                                      {kAlgorithmList, "resizeAlgorithm"},
-                                                      {kCropRatioList, "cropRatio"},
-                                                      {kCropAreaList, "cropArea"}};
-    for (const auto& [id, field] : lists) FillItemsOnce(Control<QComboBox>(id), FieldNamed(field).items);
-
-    SetTicked(Control<QCheckBox>(kResizeCheck), options.resizeEnabled);
-    Select(Control<QComboBox>(kAxisList), options.resizeAxis);
-    SetNumber(Control<QLineEdit>(kLengthEdit), options.resizeLength);
-    SetTicked(Control<QCheckBox>(kVerticalCheck), options.verticalResizeEnabled);
-    Select(Control<QComboBox>(kVerticalAxisList), options.verticalResizeAxis);
-    SetNumber(Control<QLineEdit>(kVerticalLengthEdit), options.verticalResizeLength);
-    SetTicked(Control<QCheckBox>(kMultiPassCheck), options.multiPassResize);
-    Select(Control<QComboBox>(kAlgorithmList), options.resizeAlgorithm);
-    SetTicked(Control<QCheckBox>(kCropCheck), options.cropEnabled);
-    Select(Control<QComboBox>(kCropRatioList), options.cropRatio);
-    Select(Control<QComboBox>(kCropAreaList), options.cropArea);
-
+    FillFields(*this, options);
     ApplyResizeRule();
     ApplyCropRule();
     // Photo-print mode decides resizing and cropping itself.
@@ -120,17 +102,7 @@ void ResizePage::FillFrom(const engine::ConversionOptions& options) {
 }
 
 void ResizePage::ReadInto(engine::ConversionOptions& options) const {
-    options.resizeEnabled = Ticked(Control<QCheckBox>(kResizeCheck));
-    options.resizeAxis = Selection(Control<QComboBox>(kAxisList));
-    options.resizeLength = NumberIn(Control<QLineEdit>(kLengthEdit));
-    options.verticalResizeEnabled = Ticked(Control<QCheckBox>(kVerticalCheck));
-    options.verticalResizeAxis = Selection(Control<QComboBox>(kVerticalAxisList));
-    options.verticalResizeLength = NumberIn(Control<QLineEdit>(kVerticalLengthEdit));
-    options.multiPassResize = Ticked(Control<QCheckBox>(kMultiPassCheck));
-    options.resizeAlgorithm = Selection(Control<QComboBox>(kAlgorithmList));
-    options.cropEnabled = Ticked(Control<QCheckBox>(kCropCheck));
-    options.cropRatio = Selection(Control<QComboBox>(kCropRatioList));
-    options.cropArea = Selection(Control<QComboBox>(kCropAreaList));
+    ReadFields(*this, options);
     options.frameInfoSpare = 0;
 }
 

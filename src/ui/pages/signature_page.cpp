@@ -162,11 +162,8 @@ QTabWidget* MakeTabs(const UiText& tabText, QWidget* parent) {
 }
 
 // A value only the arrows change.
-QSpinBox* MakeTransparency(QWidget* page, int id) {
-    const engine::OptionField& field = FieldNamed("markTransparency");
-    auto* spin = new QSpinBox(page);
-    spin->setObjectName(QString::number(id));
-    spin->setRange(static_cast<int>(field.minimum), static_cast<int>(field.maximum));
+QSpinBox* MakeTransparency(QWidget* page, int id, FieldSlot slot) {
+    auto* spin = BindField(new QSpinBox(page), "markTransparency", id, slot);
     spin->findChild<QLineEdit*>()->setReadOnly(true);
     spin->setContextMenuPolicy(Qt::NoContextMenu);
     spin->setFixedWidth(kSpinPx);
@@ -286,16 +283,16 @@ SignaturePage::SignaturePage(PageHost& host, QWidget* parent) : PageBase(host, p
         for (const auto& [id, text] : kToolTips) Host().AddToolTip(Control(id), QString::fromUtf8(text));
 }
 
-QHBoxLayout* SignaturePage::PositionRow(int listId, int xId, int yId, int initId) {
+QHBoxLayout* SignaturePage::PositionRow(FieldSlot slot, int listId, int xId, int yId, int initId) {
     QHBoxLayout* row = Row();
     row->addWidget(MakeLabel(kPosition));
-    row->addWidget(MakeDropList(listId));
+    row->addWidget(Bind(MakeDropList(listId), "markPosition", slot));
     row->addSpacing(kGroupGap);
     row->addWidget(MakeLabel(kXOffset));
-    row->addWidget(MakeNumberEdit(xId, "markOffsetX"));
+    row->addWidget(MakeNumberEdit(xId, "markOffsetX", slot));
     row->addSpacing(kGroupGap);
     row->addWidget(MakeLabel(kYOffset));
-    row->addWidget(MakeNumberEdit(yId, "markOffsetY"));
+    row->addWidget(MakeNumberEdit(yId, "markOffsetY", slot));
     row->addSpacing(kGroupGap);
     row->addWidget(MakeButton(initId, kInitOffset));
     row->addStretch(1);
@@ -303,10 +300,10 @@ QHBoxLayout* SignaturePage::PositionRow(int listId, int xId, int yId, int initId
     return row;
 }
 
-QHBoxLayout* SignaturePage::TransparencyRow(int id) {
+QHBoxLayout* SignaturePage::TransparencyRow(FieldSlot slot, int id) {
     QHBoxLayout* row = Row();
     row->addWidget(MakeLabel(kTransparency));
-    row->addWidget(MakeTransparency(this, id));
+    row->addWidget(MakeTransparency(this, id, slot));
     row->addWidget(Unit(this));
     row->addSpacing(kGroupGap);
     return row;
@@ -316,10 +313,10 @@ void SignaturePage::BuildImageControls(QWidget* panel) {
     QVBoxLayout* rows = Rows(panel);
 
     QHBoxLayout* file = Row();
-    file->addWidget(MakeCheckBox(kImageUseCheck, kUseImage));
+    file->addWidget(Bind(MakeCheckBox(kImageUseCheck, kUseImage), "markEnabled", FieldSlot::ImageMark));
     file->addSpacing(kGroupGap);
     file->addWidget(MakeLabel(kFile));
-    auto* path = Named(new QLineEdit(this), kImageFileEdit);
+    auto* path = BindField(new QLineEdit(this), "markSource", kImageFileEdit, FieldSlot::ImageMark);
     path->setReadOnly(true);
     path->setContextMenuPolicy(Qt::NoContextMenu);
     path->setMaxLength(static_cast<int>(FieldNamed("markSource").maximum));
@@ -327,15 +324,16 @@ void SignaturePage::BuildImageControls(QWidget* panel) {
     file->addWidget(MakeButton(kBrowseButton, kBrowse));
     rows->addLayout(file);
 
-    rows->addLayout(PositionRow(kImagePositionList, kImageOffsetXEdit, kImageOffsetYEdit, kImageInitOffsetButton));
+    rows->addLayout(PositionRow(FieldSlot::ImageMark, kImagePositionList, kImageOffsetXEdit, kImageOffsetYEdit,
+                                kImageInitOffsetButton));
 
-    QHBoxLayout* size = TransparencyRow(kImageTransparency);
+    QHBoxLayout* size = TransparencyRow(FieldSlot::ImageMark, kImageTransparency);
     size->addWidget(MakeLabel(kXSize));
-    size->addWidget(MakeNumberEdit(kImageWidthEdit, "imageMarkWidth"));
+    size->addWidget(MakeNumberEdit(kImageWidthEdit, "imageMarkWidth", FieldSlot::ImageMark));
     size->addWidget(Unit(this));
     size->addSpacing(kGroupGap);
     size->addWidget(MakeLabel(kYSize));
-    size->addWidget(MakeNumberEdit(kImageHeightEdit, "imageMarkHeight"));
+    size->addWidget(MakeNumberEdit(kImageHeightEdit, "imageMarkHeight", FieldSlot::ImageMark));
     size->addWidget(Unit(this));
     size->addSpacing(kGroupGap);
     size->addWidget(MakeButton(kImageInitSizeButton, kInitSize));
@@ -348,25 +346,26 @@ void SignaturePage::BuildTextControls(QWidget* panel) {
     QVBoxLayout* rows = Rows(panel);
 
     QHBoxLayout* text = Row();
-    text->addWidget(MakeCheckBox(kTextUseCheck, kUseText));
+    text->addWidget(Bind(MakeCheckBox(kTextUseCheck, kUseText), "markEnabled", FieldSlot::TextMark));
     text->addSpacing(kGroupGap);
     text->addWidget(MakeLabel(kType));
     // Narrow: the custom text needs the room; the list opens as wide as its longest item.
-    QComboBox* type = MakeDropList(kTextTypeList);
+    QComboBox* type = Bind(MakeDropList(kTextTypeList), "markTextClass", FieldSlot::TextMark);
     type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     type->setMinimumContentsLength(kTypeListChars);
     text->addWidget(type);
-    auto* edit = Named(new QLineEdit(this), kTextEdit);
+    auto* edit = BindField(new QLineEdit(this), "markSource", kTextEdit, FieldSlot::TextMark);
     edit->setMaxLength(kTextMaxChars);
     text->addWidget(edit, 1);
     text->addWidget(MakeButton(kHelpButton, kHelp));
     rows->addLayout(text);
 
-    rows->addLayout(PositionRow(kTextPositionList, kTextOffsetXEdit, kTextOffsetYEdit, kTextInitOffsetButton));
+    rows->addLayout(PositionRow(FieldSlot::TextMark, kTextPositionList, kTextOffsetXEdit, kTextOffsetYEdit,
+                                kTextInitOffsetButton));
 
-    QHBoxLayout* font = TransparencyRow(kTextTransparency);
+    QHBoxLayout* font = TransparencyRow(FieldSlot::TextMark, kTextTransparency);
     font->addWidget(MakeLabel(kFont));
-    auto* description = Named(new QLineEdit(this), kFontEdit);
+    auto* description = BindField(new QLineEdit(this), "markFont", kFontEdit, FieldSlot::TextMark);
     description->setReadOnly(true);
     description->setContextMenuPolicy(Qt::NoContextMenu);
     description->setMaxLength(static_cast<int>(imaging::kFontDescriptionMaxBytes));
@@ -377,16 +376,16 @@ void SignaturePage::BuildTextControls(QWidget* panel) {
 
     QHBoxLayout* colors = Row();
     colors->addWidget(MakeLabel(kColor));
-    const auto swatch = [&](int swatchId, int buttonId) {
-        auto* color = Named(new StaticColor(this), swatchId);
+    const auto swatch = [&](int swatchId, std::string_view field, int buttonId) {
+        auto* color = BindField(new StaticColor(this), field, swatchId, FieldSlot::TextMark);
         color->setFixedSize(kSwatchSize);
         colors->addWidget(color);
         colors->addWidget(MakeButton(buttonId, kChoose));
     };
-    swatch(kColorSwatch, kColorButton);
+    swatch(kColorSwatch, "markColor", kColorButton);
     colors->addSpacing(kGroupGap);
-    colors->addWidget(MakeCheckBox(kShadowCheck, kShadow));
-    swatch(kShadowColorSwatch, kShadowColorButton);
+    colors->addWidget(Bind(MakeCheckBox(kShadowCheck, kShadow), "markShadow", FieldSlot::TextMark));
+    swatch(kShadowColorSwatch, "markShadowColor", kShadowColorButton);
     colors->addStretch(1);
     colors->addWidget(MakeDropList(kDrawingList));
     rows->addLayout(colors);
@@ -409,37 +408,13 @@ void SignaturePage::FillFrom(const engine::ConversionOptions& options) {
     shownImageTab_ = i;
     shownTextTab_ = t;
     SetUseCaptions();
-    SetTicked(Control<QCheckBox>(kImageUseCheck), options.markEnabled[2 * i]);
-    SetTicked(Control<QCheckBox>(kTextUseCheck), options.markEnabled[2 * t + 1]);
-
-    FillItemsOnce(Control<QComboBox>(kImagePositionList), FieldNamed("markPosition").items);
-    FillItemsOnce(Control<QComboBox>(kTextPositionList), FieldNamed("markPosition").items);
-    FillItemsOnce(Control<QComboBox>(kTextTypeList), FieldNamed("markTextClass").items);
+    FillFields(*this, options, {i, t});
+    for (const int id : {kImageFileEdit, kFontEdit}) Control<QLineEdit>(id)->setCursorPosition(0);
     // The kinds' names start with the image mark's; the list holds the text mark's two.
     FillItemsOnce(Control<QComboBox>(kDrawingList), FieldNamed("markKind").items.subspan(1));
-
-    const engine::SignatureMark& image = options.marks[2 * i];
-    Select(Control<QComboBox>(kImagePositionList), image.markPosition);
-    SetNumber(Control<QLineEdit>(kImageOffsetXEdit), image.markOffsetX);
-    SetNumber(Control<QLineEdit>(kImageOffsetYEdit), image.markOffsetY);
-    SetShownText(Control<QLineEdit>(kImageFileEdit), MarkSourceText(image));
-    Control<QSpinBox>(kImageTransparency)->setValue(image.markTransparency);
-    SetNumber(Control<QLineEdit>(kImageWidthEdit), options.imageMarkWidth[i]);
-    SetNumber(Control<QLineEdit>(kImageHeightEdit), options.imageMarkHeight[i]);
+    Select(Control<QComboBox>(kDrawingList), options.marks[2 * t + 1].markKind == 1 ? 0 : 1);
 
     const engine::SignatureMark& text = options.marks[2 * t + 1];
-    Select(Control<QComboBox>(kTextPositionList), text.markPosition);
-    SetNumber(Control<QLineEdit>(kTextOffsetXEdit), text.markOffsetX);
-    SetNumber(Control<QLineEdit>(kTextOffsetYEdit), text.markOffsetY);
-    Control<QLineEdit>(kTextEdit)->setText(MarkSourceText(text));
-    Control<QSpinBox>(kTextTransparency)->setValue(text.markTransparency);
-    Select(Control<QComboBox>(kTextTypeList), text.markTextClass);
-    SetShownText(Control<QLineEdit>(kFontEdit), MarkFontText(text));
-    Control<StaticColor>(kColorSwatch)->SetColor(text.markColor);
-    Control<StaticColor>(kShadowColorSwatch)->SetColor(text.markShadowColor);
-    SetTicked(Control<QCheckBox>(kShadowCheck), text.markShadow);
-    Select(Control<QComboBox>(kDrawingList), text.markKind == 1 ? 0 : 1);
-
     ApplyImageUseRule();
     const bool textUsed = IsTicked(kTextUseCheck);
     SetEnabled(kTextControls, textUsed);
@@ -451,34 +426,16 @@ void SignaturePage::FillFrom(const engine::ConversionOptions& options) {
 
 void SignaturePage::ReadInto(engine::ConversionOptions& options) const {
     const int i = shownImageTab_, t = shownTextTab_;
-    options.markEnabled[2 * i] = Ticked(Control<QCheckBox>(kImageUseCheck));
-    options.markEnabled[2 * t + 1] = Ticked(Control<QCheckBox>(kTextUseCheck));
-
+    engine::SignatureMark& image = options.marks[2 * i];
+    engine::SignatureMark& text = options.marks[2 * t + 1];
     // Fields the page does not show read as 0.
-    engine::SignatureMark image;
-    image.markPosition = Selection(Control<QComboBox>(kImagePositionList));
-    image.markOffsetX = NumberIn(Control<QLineEdit>(kImageOffsetXEdit));
-    image.markOffsetY = NumberIn(Control<QLineEdit>(kImageOffsetYEdit));
+    image = {};
+    text = {};
+    ReadFields(*this, options, {i, t});
     SetMarkTexts(image, Control<QLineEdit>(kImageFileEdit)->text(), QString());
-    image.markTransparency = Control<QSpinBox>(kImageTransparency)->value();
-    options.imageMarkWidth[i] = NumberIn(Control<QLineEdit>(kImageWidthEdit));
-    options.imageMarkHeight[i] = NumberIn(Control<QLineEdit>(kImageHeightEdit));
-
-    engine::SignatureMark text;
-    text.markPosition = Selection(Control<QComboBox>(kTextPositionList));
-    text.markOffsetX = NumberIn(Control<QLineEdit>(kTextOffsetXEdit));
-    text.markOffsetY = NumberIn(Control<QLineEdit>(kTextOffsetYEdit));
-    text.markTransparency = Control<QSpinBox>(kTextTransparency)->value();
-    text.markTextClass = Selection(Control<QComboBox>(kTextTypeList));
     SetMarkTexts(text, Control<QLineEdit>(kTextEdit)->text(), Control<QLineEdit>(kFontEdit)->text());
-    text.markColor = Control<StaticColor>(kColorSwatch)->Color();
-    text.markShadow = Ticked(Control<QCheckBox>(kShadowCheck));
-    text.markShadowColor = Control<StaticColor>(kShadowColorSwatch)->Color();
     // No selection reads as 0, which the next fill shows as "None".
     text.markKind = Selection(Control<QComboBox>(kDrawingList)) + 1;
-
-    options.marks[2 * i] = image;
-    options.marks[2 * t + 1] = text;
     options.imageMarkTab = i;
     options.textMarkTab = t;
 }

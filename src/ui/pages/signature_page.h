@@ -83,8 +83,8 @@ public:
     void ShowPlaceholderHelp();
 
 private:
-    QHBoxLayout* PositionRow(int listId, int xId, int yId, int initId);
-    QHBoxLayout* TransparencyRow(int id);
+    QHBoxLayout* PositionRow(FieldSlot slot, int listId, int xId, int yId, int initId);
+    QHBoxLayout* TransparencyRow(FieldSlot slot, int id);
     void BuildImageControls(QWidget* panel);
     void BuildTextControls(QWidget* panel);
     void TabChanged(QTabWidget* tabs, int newTab);
