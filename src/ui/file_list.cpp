@@ -1,6 +1,5 @@
 #include "ui/file_list.h"
 
-#include <QCollator>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -10,6 +9,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <functional>
 #include <set>
 
 #include "ui/file_sources.h"
@@ -20,49 +20,14 @@ namespace km::ui {
 
 namespace {
 
-constexpr int kNumberColumn = 0, kPathColumn = 1;
+constexpr int kNumberColumn = FileListModel::kNumberColumn, kPathColumn = FileListModel::kPathColumn;
 constexpr int kNumberWidthPx = 27, kPathWidthPx = 390;
-constexpr UiText kNumberTitle{"#", "#"};
-constexpr UiText kFileNameTitle{"File Name", "파일 이름"};
-
-QCollator& Collator() {
-    static QCollator collator;
-    return collator;
-}
-
-// The path column sorts by the UI language's collation, not by code points.
-class PathItem : public QTableWidgetItem {
-public:
-    explicit PathItem(const QString& path) : QTableWidgetItem(path) {}
-    bool operator<(const QTableWidgetItem& other) const override {
-        return Collator().compare(text(), other.text()) < 0;
-    }
-};
-
-// The path with each character folded as QString::compare(Qt::CaseInsensitive) folds it, so
-// that two paths have equal keys exactly when that comparison finds them equal.
-QString FoldedPath(const QString& path) {
-    QString key;
-    key.reserve(path.size());
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path[i];
-        if (c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, path[i + 1]));
-            key += QChar(QChar::highSurrogate(folded));
-            key += QChar(QChar::lowSurrogate(folded));
-            ++i;
-        } else {
-            key += QChar(QChar::toCaseFolded(c.unicode()));
-        }
-    }
-    return key;
-}
 
 }  // namespace
 
-FileList::FileList(QWidget* parent) : QTableWidget(0, 2, parent) {
+FileList::FileList(QWidget* parent) : QTableView(parent), files_(new FileListModel(this)) {
     setObjectName(QStringLiteral("1002"));
-    setHorizontalHeaderLabels({Tr(kNumberTitle), Tr(kFileNameTitle)});
+    setModel(files_);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->resizeSection(kNumberColumn, kNumberWidthPx);
@@ -84,25 +49,6 @@ FileList::FileList(QWidget* parent) : QTableWidget(0, 2, parent) {
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == kPathColumn) SortByName();
     });
-    // Every way rows leave the list (Delete, Delete All, a caller's removeRow) forgets their keys.
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row) foldedPaths_.remove(FoldedPath(PathAt(row)));
-    });
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { foldedPaths_.clear(); });
-}
-
-// The model outlives the keys (a child goes with the widget's base): it must not reach them then.
-FileList::~FileList() { disconnect(model(), nullptr, this, nullptr); }
-
-QString FileList::PathAt(int row) const {
-    const QTableWidgetItem* cell = item(row, kPathColumn);
-    return cell ? cell->text() : QString();
-}
-
-std::vector<std::filesystem::path> FileList::Paths() const {
-    std::vector<std::filesystem::path> paths;
-    for (int row = 0; row < rowCount(); ++row) paths.push_back(ToPath(PathAt(row)));
-    return paths;
 }
 
 int FileList::FirstSelected() const {
@@ -112,17 +58,15 @@ int FileList::FirstSelected() const {
     return first;
 }
 
+void FileList::SelectOnly(int row) {
+    setCurrentIndex(files_->index(row, kNumberColumn));
+    selectRow(row);
+}
+
 bool FileList::AddFile(const QString& path) {
-    const QString key = FoldedPath(path);
-    if (foldedPaths_.contains(key)) return false;
-    foldedPaths_.insert(key);
-    const int row = rowCount();
-    insertRow(row);
-    setItem(row, kNumberColumn, new QTableWidgetItem(QString::number(row + 1)));
-    setItem(row, kPathColumn, new PathItem(path));
+    if (!files_->Add(path)) return false;
     if (selectFirstAdded_ && FirstSelected() < 0) {
-        setCurrentCell(row, kNumberColumn);
-        selectRow(row);
+        SelectOnly(files_->Count() - 1);
         selectFirstAdded_ = false;
     }
     return true;
@@ -145,40 +89,28 @@ void FileList::DeleteSelected() {
     std::set<int, std::greater<>> rows;
     for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(index.row());
     if (rows.empty()) return;
-    {
-        const QSignalBlocker quiet(this);
-        for (const int row : rows) removeRow(row);
-    }
-    Renumber();
+    const QSignalBlocker quiet(this);
+    for (const int row : rows) files_->removeRow(row);
 }
 
 void FileList::DeleteAll() {
     const QSignalBlocker quiet(this);
-    setRowCount(0);
+    files_->Clear();
 }
 
 void FileList::SelectAllFiles() {
-    if (rowCount() > 0) selectAll();
+    if (files_->Count() > 0) selectAll();
 }
 
 void FileList::SortByName() {
     sorting_ = true;
-    Collator().setLocale(QLocale(IsKorean() ? QLocale::Korean : QLocale::English));
     sortAscending_ = sortColumn_ == kPathColumn ? !sortAscending_ : true;
     sortColumn_ = kPathColumn;
     {
         const QSignalBlocker quiet(this);
-        sortItems(kPathColumn, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+        files_->SortByPath(sortAscending_);
     }
-    Renumber();
     sorting_ = false;
-}
-
-void FileList::Renumber() {
-    for (int row = 0; row < rowCount(); ++row) {
-        QTableWidgetItem* cell = item(row, kNumberColumn);
-        if (cell) cell->setText(QString::number(row + 1));
-    }
 }
 
 void FileList::dragEnterEvent(QDragEnterEvent* event) {
@@ -223,8 +155,13 @@ void FileList::contextMenuEvent(QContextMenuEvent* event) {
 // the "#" column does not slide out of sight.
 void FileList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const int sideways = horizontalScrollBar()->value();
-    QTableWidget::scrollTo(index, hint);
+    QTableView::scrollTo(index, hint);
     horizontalScrollBar()->setValue(sideways);
+}
+
+void FileList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    emit selectedRowsChanged();
 }
 
 }  // namespace km::ui

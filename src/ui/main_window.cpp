@@ -174,7 +174,7 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     root->addLayout(commandRow);
     root->addSpacing(kBannerStripPx - root->spacing());
 
-    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+    connect(list_, &FileList::selectedRowsChanged, this, [this] {
         if (!list_->IsSorting()) SelectionChanged();
     });
     connect(list_, &FileList::deleteFileRequested, this, &MainWindow::DeleteFile);
@@ -206,6 +206,8 @@ void MainWindow::AddShortcuts() {
     for (const auto& [keys, command] : commands)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, command);
 }
+
+FileListModel& MainWindow::Files() const { return list_->Files(); }
 
 void MainWindow::Exit() { accept(); }
 
@@ -576,7 +578,7 @@ void MainWindow::OpenPreview() {
     }
     if (list_->FirstSelected() < 0) {
         list_->selectRow(0);
-        list_->setCurrentCell(0, 0);
+        list_->setCurrentIndex(list_->Files().index(0, 0));
     }
     RunReadStep();
     if (options_.resizeEnabled && options_.resizeLength < kMinPreviewLength) {

@@ -22,6 +22,7 @@ class QPushButton;
 namespace km::ui {
 
 class FileList;
+class FileListModel;
 class PictureEx;
 class PropertySheet;
 class PathLabel;
@@ -92,6 +93,8 @@ public:
     engine::Converter& Converter() { return run_.Pipeline(); }
     const engine::RunState& RunState() const { return run_.State(); }
     FileList& List() const { return *list_; }
+    /// The photos of the list, which the preview walks too.
+    FileListModel& Files() const;
     PropertySheet& Sheet() const { return *sheet_; }
     PictureEx* Banner() const { return banner_; }
     ToolTip& ToolTips() const { return *toolTip_; }

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 QStringList Column(const FileList& list, int column) {
     QStringList texts;
-    for (int row = 0; row < list.rowCount(); ++row) texts << list.item(row, column)->text();
+    for (int row = 0; row < list.Count(); ++row) texts << list.Files().index(row, column).data().toString();
     return texts;
 }
 
@@ -206,7 +206,7 @@ TEST_F(FileListTest, APathDifferingOnlyInCaseIsNotAddedTwice) {
     list.DeleteSelected();  // "/p/a.jpg"
     EXPECT_FALSE(list.AddFile("/p/C.jpg"));
     EXPECT_TRUE(list.AddFile("/p/A.jpg")) << "a deleted path can come back";
-    list.removeRow(0);
+    list.Files().removeRow(0);
     EXPECT_TRUE(list.AddFile("/p/b.jpg"));
     list.DeleteAll();
     for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) EXPECT_TRUE(list.AddFile(name));
@@ -239,6 +239,26 @@ TEST_F(FileListTest, FileNameHeaderSortsAscendingThenDescending) {
     // The "#" header does not sort.
     QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Column(list, 1), (QStringList{"/p/C.jpg", "/p/b.jpg", "/p/a.jpg"}));
+}
+
+// The selection and the current row stay on their photos when the list is sorted, and the
+// sort does not count as the user's change of selection.
+TEST_F(FileListTest, SortingKeepsTheSelectionOnItsPaths) {
+    auto window = StartWindow();
+    FileList& list = window->List();
+    for (const char* name : {"/p/c.jpg", "/p/a.jpg", "/p/d.jpg", "/p/b.jpg"}) list.AddFile(name);
+    list.SelectOnly(0);  // "/p/c.jpg"
+    list.selectionModel()->select(list.Files().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    int changes = 0;
+    QObject::connect(&list, &FileList::selectedRowsChanged, &list, [&] { ++changes; });
+    list.SortByName();
+    ASSERT_EQ(Column(list, 1), (QStringList{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg"}));
+    QStringList selected;
+    for (const QModelIndex& row : list.selectionModel()->selectedRows()) selected << list.PathAt(row.row());
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"/p/c.jpg", "/p/d.jpg"}));
+    EXPECT_EQ(list.PathAt(list.currentIndex().row()), "/p/c.jpg");
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(FileListTest, KoreanNamesSortInKoreanOrder) {

@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, TheListGrowsWithTheWindowAndKeepsItsNumbersInSight) {
     list.setColumnWidth(1, 3 * list.viewport()->width());  // the user widened "File Name"
     QApplication::processEvents();
     ASSERT_GT(list.horizontalScrollBar()->maximum(), 0);
-    list.setCurrentCell(0, 1);
+    list.setCurrentIndex(list.Files().index(0, 1));
     list.horizontalScrollBar()->setValue(0);
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.FirstSelected(), 1);

@@ -167,7 +167,7 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
     TakePicture();
     Layout(true, true);
     quickSheet_->setCurrentIndex(std::clamp(main_.AppSettings().preview.quickPage, 0, quickSheet_->count() - 1));
-    const bool several = main_.List().Count() > 1;
+    const bool several = main_.Files().Count() > 1;
     previous_->setEnabled(several);
     next_->setEnabled(several);
     SetTitle(-100);
@@ -372,9 +372,9 @@ imaging::MarkRect PreviewDialog::ScreenRect(int slot) const {
 }
 
 void PreviewDialog::SetTitle(double zoomPercent) {
-    const std::string name = main_.List().PathAt(fileIndex_).toStdString();
+    const std::string name = main_.Files().PathAt(fileIndex_).toStdString();
     const platform::PathParts parts = platform::SplitPath(name);
-    const std::string title = engine::FormatText(kTextPreviewTitleFormat(), fileIndex_ + 1, main_.List().Count(),
+    const std::string title = engine::FormatText(kTextPreviewTitleFormat(), fileIndex_ + 1, main_.Files().Count(),
                                                  parts.name.c_str(), parts.extension.c_str(),
                                                  ZoomText(zoomPercent).c_str());
     if (windowTitle() != ToQString(title)) setWindowTitle(ToQString(title));
@@ -382,8 +382,8 @@ void PreviewDialog::SetTitle(double zoomPercent) {
 
 void PreviewDialog::FillExifList() {
     metadata::PhotoInfo info;
-    const int count = main_.List().Count();
-    metadata::ReadPhotoMetadata(ToPath(main_.List().PathAt(fileIndex_)), false, {}, true, info);
+    const int count = main_.Files().Count();
+    metadata::ReadPhotoMetadata(ToPath(main_.Files().PathAt(fileIndex_)), false, {}, true, info);
     const std::vector<metadata::ExifRow> rows = metadata::FillExifList(info, fileIndex_, count, platform::CurrentUiLanguage());
     exifList_->setRowCount(0);
     for (const metadata::ExifRow& row : rows) {
@@ -484,7 +484,7 @@ engine::ConvertResult PreviewDialog::RenderViaWorker(std::function<void(engine::
 }
 
 void PreviewDialog::Step(int delta) {
-    const int count = main_.List().Count();
+    const int count = main_.Files().Count();
     if (count <= 1) return;
     const int old = fileIndex_;
     fileIndex_ = ((fileIndex_ + delta) % count + count) % count;
@@ -507,13 +507,13 @@ void PreviewDialog::Step(int delta) {
     FileList& list = main_.List();
     list.clearSelection();
     list.selectRow(fileIndex_);
-    list.setCurrentCell(fileIndex_, 0, QItemSelectionModel::NoUpdate);
+    list.selectionModel()->setCurrentIndex(list.Files().index(fileIndex_, 0), QItemSelectionModel::NoUpdate);
 }
 
 void PreviewDialog::ConvertShown() {
     // What is written is what the newest change shows, never the picture before it.
     FinishRendering();
-    const std::vector<std::filesystem::path> files = main_.List().Paths();
+    const std::vector<std::filesystem::path> files = main_.Files().Paths();
     if (fileIndex_ < 0 || fileIndex_ >= static_cast<int>(files.size())) return;
     const std::filesystem::path result =
         engine::BuildOutputPath(main_.Options(), files.front(), files[fileIndex_], fileIndex_);
@@ -542,7 +542,7 @@ void PreviewDialog::SaveAs() {
     FinishRendering();
     // The name Convert would write, in the output folder when it exists already: the usual
     // place to keep a variant beside the batch's results.
-    const std::vector<std::filesystem::path> files = main_.List().Paths();
+    const std::vector<std::filesystem::path> files = main_.Files().Paths();
     std::filesystem::path suggested;
     if (fileIndex_ >= 0 && fileIndex_ < static_cast<int>(files.size()))
         suggested = engine::BuildOutputPath(main_.Options(), files.front(), files[fileIndex_], fileIndex_);
@@ -579,7 +579,7 @@ void PreviewDialog::SaveAs() {
     }
     if (!saved) {
         const std::string text = engine::FormatText(engine::kTextFileWriteFailed(),
-                                                    main_.List().PathAt(fileIndex_).toStdString().c_str(),
+                                                    main_.Files().PathAt(fileIndex_).toStdString().c_str(),
                                                     target.path.c_str());
         ShowWarning(this, ToQString(text));
     }

@@ -23,7 +23,7 @@ TEST_F(PictureExTest, FifosAsBannerOrListedFileAreNeverOpened) {
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("실행에 필요한 파일을 찾을 수 없습니다.")))
         << boxes.texts[0].toStdString();
     EXPECT_EQ(window->findChild<PictureEx*>(QStringLiteral("65535")), nullptr);
-    EXPECT_EQ(window->findChild<FileList*>()->rowCount(), 0);
+    EXPECT_EQ(window->findChild<FileList*>()->Count(), 0);
     EXPECT_FALSE(banner.WasOpenedForReading());
     EXPECT_FALSE(photo.WasOpenedForReading());
 }
