@@ -16,7 +16,7 @@
 #include "scratch_folder.h"
 #if KM_FUZZ_JPEG
 #include "engine/image_io.h"
-#include "engine/jpeg_file.h"
+#include "platform/graphics/jpeg_file.h"
 #endif
 
 namespace {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size & 2) hint = {info.width / ((size & 4) ? 8 : 3), info.height / ((size & 8) ? 2 : 5)};
     (void)km::engine::LoadSourceBitmap(path, !managed, hint);
     int width = 0, height = 0;
-    (void)km::engine::JpegFile::ReadRgb(path, width, height);
+    (void)km::platform::JpegFile::ReadRgb(path, width, height);
 #else
     (void)km::platform::ProbeImageFile(path);
     // HEIF and WebP also carry their Exif block, profile and own turn, read apart from the picture.

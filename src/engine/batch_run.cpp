@@ -14,11 +14,11 @@
 #include "engine/engine_texts.h"
 #include "engine/html_page.h"
 #include "engine/image_io.h"
-#include "engine/jpeg_file.h"
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
 #include "platform/file_placement.h"
+#include "platform/graphics/jpeg_file.h"
 #include "platform/paths.h"
 #include "platform/pixel_threads.h"
 #include "platform/regular_file.h"
@@ -314,7 +314,7 @@ public:
 
     void Run() {
         BatchRun& b = b_;
-        const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+        const platform::ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
             progress_.JpegMessage(current_, title, text);
         });
         const bool sharded = b.control_.shardCount > 1;
@@ -664,7 +664,7 @@ private:
     }
     void WorkerLoop(Converter& converter) {
         thread_local int working = 0;  // the file this worker's JPEG messages belong to
-        const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+        const platform::ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
             progress_.JpegMessage(working, title, text);
         });
         for (;;) {
@@ -820,7 +820,7 @@ void BatchRun::RunPreview(const std::optional<std::filesystem::path>& file) {
         if (observer_ != nullptr) observer_->RunFinished();
         return;
     }
-    const ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
+    const platform::ScopedJpegMessageSink sink([this](std::string_view title, std::string_view text) {
         if (observer_ != nullptr) observer_->JpegMessage(0, title, text);
     });
     run_.runStatus = 0;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/image_io.h"
-#include "engine/jpeg_file.h"
 #include "imaging/filters.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
@@ -17,6 +16,7 @@
 #include "platform/graphics/draw_scaled.h"
 #include "platform/file_placement.h"
 #include "platform/graphics/image_decode.h"
+#include "platform/graphics/jpeg_file.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
@@ -120,7 +120,7 @@ std::optional<std::vector<std::uint8_t>> ThumbnailOf(const View& picture, std::s
         return std::nullopt;
     imaging::UnsharpMask(thumbnail, 1, 0, kThumbnailSharpen);
     for (int quality = 90; quality >= 10; quality -= 10) {
-        std::optional<std::vector<std::uint8_t>> bytes = EncodeStandardJpeg(thumbnail, quality);
+        std::optional<std::vector<std::uint8_t>> bytes = platform::EncodeStandardJpeg(thumbnail.View(), quality);
         if (bytes && bytes->size() <= byteLimit) return bytes;
     }
     return std::nullopt;
@@ -202,7 +202,7 @@ bool CarryExifOver(const std::filesystem::path& source, const std::filesystem::p
     const std::optional<std::vector<std::uint8_t>> encoded = platform::ReadRegularFile(result);
     if (!encoded) return false;
     const ThumbnailMaker fromFile = [&result](std::size_t byteLimit) -> std::optional<std::vector<std::uint8_t>> {
-        const std::optional<JpegHeader> header = ProbeJpeg(result);
+        const std::optional<platform::JpegHeader> header = platform::ProbeJpeg(result);
         if (!header || header->width <= 0 || header->height <= 0) return std::nullopt;
         // Decoding at a DCT scale that still covers the thumbnail saves most of the work.
         const DecodeHint hint = header->width >= header->height ? DecodeHint{kThumbnailLengthPx, 0}

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/graphics/codecs.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 
@@ -20,18 +21,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe"};
-constexpr std::string_view kTiff[] = {"tif", "tiff"};
-constexpr std::string_view kBmp[] = {"bmp"};
-constexpr std::string_view kGif[] = {"gif"};
-constexpr std::string_view kPng[] = {"png"};
-constexpr std::string_view kEmf[] = {"emf"};
-constexpr std::string_view kHeif[] = {"heic", "heif", "hif"};
-constexpr std::string_view kAvif[] = {"avif"};
-constexpr std::string_view kWebp[] = {"webp"};
+// The extensions are the codec table's, so the list takes exactly what a decoder reads.
 constexpr PhotoType kPhotoTypes[] = {
-    {"JPEG Files", kJpeg}, {"TIFF Files", kTiff}, {"BMP Files", kBmp},   {"GIF Files", kGif},   {"PNG Files", kPng},
-    {"EMF Files", kEmf},   {"HEIF Files", kHeif}, {"AVIF Files", kAvif}, {"WebP Files", kWebp},
+    {"JPEG Files", platform::kJpegExtensions}, {"TIFF Files", platform::kTiffExtensions},
+    {"BMP Files", platform::kBmpExtensions},   {"GIF Files", platform::kGifExtensions},
+    {"PNG Files", platform::kPngExtensions},   {"EMF Files", platform::kEmfExtensions},
+    {"HEIF Files", platform::kHeifExtensions}, {"AVIF Files", platform::kAvifExtensions},
+    {"WebP Files", platform::kWebpExtensions},
 };
 
 template <class Predicate>

@@ -7,42 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/jpeg_file.h"
 #include "imaging/resize.h"
 #include "platform/graphics/color_management.h"
+#include "platform/graphics/codecs.h"
 #include "platform/graphics/image_decode.h"
-#include "platform/graphics/image_encode.h"
+#include "platform/graphics/jpeg_file.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
 namespace {
 
-// Enough for every magic number the sniffer knows, the metafile header included.
-constexpr std::size_t kHeadBytes = 128;
-
-platform::ImageKind SniffFile(const std::filesystem::path& path) {
-    const auto head = platform::ReadRegularFile(path, kHeadBytes);
-    if (!head) return platform::ImageKind::Unknown;
-    return platform::SniffImageKind(*head);
-}
-
-// libjpeg's scaled size is the full size divided by the denominator, rounded up.
-int ChooseScaleDenom(const std::filesystem::path& path, DecodeHint hint) {
-    if (hint.minWidth <= 0 && hint.minHeight <= 0) return 1;
-    const auto header = ProbeJpeg(path);
-    if (!header) return 1;
-    for (const int denom : {8, 4, 2}) {
-        const int width = (header->width + denom - 1) / denom, height = (header->height + denom - 1) / denom;
-        if (width >= hint.minWidth && height >= hint.minHeight) return denom;
-    }
-    return 1;
-}
-
-std::optional<std::vector<std::uint8_t>> EncodeJpeg(imaging::PhotoBuffer& buffer, int quality,
-                                                    const platform::CancelToken& cancel) {
-    quality = std::clamp(quality, 1, 100);
-    if (quality < 90) return EncodeStandardJpeg(buffer, quality, cancel);
-    return EncodeAdapterJpeg(buffer, quality, cancel);
+bool IsJpeg(const platform::DecoderEntry* decoder) {
+    return decoder && decoder->kind == platform::ImageKind::Jpeg;
 }
 
 // The encoders report only success; errno tells what the system refused, when it was the system.
@@ -50,42 +26,19 @@ std::error_code EncoderError() {
     return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
 }
 
-bool EncodeOther(imaging::PhotoBuffer& buffer, const std::filesystem::path& path, int fileType, int quality,
-                 const platform::CancelToken& cancel) {
-    switch (fileType) {
-    case 1: return platform::EncodeBmp(path, buffer.View(), cancel);
-    case 2: return platform::EncodePng(path, buffer.View(), cancel);
-    case 3: return platform::EncodeTiff(path, buffer.View(), cancel);
-    default: return false;
-    }
-}
-
-// WebP and AVIF come as bytes, written by the same checked write as a JPEG.
+// A JPEG with carry gets its source's metadata spliced into the same single write.
 PendingResult WriteEncodedResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination,
-                                 int fileType, int quality, const platform::CancelToken& cancel,
-                                 std::error_code& error) {
-    const std::optional<std::vector<std::uint8_t>> encoded =
-        fileType == 4 ? platform::EncodeWebp(buffer.View(), quality, cancel)
-                      : platform::EncodeAvif(buffer.View(), quality, cancel);
+                                 const platform::EncoderEntry& encoder, int quality,
+                                 const platform::CancelToken& cancel, const ExifCarry* carry, std::error_code& error) {
+    const bool jpeg = encoder.fileType == 0;
+    const std::optional<std::vector<std::uint8_t>> encoded = encoder.encode(buffer.View(), quality, cancel);
     if (!encoded) {
-        if (!cancel.Requested()) error = std::make_error_code(std::errc::io_error);
-        return {};
-    }
-    const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
-    const std::array<std::span<const std::uint8_t>, 1> pieces{*encoded};
-    if (!platform::WriteNewFile(temporary, pieces, error, cancel)) return {};
-    return PendingResult(temporary);
-}
-
-PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination, int quality,
-                              const platform::CancelToken& cancel, const ExifCarry* carry, std::error_code& error) {
-    const std::optional<std::vector<std::uint8_t>> encoded = EncodeJpeg(buffer, quality, cancel);
-    if (!encoded) {
-        if (!cancel.Requested()) error = std::make_error_code(std::errc::not_enough_memory);
+        // The JPEG encoder fails only for want of memory.
+        if (!cancel.Requested()) error = std::make_error_code(jpeg ? std::errc::not_enough_memory : std::errc::io_error);
         return {};
     }
     std::optional<SplicedJpeg> spliced;
-    if (carry) {
+    if (jpeg && carry) {
         metadata::PhotoInfo scratch;
         const ThumbnailMaker fromPicture = [&buffer, &cancel](std::size_t byteLimit) {
             return MakeExifThumbnail(buffer.View(), byteLimit, cancel);
@@ -99,20 +52,34 @@ PendingResult WriteJpegResult(imaging::PhotoBuffer& buffer, const std::filesyste
         spliced ? spliced->Pieces(*encoded) : std::array<std::span<const std::uint8_t>, 2>{*encoded, {}};
     const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
     if (!platform::WriteNewFile(temporary, pieces, error, cancel)) {
-        if (error && quality >= 90) JpegFile::ReportWriteFailure();
+        if (error && jpeg && quality >= 90) platform::JpegFile::ReportWriteFailure();
         return {};
     }
     return PendingResult(temporary);
+}
+
+// The encoders that write by name: the file is made (and locked) first, they fill it.
+PendingResult WriteNamedResult(imaging::PhotoBuffer& buffer, const std::filesystem::path& destination,
+                               const platform::EncoderEntry& encoder, const platform::CancelToken& cancel,
+                               std::error_code& error) {
+    const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
+    if (!platform::HoldNewTemporary(temporary, error)) return {};
+    PendingResult pending(temporary);
+    errno = 0;
+    if (encoder.writeFile(pending.Temporary(), buffer.View(), cancel)) return pending;
+    if (!cancel.Requested()) error = EncoderError();
+    return {};
 }
 
 }  // namespace
 
 SourceInfo ProbeSourceImage(const std::filesystem::path& path) {
     SourceInfo info;
-    const platform::ImageKind kind = SniffFile(path);
+    const platform::DecoderEntry* decoder = platform::DecoderForFile(path);
+    const platform::ImageKind kind = decoder ? decoder->kind : platform::ImageKind::Unknown;
     if (kind == platform::ImageKind::Jpeg) {
-        if (const auto header = ProbeJpeg(path)) {
-            info = {header->width, header->height, true};
+        if (const auto size = decoder->probe(path, {})) {
+            info = {size->width, size->height, true};
         }
     } else if (kind == platform::ImageKind::Heif) {
         if (const auto found = platform::ReadEmbeddedMetadata(path)) {
@@ -127,15 +94,8 @@ SourceInfo ProbeSourceImage(const std::filesystem::path& path) {
 
 platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
                                   const platform::CancelToken& cancel) {
-    platform::Bitmap bitmap;
     std::vector<std::uint8_t> icc;
-    if (SniffFile(path) == platform::ImageKind::Jpeg) {
-        ScaledJpeg decoded = DecodeJpegScaled(path, ChooseScaleDenom(path, hint), cancel);
-        bitmap = std::move(decoded.bitmap);
-        icc = std::move(decoded.iccProfile);
-    } else {
-        bitmap = platform::DecodeImageFile(path, &icc, cancel);
-    }
+    platform::Bitmap bitmap = platform::DecodePictureFile(path, hint, &icc, cancel);
     // A profile that lcms2 cannot use leaves the pixels as decoded, as an unmanaged decode would.
     if (!isSrgb && !icc.empty() && !bitmap.IsEmpty()) platform::ConvertToSrgb(bitmap, icc, cancel);
     if (cancel.Requested()) return {};  // a picture stopped half way is of no use
@@ -145,7 +105,7 @@ platform::Bitmap LoadSourceBitmap(const std::filesystem::path& path, bool isSrgb
 std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::path& path, bool isSrgb, DecodeHint hint,
                                                       imaging::Size target, int algorithm, bool multiPass,
                                                       const platform::CancelToken& cancel) {
-    if (SniffFile(path) != platform::ImageKind::Jpeg) return std::nullopt;
+    if (!IsJpeg(platform::DecoderForFile(path))) return std::nullopt;
     std::optional<imaging::RowFedResize> resize;
     const auto begin = [&](int width, int height, const std::vector<std::uint8_t>& icc) {
         // A profile to convert needs the whole picture (a grey one is checked over every pixel first).
@@ -157,10 +117,10 @@ std::optional<imaging::PhotoBuffer> LoadResizedSource(const std::filesystem::pat
     const auto rows = [&](const std::uint8_t* data, std::ptrdiff_t stride, int count) {
         return resize->Feed(data, stride, count, cancel);
     };
-    switch (DecodeJpegInStrips(path, ChooseScaleDenom(path, hint), cancel, begin, rows)) {
-    case StripDecode::Declined: return std::nullopt;
-    case StripDecode::Failed: return imaging::PhotoBuffer{};
-    case StripDecode::Done: break;
+    switch (platform::DecodeJpegInStrips(path, platform::JpegScaleFor(path, hint), cancel, begin, rows)) {
+    case platform::StripDecode::Declined: return std::nullopt;
+    case platform::StripDecode::Failed: return imaging::PhotoBuffer{};
+    case platform::StripDecode::Done: break;
     }
     if (cancel.Requested()) return imaging::PhotoBuffer{};
     return resize->Finish();
@@ -191,18 +151,11 @@ PendingResult WriteResultBeside(imaging::PhotoBuffer& buffer, const std::filesys
                                 int fileType, int jpegQuality, const platform::CancelToken& cancel,
                                 const ExifCarry* carry, std::error_code& error) {
     error.clear();
-    if (fileType < 0 || fileType > kLastFileType || buffer.IsEmpty()) return {};
+    const platform::EncoderEntry* encoder = platform::EncoderFor(fileType);
+    if (!encoder || buffer.IsEmpty()) return {};
     try {
-        if (fileType == 0) return WriteJpegResult(buffer, destination, jpegQuality, cancel, carry, error);
-        if (fileType == 4 || fileType == 5) return WriteEncodedResult(buffer, destination, fileType, jpegQuality, cancel, error);
-        // The encoders write by name: the file is made (and locked) first, they fill it.
-        const std::filesystem::path temporary = platform::TemporaryNameBeside(destination);
-        if (!platform::HoldNewTemporary(temporary, error)) return {};
-        PendingResult pending(temporary);
-        errno = 0;
-        if (EncodeOther(buffer, pending.Temporary(), fileType, jpegQuality, cancel)) return pending;
-        if (!cancel.Requested()) error = EncoderError();
-        return {};
+        if (encoder->encode) return WriteEncodedResult(buffer, destination, *encoder, jpegQuality, cancel, carry, error);
+        return WriteNamedResult(buffer, destination, *encoder, cancel, error);
     } catch (const std::bad_alloc&) {
         error = std::make_error_code(std::errc::not_enough_memory);
         return {};

@@ -1,4 +1,6 @@
-// Source decoding and result saving for the conversion pipeline.
+// Loading sources and saving results for the conversion pipeline: the engine's glue over the
+// codec tables of platform/graphics/codecs.h (colour management, the strip-fed resize of a
+// JPEG, the Exif carry-over into a JPEG result, the write beside the destination).
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "metadata/photo_info.h"
 #include "platform/cancel_token.h"
 #include "platform/file_placement.h"
+#include "platform/graphics/codecs.h"
 #include "platform/graphics/raster.h"
 
 namespace km::engine {
@@ -23,9 +26,7 @@ struct SourceInfo {
 /// Reads only what is needed for the size; width 0 when the file cannot be read or is of no known kind.
 SourceInfo ProbeSourceImage(const std::filesystem::path& path);
 
-struct DecodeHint {
-    int minWidth = 0, minHeight = 0;  // both 0: full size; otherwise 0 leaves that axis free
-};
+using platform::DecodeHint;
 /// Decodes any supported kind. For a JPEG with a hint, uses the largest DCT scale 1/2, 1/4 or 1/8
 /// whose result is still at least minWidth x minHeight. When isSrgb is false and the file carries
 /// an ICC profile, pixels are converted to sRGB. Empty Bitmap on any failure, and when cancel
@@ -71,7 +72,7 @@ private:
 };
 
 /// The highest file type WriteResultBeside writes.
-inline constexpr int kLastFileType = 5;
+inline constexpr int kLastFileType = platform::kLastFileType;
 
 /// Writes the buffer as fileType 0 JPEG (quality >= 90 through the adapter's encoding with the
 /// in-place flip and swap, below 90 the standard encoding), 1 BMP, 2 PNG, 3 TIFF (LZW), 4 WebP,

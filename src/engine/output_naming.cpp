@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "metadata/shooting_date.h"
+#include "platform/graphics/codecs.h"
 #include "platform/paths.h"
 
 namespace km::engine {
@@ -137,12 +138,14 @@ bool SchemeHasNumber(int scheme) {
 }
 
 std::string_view ExtensionForFileType(int fileType) {
-    constexpr std::array<std::string_view, 6> kExtensions{".jpg", ".bmp", ".png", ".tif", ".webp", ".avif"};
-    if (fileType < 0 || fileType >= static_cast<int>(kExtensions.size())) return {};
-    return kExtensions[fileType];
+    const platform::EncoderEntry* encoder = platform::EncoderFor(fileType);
+    return encoder ? encoder->extension : std::string_view{};
 }
 
-bool FileTypeTakesQuality(int fileType) { return fileType == 0 || fileType == 4 || fileType == 5; }
+bool FileTypeTakesQuality(int fileType) {
+    const platform::EncoderEntry* encoder = platform::EncoderFor(fileType);
+    return encoder && encoder->takesQuality;
+}
 
 std::string DestinationFolder(const ConversionOptions& options,
                               const std::filesystem::path& firstFile,

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/image_io.h"
-#include "engine/jpeg_file.h"
-#include "engine/jpeg_structure.h"
+#include "platform/graphics/jpeg_file.h"
+#include "support/jpeg_structure.h"
 #include "metadata/software_stamp.h"
 #include "support/child_process.h"
 #include "support/exif_builder.h"
@@ -20,6 +20,9 @@
 
 namespace km::engine {
 namespace {
+
+using platform::DecodeJpegScaled;
+using platform::ScaledJpeg;
 
 using test::ReadAll;
 using test::WriteAll;

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/jpeg_file.h"
-#include "engine/jpeg_structure.h"
+#include "platform/graphics/jpeg_file.h"
+#include "support/jpeg_structure.h"
 #include "imaging/resize.h"
 #include "support/temp_folder.h"
 #include "support/watched_fifo.h"
 
 namespace km::engine {
 namespace {
+
+using platform::DecodeJpegScaled;
 
 using test::Fixture;
 using test::ReadAll;

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "engine/image_io.h"
-#include "engine/jpeg_file.h"
+#include "platform/graphics/jpeg_file.h"
 #include "support/child_process.h"
 #include "support/hostile_jpeg.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
 namespace {
+
+using platform::DecodeJpegScaled;
+using platform::SetJpegMessageSink;
 
 using km::testing::Bytes;
 using km::testing::FindMarker;
@@ -64,7 +67,7 @@ TEST_F(JpegDamageTest, MissingOrDamagedScanDataFailsWhateverMarkerFollows) {
         messages.clear();
         const auto path = Write("damaged.jpg", c.bytes);
         int w = 1, h = 1;
-        EXPECT_FALSE(JpegFile::ReadRgb(path, w, h));
+        EXPECT_FALSE(platform::JpegFile::ReadRgb(path, w, h));
         EXPECT_EQ(w, 0);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].title, "JPEG Fatal Error");
@@ -82,8 +85,8 @@ TEST_F(JpegDamageTest, WarningsThatLoseNoDataStillDecodeTheSamePicture) {
         // Stray bytes between the last scan and the end marker: libjpeg warns and skips them.
         padded.insert(padded.end() - 2, {0x12, 0x34, 0x56});
         int cw = 0, ch = 0, pw = 0, ph = 0;
-        const auto expected = JpegFile::ReadRgb(Write("clean.jpg", clean), cw, ch);
-        const auto decoded = JpegFile::ReadRgb(Write("padded.jpg", padded), pw, ph);
+        const auto expected = platform::JpegFile::ReadRgb(Write("clean.jpg", clean), cw, ch);
+        const auto decoded = platform::JpegFile::ReadRgb(Write("padded.jpg", padded), pw, ph);
         ASSERT_TRUE(expected);
         ASSERT_TRUE(decoded);
         ASSERT_EQ(pw * ph, cw * ch);
@@ -128,7 +131,7 @@ TEST_F(JpegDamageTest, HugeClaimsAreRefusedBeforeTheDecoderAllocates) {
     EXPECT_EQ(DecodeScaledLimited(within, 1, km::testing::AddressSpaceInUse() + 256 * (std::size_t{1} << 20)),
               "empty kept");
     int w = 0, h = 0;
-    EXPECT_FALSE(JpegFile::ReadRgb(within, w, h));
+    EXPECT_FALSE(platform::JpegFile::ReadRgb(within, w, h));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Premature end of JPEG file");
 }

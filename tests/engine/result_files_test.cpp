@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/jpeg_file.h"
-#include "engine/jpeg_structure.h"
+#include "platform/graphics/jpeg_file.h"
+#include "support/jpeg_structure.h"
 #include "engine/run.h"
 #include "platform/file_placement.h"
 #include "support/exif_builder.h"

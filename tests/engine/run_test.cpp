@@ -11,13 +11,15 @@
 #include <functional>
 #include <thread>
 
-#include "engine/jpeg_file.h"
+#include "platform/graphics/jpeg_file.h"
 #include "skins/frame_skin.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 
 namespace km::engine {
 namespace {
+
+using platform::SetJpegMessageSink;
 
 using km::testing::TempFolder;
 using km::testing::WritePicture;

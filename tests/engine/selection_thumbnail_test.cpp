@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/image_io.h"
-#include "engine/jpeg_structure.h"
+#include "support/jpeg_structure.h"
 #include "support/exif_builder.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/graphics/emf_decoder.h"
+#include "platform/graphics/codecs.h"
 #include "platform/graphics/image_decode_formats.h"
 #include "platform/regular_file.h"
 
@@ -40,13 +40,6 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
     return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes) return std::nullopt;
-    return ReadBytes(path, static_cast<std::size_t>(size));
-}
-
 // Writers differ on whether the stored block repeats the JPEG's "Exif\0\0" before the TIFF
 // header; the block is kept from the header on, or dropped when it has none.
 std::vector<std::uint8_t> TiffPart(std::vector<std::uint8_t> block) {
@@ -59,53 +52,20 @@ std::vector<std::uint8_t> TiffPart(std::vector<std::uint8_t> block) {
     return block;
 }
 
-std::optional<ImageSize> DecodedSize(const std::filesystem::path& path) {
-    const Bitmap bitmap = DecodeImageFile(path);
-    if (bitmap.IsEmpty()) return std::nullopt;
-    return ImageSize{bitmap.Width(), bitmap.Height()};
-}
-
 }  // namespace
 
 ImageKind SniffImageKind(std::span<const std::uint8_t> head) {
-    using namespace std::string_view_literals;
-    if (StartsWith(head, "\xFF\xD8\xFF"sv)) return ImageKind::Jpeg;
-    if (StartsWith(head, "\x89PNG\r\n\x1A\n"sv)) return ImageKind::Png;
-    if (StartsWith(head, "GIF87a"sv) || StartsWith(head, "GIF89a"sv)) return ImageKind::Gif;
-    if (StartsWith(head, "II*\0"sv) || StartsWith(head, "MM\0*"sv) || StartsWith(head, "II+\0"sv) ||
-        StartsWith(head, "MM\0+"sv))
-        return ImageKind::Tiff;
-    if (StartsWith(head, "BM"sv)) return ImageKind::Bmp;
-    if (LooksLikeEmf(head)) return ImageKind::Emf;
-    if (detail::LooksLikeWebp(head)) return ImageKind::Webp;
-    if (detail::LooksLikeHeif(head)) return ImageKind::Heif;
-    return ImageKind::Unknown;
+    const DecoderEntry* decoder = DecoderForSignature(head);
+    return decoder ? decoder->kind : ImageKind::Unknown;
 }
 
 std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
     const auto head = ReadBytes(path, kProbeBytes);
     if (!head) return std::nullopt;
-    std::optional<ImageSize> size;
-    switch (SniffImageKind(*head)) {
-    case ImageKind::Png: size = detail::ProbePng(*head); break;
-    case ImageKind::Gif:
-        size = detail::ProbeGif(*head);
-        if (!size) size = DecodedSize(path);
-        break;
-    case ImageKind::Bmp: size = detail::ProbeBmp(*head); break;
-    case ImageKind::Tiff: size = detail::ProbeTiffFile(path); break;
-    // The renderer draws the header's frame at 96 dpi; a header longer than the head is read whole.
-    case ImageKind::Emf:
-        if (const auto frame = EmfSizeFromHeader(*head)) size = ImageSize{frame->width, frame->height};
-        else size = DecodedSize(path);
-        break;
-    case ImageKind::Webp: size = detail::ProbeWebp(*head); break;
-    case ImageKind::Heif:
-        if (const auto bytes = ReadWholeFile(path)) size = detail::ProbeHeif(*bytes);
-        break;
-    case ImageKind::Jpeg:
-    case ImageKind::Unknown: break;
-    }
+    const DecoderEntry* decoder = DecoderForSignature(*head);
+    // Only the kinds decoded from bytes; a JPEG's size comes from its own table entry.
+    if (!decoder || !decoder->decodeBytes) return std::nullopt;
+    std::optional<ImageSize> size = decoder->probe(path, *head);
     if (size && (size->width <= 0 || size->height <= 0)) size.reset();
     return size;
 }
@@ -113,19 +73,11 @@ std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path) {
 Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* iccProfile,
                         const CancelToken& cancel) {
     if (iccProfile) iccProfile->clear();
+    const DecoderEntry* decoder = DecoderForSignature(bytes);
+    if (!decoder || !decoder->decodeBytes) return {};
     Bitmap bitmap;
     try {
-        switch (SniffImageKind(bytes)) {
-        case ImageKind::Png: bitmap = detail::DecodePng(bytes, iccProfile, cancel); break;
-        case ImageKind::Tiff: bitmap = detail::DecodeTiff(bytes, iccProfile); break;
-        case ImageKind::Gif: bitmap = detail::DecodeGif(bytes); break;
-        case ImageKind::Bmp: bitmap = detail::DecodeBmp(bytes, cancel); break;
-        case ImageKind::Emf: bitmap = DecodeEmf(bytes); break;
-        case ImageKind::Heif: bitmap = detail::DecodeHeif(bytes, iccProfile, cancel); break;
-        case ImageKind::Webp: bitmap = detail::DecodeWebp(bytes, iccProfile, cancel); break;
-        case ImageKind::Jpeg:
-        case ImageKind::Unknown: break;
-        }
+        bitmap = decoder->decodeBytes(bytes, iccProfile, cancel);
     } catch (const std::bad_alloc&) {
         bitmap = {};
     }
@@ -139,7 +91,7 @@ Bitmap DecodeImageBytes(std::span<const std::uint8_t> bytes, std::vector<std::ui
 Bitmap DecodeImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>* iccProfile,
                        const CancelToken& cancel) {
     if (iccProfile) iccProfile->clear();
-    const auto bytes = ReadWholeFile(path);
+    const auto bytes = detail::ReadWholeFile(path);
     if (!bytes) return {};
     return DecodeImageBytes(*bytes, iccProfile, cancel);
 }
@@ -149,7 +101,7 @@ std::optional<EmbeddedMetadata> ReadEmbeddedMetadata(const std::filesystem::path
     if (!head) return std::nullopt;
     const ImageKind kind = SniffImageKind(*head);
     if (kind != ImageKind::Heif && kind != ImageKind::Webp) return std::nullopt;
-    const auto bytes = ReadWholeFile(path);
+    const auto bytes = detail::ReadWholeFile(path);
     if (!bytes) return std::nullopt;
     std::optional<EmbeddedMetadata> found;
     try {
@@ -162,6 +114,19 @@ std::optional<EmbeddedMetadata> ReadEmbeddedMetadata(const std::filesystem::path
 }
 
 namespace detail {
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes) return std::nullopt;
+    return ReadBytes(path, static_cast<std::size_t>(size));
+}
+
+std::optional<ImageSize> DecodedSize(const std::filesystem::path& path) {
+    const Bitmap bitmap = DecodeImageFile(path);
+    if (bitmap.IsEmpty()) return std::nullopt;
+    return ImageSize{bitmap.Width(), bitmap.Height()};
+}
 
 std::optional<std::uint32_t> ReadLe(std::span<const std::uint8_t> bytes, std::size_t offset, int size) {
     if (bytes.size() < static_cast<std::size_t>(size) || offset > bytes.size() - size) return std::nullopt;

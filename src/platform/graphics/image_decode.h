@@ -1,5 +1,6 @@
-// Decoders for the non-JPEG source kinds: PNG, TIFF, GIF, BMP, EMF, HEIF/AVIF and WebP, picked
-// by content. Every file is untrusted: any fault gives an empty Bitmap, never a crash. A picture
+// Decoders for the source kinds read from bytes in memory: PNG, TIFF, GIF, BMP, EMF, HEIF/AVIF
+// and WebP, picked by content through the decoder table (codecs.h), which JPEG joins from its
+// file. Every file is untrusted: any fault gives an empty Bitmap, never a crash. A picture
 // over the budget is refused before it is allocated (LastRefusedPicture tells it from a damaged file).
 #pragma once
 #include <cstdint>
@@ -23,9 +24,16 @@ ImageKind SniffImageKind(std::span<const std::uint8_t> head);
 struct ImageSize {
     int width = 0, height = 0;
 };
+
+/// The size a decoded picture needs at least; both 0: full size, otherwise 0 leaves that axis
+/// free. Only JPEG decodes smaller, at the largest DCT scale 1/2, 1/4 or 1/8 that still gives
+/// at least minWidth x minHeight.
+struct DecodeHint {
+    int minWidth = 0, minHeight = 0;
+};
 /// The size from the header of a PNG, GIF, TIFF, BMP, EMF, HEIF or WebP file (a HEIF's as shown,
 /// after its own turn), reading as little as it can, as the file claims it (over the budget too,
-/// so that the caller can say so); nothing for JPEG (the engine's adapter probes those), unknown
+/// so that the caller can say so); nothing for JPEG (its table entry probes it), unknown
 /// kinds and unreadable files.
 std::optional<ImageSize> ProbeImageFile(const std::filesystem::path& path);
 

@@ -40,6 +40,11 @@ std::optional<ImageSize> ProbeHeif(std::span<const std::uint8_t> bytes);
 /// Reads the first directory of the TIFF file at path (libtiff seeks; no strips are read).
 std::optional<ImageSize> ProbeTiffFile(const std::filesystem::path& path);
 
+/// The whole file, when it is not larger than anything decodable within the pixel limit needs.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+/// The size of the file's picture, decoded (for the kinds whose header may not tell).
+std::optional<ImageSize> DecodedSize(const std::filesystem::path& path);
+
 /// Little- and big-endian reads that say "not there" past the end of the span.
 std::optional<std::uint32_t> ReadLe(std::span<const std::uint8_t> bytes, std::size_t offset, int size);
 std::optional<std::uint32_t> ReadBe(std::span<const std::uint8_t> bytes, std::size_t offset, int size);

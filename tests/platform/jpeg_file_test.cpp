@@ -1,4 +1,4 @@
-#include "engine/jpeg_file.h"
+#include "platform/graphics/jpeg_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/jpeg_structure.h"
+#include "support/jpeg_structure.h"
 #include "support/temp_folder.h"
 
-namespace km::engine {
+namespace km::platform {
 namespace {
 
 using test::Fixture;
@@ -35,7 +35,28 @@ protected:
     TempFolder folder;
 };
 
-int Stride(int width) { return imaging::PhotoBuffer::StrideFor(width); }
+int Stride(int width) { return (width * 3 + 3) / 4 * 4; }
+
+// The pipeline's picture layout: BGR rows stored bottom-up, padded to 4 bytes (zero padding).
+struct BottomUpPicture {
+    BottomUpPicture() = default;
+    BottomUpPicture(int w, int h) : width(w), height(h), bytes(static_cast<std::size_t>(Stride(w)) * h, 0) {}
+    std::uint8_t* RowData(int memoryRow) { return bytes.data() + static_cast<std::size_t>(memoryRow) * Stride(width); }
+    RasterView View() {
+        if (width <= 0 || height <= 0) return {};
+        return {RowData(height - 1), width, height, -static_cast<std::ptrdiff_t>(Stride(width))};
+    }
+    void Fill(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = RowData(y) + 3 * x;
+                p[0] = blue, p[1] = green, p[2] = red;
+            }
+    }
+    bool operator==(const BottomUpPicture&) const = default;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bytes;
+};
 
 // Top-down BGR rows padded to 4 bytes, a smooth picture whose red and blue differ everywhere;
 // padding bytes carry a marker so that a write through them would show.
@@ -412,7 +433,7 @@ TEST(JpegScaledDecode, ReassemblesProfileChunksInSequenceOrder) {
 
 TEST(StandardJpeg, UsesLibjpegDefaultsAtTheGivenQuality) {
     TempFolder folder;
-    imaging::PhotoBuffer photo(9, 6);
+    BottomUpPicture photo(9, 6);
     photo.Fill(30, 120, 210);
     // The two top rows as shown (the last memory rows) pure blue: one whole chroma block.
     for (const int row : {4, 5})
@@ -423,7 +444,7 @@ TEST(StandardJpeg, UsesLibjpegDefaultsAtTheGivenQuality) {
     const auto before = photo;
     for (const int quality : {89, 50, 10}) {
         SCOPED_TRACE(quality);
-        ASSERT_TRUE(WriteStandardJpeg(folder / "std.jpg", photo, quality));
+        ASSERT_TRUE(WriteStandardJpeg(folder / "std.jpg", photo.View(), quality));
         EXPECT_EQ(photo, before);
         test::JpegFacts facts = test::InspectJpeg(ReadAll(folder / "std.jpg"));
         EXPECT_EQ(facts.sofMarker, 0xC0);
@@ -433,7 +454,7 @@ TEST(StandardJpeg, UsesLibjpegDefaultsAtTheGivenQuality) {
         EXPECT_EQ(facts.quant[0], test::ExpectedQuant(test::kLumaBase, quality));
         EXPECT_EQ(facts.quant[1], test::ExpectedQuant(test::kChromaBase, quality));
     }
-    ASSERT_TRUE(WriteStandardJpeg(folder / "std.jpg", photo, 95));
+    ASSERT_TRUE(WriteStandardJpeg(folder / "std.jpg", photo.View(), 95));
     int w = 0, h = 0;
     const auto rgb = JpegFile::ReadRgb(folder / "std.jpg", w, h);
     ASSERT_TRUE(rgb);
@@ -445,34 +466,34 @@ TEST(StandardJpeg, UsesLibjpegDefaultsAtTheGivenQuality) {
     EXPECT_NEAR(body[0], 210, 8);
     EXPECT_NEAR(body[1], 120, 8);
     EXPECT_NEAR(body[2], 30, 8);
-    EXPECT_FALSE(WriteStandardJpeg(folder / "x.jpg", imaging::PhotoBuffer(), 90));
-    EXPECT_FALSE(WriteStandardJpeg(folder / "missing" / "x.jpg", photo, 90));
+    EXPECT_FALSE(WriteStandardJpeg(folder / "x.jpg", RasterView{}, 90));
+    EXPECT_FALSE(WriteStandardJpeg(folder / "missing" / "x.jpg", photo.View(), 90));
 }
 
 TEST(AdapterJpeg, ReadsTheBottomUpPictureInPlaceAsTheFlippedBufferWouldBeEncoded) {
     // Odd sizes give padded rows; noise makes every byte of the file depend on the row order.
-    imaging::PhotoBuffer photo(37, 23);
+    BottomUpPicture photo(37, 23);
     std::uint32_t seed = 7;
-    for (int y = 0; y < photo.Height(); ++y)
-        for (int x = 0; x < 3 * photo.Width(); ++x) {
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < 3 * photo.width; ++x) {
             seed = seed * 1664525u + 1013904223u;
             photo.RowData(y)[x] = static_cast<std::uint8_t>(seed >> 24);
         }
     const auto before = photo;
     for (const int quality : {90, 95, 100}) {
         SCOPED_TRACE(quality);
-        imaging::PhotoBuffer flipped = photo;
-        ASSERT_EQ(JpegFile::FlipRows(flipped.Data(), flipped.Stride(), flipped.Height()), 1);
-        const auto expected = JpegFile::EncodeRgb(flipped.Data(), flipped.Width(), flipped.Height(), 1, quality);
-        const auto encoded = EncodeAdapterJpeg(photo, quality);
+        BottomUpPicture flipped = photo;
+        ASSERT_EQ(JpegFile::FlipRows(flipped.bytes.data(), Stride(flipped.width), flipped.height), 1);
+        const auto expected = JpegFile::EncodeRgb(flipped.bytes.data(), flipped.width, flipped.height, 1, quality);
+        const auto encoded = EncodeAdapterJpeg(photo.View(), quality);
         ASSERT_TRUE(expected && encoded);
         EXPECT_EQ(*encoded, *expected);
         EXPECT_EQ(photo, before);
     }
     const std::atomic<int> pressed{1};
-    EXPECT_FALSE(EncodeAdapterJpeg(photo, 95, platform::CancelToken(&pressed)));
-    EXPECT_FALSE(EncodeAdapterJpeg(imaging::PhotoBuffer(), 95));
+    EXPECT_FALSE(EncodeAdapterJpeg(photo.View(), 95, platform::CancelToken(&pressed)));
+    EXPECT_FALSE(EncodeAdapterJpeg(RasterView{}, 95));
 }
 
 }  // namespace
-}  // namespace km::engine
+}  // namespace km::platform

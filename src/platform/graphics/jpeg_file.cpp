@@ -1,4 +1,4 @@
-#include "engine/jpeg_file.h"
+#include "platform/graphics/jpeg_file.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -16,8 +16,11 @@
 #include "platform/graphics/image_decode.h"
 #include "platform/regular_file.h"
 
-namespace km::engine {
+namespace km::platform {
 namespace {
+
+// Rows of 24-bit pixels padded to a multiple of 4 bytes, as the adapter's buffers come.
+constexpr std::ptrdiff_t PaddedStride(int width) { return (static_cast<std::ptrdiff_t>(width) * 3 + 3) / 4 * 4; }
 
 // libjpeg reports fatal errors by calling error_exit, which must not return; ours longjmps
 // back to the phase function that called setjmp. Everything that has to survive the jump
@@ -466,16 +469,16 @@ std::optional<std::vector<std::uint8_t>> EncodeToMemory(const EncodeJob& job, bo
 }
 
 EncodeJob AdapterJob(std::uint8_t* buffer, int width, int height, int quality, const platform::CancelToken& cancel) {
-    return {buffer, static_cast<std::ptrdiff_t>(imaging::PhotoBuffer::StrideFor(width)),
+    return {buffer, PaddedStride(width),
             width, height, JCS_RGB, quality - 1, true, true, &cancel};
 }
 
-EncodeJob StandardJob(const imaging::PhotoBuffer& photo, int quality, const platform::CancelToken& cancel) {
-    // libjpeg never writes through its input rows; the cast only satisfies JSAMPROW.
-    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
-    return {top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
+EncodeJob StandardJob(const RasterView& picture, int quality, const platform::CancelToken& cancel) {
+    return {picture.topRow, picture.stride, picture.width, picture.height,
             JCS_EXT_BGR, quality < 1 ? 1 : quality > 100 ? 100 : quality, false, false, &cancel};
 }
+
+bool IsEmpty(const RasterView& picture) { return !picture.topRow || picture.width <= 0 || picture.height <= 0; }
 
 }  // namespace
 
@@ -564,7 +567,7 @@ int FlipRows(std::uint8_t* buffer, int rowBytes, int rows) {
 
 int SwapRedBlue(std::uint8_t* buffer, int width, int rows) {
     if (!buffer) return 0;
-    const std::size_t stride = static_cast<std::size_t>(imaging::PhotoBuffer::StrideFor(width));
+    const std::size_t stride = static_cast<std::size_t>(PaddedStride(width));
     for (int y = 0; y < rows; ++y) {
         std::uint8_t* p = buffer + y * stride;
         for (int x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
@@ -574,26 +577,38 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows) {
 
 }  // namespace JpegFile
 
-bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
+bool WriteStandardJpeg(const std::filesystem::path& path, const RasterView& picture,
                        int quality, const platform::CancelToken& cancel) {
-    if (photo.IsEmpty()) return false;
-    return Encode(path, StandardJob(photo, quality, cancel), false);
+    if (IsEmpty(picture)) return false;
+    return Encode(path, StandardJob(picture, quality, cancel), false);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const imaging::PhotoBuffer& photo, int quality,
+std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const RasterView& picture, int quality,
                                                            const platform::CancelToken& cancel) {
-    if (photo.IsEmpty()) return std::nullopt;
-    // Bottom-up BGR rows taken from the last one upwards are the adapter's top-down RGB rows.
-    auto* top = const_cast<std::uint8_t*>(photo.RowData(photo.Height() - 1));
-    const EncodeJob job{top, -static_cast<std::ptrdiff_t>(photo.Stride()), photo.Width(), photo.Height(),
+    if (IsEmpty(picture)) return std::nullopt;
+    // Rows read from the top as shown (a bottom-up buffer backwards), in BGR order, are the
+    // adapter's top-down RGB rows without flipping or swapping anything.
+    const EncodeJob job{picture.topRow, picture.stride, picture.width, picture.height,
                         JCS_EXT_BGR, quality - 1, true, false, &cancel};
     return EncodeToMemory(job, true);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
+std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const RasterView& picture, int quality,
                                                             const platform::CancelToken& cancel) {
-    if (photo.IsEmpty()) return std::nullopt;
-    return EncodeToMemory(StandardJob(photo, quality, cancel), false);
+    if (IsEmpty(picture)) return std::nullopt;
+    return EncodeToMemory(StandardJob(picture, quality, cancel), false);
+}
+
+// libjpeg's scaled size is the full size divided by the denominator, rounded up.
+int JpegScaleFor(const std::filesystem::path& path, DecodeHint hint) {
+    if (hint.minWidth <= 0 && hint.minHeight <= 0) return 1;
+    const auto header = ProbeJpeg(path);
+    if (!header) return 1;
+    for (const int denom : {8, 4, 2}) {
+        const int width = (header->width + denom - 1) / denom, height = (header->height + denom - 1) / denom;
+        if (width >= hint.minWidth && height >= hint.minHeight) return denom;
+    }
+    return 1;
 }
 
 std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path) {
@@ -629,9 +644,9 @@ ScaledJpeg DecodeJpegScaled(const std::filesystem::path& path, int scaleDenom,
     return result;
 }
 
-}  // namespace km::engine
+}  // namespace km::platform
 
-namespace km::engine {
+namespace km::platform {
 
 StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom, const platform::CancelToken& cancel,
                                const StripBegin& begin, const StripRows& rows) {
@@ -672,4 +687,4 @@ StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom
     return outcome;
 }
 
-}  // namespace km::engine
+}  // namespace km::platform

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/photo_buffer.h"
 #include "platform/cancel_token.h"
+#include "platform/graphics/image_decode.h"
 #include "platform/graphics/raster.h"
 
-namespace km::engine {
+namespace km::platform {
 
 /// Receives the adapter's messages (English only); the UI shows them as message boxes.
 using MessageSink = std::function<void(std::string_view title, std::string_view text)>;
@@ -59,17 +59,17 @@ int SwapRedBlue(std::uint8_t* buffer, int width, int rows);
 
 /// Writes the picture with libjpeg's defaults (4:2:0, JFIF) at the given quality (1..100).
 /// Silent; false on any failure or cancel between rows (the file may then be partly written).
-bool WriteStandardJpeg(const std::filesystem::path& path, const imaging::PhotoBuffer& photo,
+bool WriteStandardJpeg(const std::filesystem::path& path, const RasterView& picture,
                        int quality, const platform::CancelToken& cancel = {});
 
 /// JpegFile::EncodeRgb's encoding (4:4:4, JFIF 96 x 96, libjpeg quality - 1, failures to the
-/// sink) of a bottom-up picture, read in place: nothing is flipped or swapped first, so cancel
-/// is the only pass over the picture. Nothing on failure or cancel.
-std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const imaging::PhotoBuffer& photo, int quality,
+/// sink) of a picture in any row order, read in place: nothing is flipped or swapped first, so
+/// cancel is the only pass over the picture. Nothing on failure or cancel.
+std::optional<std::vector<std::uint8_t>> EncodeAdapterJpeg(const RasterView& picture, int quality,
                                                            const platform::CancelToken& cancel = {});
 
-/// The same encoding into memory; nothing on failure or cancel.
-std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const imaging::PhotoBuffer& photo, int quality,
+/// The standard encoding (as WriteStandardJpeg) into memory; nothing on failure or cancel.
+std::optional<std::vector<std::uint8_t>> EncodeStandardJpeg(const RasterView& picture, int quality,
                                                             const platform::CancelToken& cancel = {});
 
 struct JpegHeader {
@@ -78,6 +78,10 @@ struct JpegHeader {
 /// Size and component count from the frame header; reads no image data. Nothing when the
 /// file is missing or no JPEG.
 std::optional<JpegHeader> ProbeJpeg(const std::filesystem::path& path);
+
+/// The largest DCT scale denominator (8, 4, 2, else 1) whose decoded picture still holds the
+/// hint's size; 1 for a hint of 0 x 0 or a file that is no JPEG.
+int JpegScaleFor(const std::filesystem::path& path, DecodeHint hint);
 
 struct ScaledJpeg {
     platform::Bitmap bitmap;              // empty on failure
@@ -102,4 +106,4 @@ using StripRows = std::function<bool(const std::uint8_t* rows, std::ptrdiff_t st
 StripDecode DecodeJpegInStrips(const std::filesystem::path& path, int scaleDenom, const platform::CancelToken& cancel,
                                const StripBegin& begin, const StripRows& rows);
 
-}  // namespace km::engine
+}  // namespace km::platform
