@@ -5,17 +5,23 @@
 // drawn. --sync renders each change on the user-interface thread instead, as the window did
 // before its renderings went to a worker, for comparison.
 //
-//   bench_preview_ui PHOTO [--length N] [--changes K] [--step-ms MS] [--sync]
+// --first-picture instead makes K single changes, each after the last one was drawn, and prints
+// the median time from a change to the first new picture on screen (a quick look, or the
+// screen-sized copy of the whole) and to the whole picture.
+//
+//   bench_preview_ui PHOTO [--length N] [--changes K] [--step-ms MS] [--sync | --first-picture]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "ui/application.h"
@@ -25,14 +31,15 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_preview_ui PHOTO [--length N] [--changes K] [--step-ms MS] [--sync]\n");
+        std::fprintf(stderr, "usage: bench_preview_ui PHOTO [--length N] [--changes K] [--step-ms MS] [--sync | --first-picture]\n");
         return 2;
     }
     const std::filesystem::path photo = std::filesystem::absolute(argv[1]);
     int length = 0, changes = 10, stepMs = 100;
-    bool sync = false;
+    bool sync = false, firstPicture = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sync")) sync = true;
+        else if (!std::strcmp(argv[i], "--first-picture")) firstPicture = true;
         else if (i + 1 < argc && !std::strcmp(argv[i], "--length")) length = std::atoi(argv[++i]);
         else if (i + 1 < argc && !std::strcmp(argv[i], "--changes")) changes = std::atoi(argv[++i]);
         else if (i + 1 < argc && !std::strcmp(argv[i], "--step-ms")) stepMs = std::atoi(argv[++i]);
@@ -70,6 +77,36 @@ int main(int argc, char** argv) {
     std::printf("preview %d x %d, %d changes %d ms apart, %s\n", preview.Picture().width(), preview.Picture().height(),
                 changes, stepMs, sync ? "rendered on the user-interface thread" : "rendered on a worker");
     std::fflush(stdout);
+
+    if (firstPicture) {
+        std::vector<qint64> first, whole;
+        for (int made = 1; made <= changes; ++made) {
+            const qint64 screenKey = preview.ScreenPicture().cacheKey(), wholeKey = preview.Picture().cacheKey();
+            QElapsedTimer clock;
+            clock.start();
+            slider->setValue(made % 2 ? 12 : -12);
+            qint64 firstMs = -1;
+            // Polled on the user-interface thread, as the window would draw what it holds.
+            while (preview.Rendering()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                const bool changed = preview.ScreenPicture().cacheKey() != screenKey ||
+                                     (!preview.Picture().isNull() && preview.Picture().cacheKey() != wholeKey);
+                if (firstMs < 0 && changed) firstMs = clock.elapsed();
+            }
+            const qint64 wholeMs = clock.elapsed();
+            first.push_back(firstMs < 0 ? wholeMs : firstMs);
+            whole.push_back(wholeMs);
+            std::printf("change %d: first picture %lld ms, whole picture %lld ms\n", made,
+                        static_cast<long long>(first.back()), static_cast<long long>(wholeMs));
+        }
+        std::sort(first.begin(), first.end());
+        std::sort(whole.begin(), whole.end());
+        std::printf("first_picture_median_ms %lld\n", static_cast<long long>(first[first.size() / 2]));
+        std::printf("whole_picture_median_ms %lld\n", static_cast<long long>(whole[whole.size() / 2]));
+        preview.hide();
+        std::filesystem::remove_all(program);
+        return 0;
+    }
 
     QElapsedTimer clock, sinceTick;
     qint64 longestGapMs = 0, lastChangeMs = 0;

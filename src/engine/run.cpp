@@ -1,5 +1,7 @@
 #include "engine/run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/engine_texts.h"
@@ -8,6 +10,8 @@
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
 #include "engine/text_format.h"
+#include "imaging/box_resample.h"
+#include "imaging/font_description.h"
 #include "platform/paths.h"
 #include "skins/skin_folder.h"
 
@@ -196,8 +200,39 @@ void ConversionRun::TakeRendering(PreviewRendering& rendering) {
     }
 }
 
-PreviewRendering::PreviewRendering(const ConversionRun& from, const ConversionOptions& options)
-    : options_(options), run_(options_, from.catalogue_, from.skinFolder_) {
+namespace {
+
+int Scaled(int value, double scale) { return static_cast<int>(std::lround(value * scale)); }
+
+// Mark sizes and offsets are in result pixels: a picture shrunk by scale takes them shrunk
+// alike. Text sizes go by the font's point size.
+void ScaleMarks(ConversionOptions& options, MarkResizeRequest& request, double scale) {
+    const platform::UiLanguage language = platform::CurrentUiLanguage();
+    for (int i = 0; i < static_cast<int>(options.marks.size()); ++i) {
+        SignatureMark& mark = options.marks[i];
+        mark.markOffsetX = Scaled(mark.markOffsetX, scale);
+        mark.markOffsetY = Scaled(mark.markOffsetY, scale);
+        if (i % 2 == 0) continue;
+        imaging::FontDescription font = imaging::ParseFontDescription(mark.FontAnsi(), mark.TextCodePage(language));
+        font.sizePoints = std::max(1, Scaled(font.sizePoints, scale));
+        mark.SetFontAnsi(imaging::FormatFontDescription(font));
+    }
+    for (int k = 0; k < 4; ++k) {
+        options.imageMarkWidth[k] = std::max(1, Scaled(options.imageMarkWidth[k], scale));
+        options.imageMarkHeight[k] = std::max(1, Scaled(options.imageMarkHeight[k], scale));
+    }
+    // An image mark's new size is in pixels; a text mark's is a percentage of its own.
+    if (request.markIndex >= 0 && request.markIndex % 2 == 0) {
+        request.first = std::max(1, Scaled(request.first, scale));
+        request.second = std::max(1, Scaled(request.second, scale));
+    }
+}
+
+}  // namespace
+
+PreviewRendering::PreviewRendering(const ConversionRun& from, const ConversionOptions& options, double scale)
+    : scale_(scale < 1.0 && scale > 0.0 ? scale : 1.0), options_(options),
+      run_(options_, from.catalogue_, from.skinFolder_) {
     const Converter& kept = from.converter_;
     Converter& mine = run_.converter_;
     mine.Restore(kept.Kept());
@@ -206,10 +241,19 @@ PreviewRendering::PreviewRendering(const ConversionRun& from, const ConversionOp
     mine.allowReducedDecoding = kept.allowReducedDecoding;
     mine.frameBitmaps = kept.frameBitmaps;
     askedResize_ = kept.markResizeRequest;
+    if (scale_ < 1.0) ScaleMarks(options_, mine.markResizeRequest, scale_);
 }
 
 ConvertResult PreviewRendering::Render() {
     if (cancelled_.load()) return ConvertResult::Cancelled;
+    if (scale_ < 1.0) {
+        // Shrunk here, on the worker: the kept photo itself is shared and stays as it is.
+        Converter& mine = run_.converter_;
+        const imaging::PhotoBuffer& photo = *mine.cachedPhoto;
+        mine.cachedPhoto = std::make_shared<const imaging::PhotoBuffer>(imaging::BoxResample(
+            photo, std::max(1, Scaled(photo.Width(), scale_)), std::max(1, Scaled(photo.Height(), scale_))));
+        if (cancelled_.load()) return ConvertResult::Cancelled;
+    }
     const ConvertResult result = run_.Rerender();
     return cancelled_.load() ? ConvertResult::Cancelled : result;
 }
@@ -217,6 +261,17 @@ ConvertResult PreviewRendering::Render() {
 void PreviewRendering::Cancel() noexcept {
     cancelled_.store(true);
     run_.RequestCancel();
+}
+
+double QuickLookScale(const ConversionRun& run, const ConversionOptions& options, int boundWidth, int boundHeight) {
+    const std::shared_ptr<const imaging::PhotoBuffer>& photo = run.Pipeline().cachedPhoto;
+    if (!photo || photo->IsEmpty() || boundWidth <= 0 || boundHeight <= 0) return 1.0;
+    if (options.keepResizeValue && options.frameIndex >= 1) return 1.0;
+    // Either way round, since turns may still stand the picture on its side.
+    const int longSide = std::max(photo->Width(), photo->Height()), shortSide = std::min(photo->Width(), photo->Height());
+    const double scale = std::min(static_cast<double>(std::max(boundWidth, boundHeight)) / longSide,
+                                  static_cast<double>(std::min(boundWidth, boundHeight)) / shortSide);
+    return scale < 1.0 ? scale : 1.0;
 }
 
 }  // namespace km::engine

@@ -122,8 +122,11 @@ private:
 /// hands it to ConversionRun::TakeRendering only when no newer change came meanwhile.
 class PreviewRendering {
 public:
-    /// On the thread that owns from and options.
-    PreviewRendering(const ConversionRun& from, const ConversionOptions& options);
+    /// On the thread that owns from and options. A scale below 1 makes a quick look, only for
+    /// the eye: the kept photo shrunk by scale goes through the same stages, mark sizes and
+    /// offsets shrunk alike so that the marks sit where the whole picture has them. A quick
+    /// look is never taken (TakeRendering) nor saved.
+    PreviewRendering(const ConversionRun& from, const ConversionOptions& options, double scale = 1.0);
     PreviewRendering(const PreviewRendering&) = delete;
     PreviewRendering& operator=(const PreviewRendering&) = delete;
     /// Any thread, once: what ConversionRun::Rerender would give.
@@ -133,13 +136,22 @@ public:
     bool CancelRequested() const noexcept { return cancelled_.load(); }
     const Converter& Pipeline() const { return run_.Pipeline(); }
     const ConversionOptions& Options() const { return options_; }
+    /// Pixels of this rendering per pixel of the whole picture: 1, or a quick look's scale.
+    double Scale() const { return scale_; }
 
 private:
     friend class ConversionRun;
+    double scale_ = 1.0;
     ConversionOptions options_;
     ConversionRun run_;
     MarkResizeRequest askedResize_;  // the request as it was when the rendering was made
     std::atomic<bool> cancelled_{false};
 };
+
+/// The scale of a quick look that fits the picture kept by run's last preview into bound
+/// (pixels, either way round): below 1 only when that picture is larger. 1 when no quick look
+/// is worth making: nothing kept, a picture that fits, or a frame that keeps the length (its
+/// sizes are worked out from the source's).
+double QuickLookScale(const ConversionRun& run, const ConversionOptions& options, int boundWidth, int boundHeight);
 
 }  // namespace km::engine

@@ -551,8 +551,12 @@ engine::ConvertResult MainWindow::RenderPreview(int previewItem, bool readPages)
     return status;
 }
 
-std::shared_ptr<engine::PreviewRendering> MainWindow::NewPreviewRendering() {
-    return std::make_shared<engine::PreviewRendering>(run_, options_);
+std::shared_ptr<engine::PreviewRendering> MainWindow::NewPreviewRendering(double scale) {
+    return std::make_shared<engine::PreviewRendering>(run_, options_, scale);
+}
+
+double MainWindow::QuickLookScale(QSize bound) const {
+    return engine::QuickLookScale(run_, options_, bound.width(), bound.height());
 }
 
 void MainWindow::TakePreviewRendering(engine::PreviewRendering& rendering) {

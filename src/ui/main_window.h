@@ -63,8 +63,11 @@ public:
     /// step runs first unless readPages is false (the preview window keeps the pages in step).
     engine::ConvertResult RenderPreview(int previewItem = -1, bool readPages = true);
     /// A re-render of the photo the last preview kept with the options as they are now, to
-    /// run on a worker; TakePreviewRendering makes its result the preview's.
-    std::shared_ptr<engine::PreviewRendering> NewPreviewRendering();
+    /// run on a worker; TakePreviewRendering makes its result the preview's. A scale below 1
+    /// makes a quick look of that size (only to be shown, never taken).
+    std::shared_ptr<engine::PreviewRendering> NewPreviewRendering(double scale = 1.0);
+    /// The scale of a quick look that fits the kept photo into bound device pixels (1: none).
+    double QuickLookScale(QSize bound) const;
     void TakePreviewRendering(engine::PreviewRendering& rendering);
     /// The message a conversion gives for files that gave no result (empty when none).
     static QString ProblemsText(const engine::RunSummary& summary);

@@ -1,5 +1,6 @@
 // The preview window driven as a user drives it: opened from the main window, marks dragged with
 // the mouse, pictures panned, files stepped through, results saved, quick pages changed.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -10,9 +11,12 @@
 #include <QWheelEvent>
 
 #include <fstream>
+#include <map>
+#include <future>
 
 #include "engine/image_io.h"
 #include "engine/output_naming.h"
+#include "engine/run.h"
 #include "imaging/font_description.h"
 #include "platform/graphics/raster.h"
 #include "platform/codepage.h"
@@ -190,13 +194,13 @@ TEST_F(PreviewTest, CtrlWheelZoomsTheButtonTogglesFitAnd100AndSteppingKeepsTheWi
     ASSERT_LT(fitted, 100);
     auto* zoom = preview->findChild<QPushButton*>("1121");
     ASSERT_NE(zoom, nullptr);
-    EXPECT_EQ(zoom->text(), "100 %");
+    EXPECT_EQ(zoom->text(), "&100 %");
     QTest::mouseClick(zoom, Qt::LeftButton);
     preview->repaint();
     EXPECT_DOUBLE_EQ(preview->ZoomPercent(), 100);
     EXPECT_TRUE(preview->windowTitle().endsWith("big.jpg @ 100%"));
     EXPECT_TRUE(preview->TooLarge());
-    EXPECT_EQ(zoom->text(), "Fit");
+    EXPECT_EQ(zoom->text(), "&Fit");
     // The picture point under the pointer stays under it.
     const PictureGeometry g = preview->Geometry();
     const QPoint at(g.x0 + 200, g.y0 + 100);
@@ -258,6 +262,71 @@ TEST_F(PreviewMarkTest, DraggingATextCornerToTwiceItsWidthDoublesTheFontAndKeeps
     // The signature page shows the new font.
     auto* page = static_cast<SignaturePage*>(window->Sheet().Page(kSignaturePage));
     EXPECT_TRUE(page->Control<QLineEdit>(SignaturePage::kFontEdit)->text().contains("40"));
+}
+
+// A change to a picture larger than the view shows a small quick look at once, with the mark
+// where the whole picture has it; the whole picture follows and is what a conversion writes.
+TEST_F(PreviewMarkTest, AChangeShowsAQuickLookFirstThenTheWholePictureAConversionWrites) {
+    auto window = Window({Photo("in/big.jpg", 2400, 1800)});
+    engine::ConversionOptions& options = window->Options();
+    UseTextMark(*window, 8);  // Bottom Right
+    options.marks[1].SetFontAnsi("DejaVu Sans, 60, not Bold, not Italic");
+    options.marks[1].markOffsetX = -400;
+    options.marks[1].markOffsetY = -300;
+    options.marks[1].markColor = 0xFFFFFF;  // grey on grey: the picture's colours tell Grayscale
+    options.marks[1].markShadow = 0;
+    options.fileType = 2;  // PNG: the written pixels are the rendered ones
+    options.folderMode = 2;
+    options.makeSubFolder = 0;
+    options.outputPath = (temp_ / "out").string();
+    window->RunFillStep();
+    auto preview = Open(*window);
+    const imaging::MarkRect markBefore = window->Converter().markRects[0];
+    ASSERT_FALSE(markBefore.IsEmpty());
+    const int quickLooks = preview->QuickLooks(), renderings = preview->Renderings();
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    preview->SetBeforeWholeRendering([released] { released.wait(); });
+    preview->QuickSheet()->setCurrentIndex(0);
+    ClickBox(preview->QuickSheet()->widget(0)->findChild<QCheckBox*>("1053"));  // Grayscale
+    // The whole rendering waits for the test; the quick look is shown meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(preview->QuickLooks(), quickLooks + 1, 60000);
+    EXPECT_TRUE(preview->Rendering());
+    EXPECT_TRUE(preview->Picture().isNull());
+    const QImage quick = preview->ScreenPicture();
+    EXPECT_LT(quick.width(), 2400 / 2);
+    EXPECT_LE(Colourfulness(quick), 2);
+    const imaging::MarkRect markQuick = window->Converter().markRects[0];
+    release.set_value();
+    ASSERT_TRUE(preview->FinishRendering());
+    EXPECT_EQ(preview->Renderings(), renderings + 1);
+    ASSERT_EQ(preview->Picture().size(), QSize(2400, 1800));
+    EXPECT_LE(Colourfulness(preview->Picture()), 2);
+
+    // The quick look put the mark where the whole picture has it.
+    const imaging::MarkRect markWhole = window->Converter().markRects[0];
+    EXPECT_EQ(markWhole, markBefore);
+    const double w = markWhole.right - markWhole.left, h = markWhole.bottom - markWhole.top;
+    EXPECT_NEAR((markQuick.left + markQuick.right) / 2.0, (markWhole.left + markWhole.right) / 2.0, w / 8);
+    EXPECT_NEAR((markQuick.top + markQuick.bottom) / 2.0, (markWhole.top + markWhole.bottom) / 2.0, h / 4);
+    EXPECT_NEAR(markQuick.right - markQuick.left, w, w / 8);
+
+    // A conversion of the same photo writes exactly the whole picture shown.
+    struct Quiet : engine::RunObserver {
+        engine::DuplicateDecision AskDuplicate(const engine::DuplicateQuestion&) override {
+            return engine::DuplicateDecision::Yes;
+        }
+    } observer;
+    engine::ConversionOptions batchOptions = window->Options();
+    engine::ConversionRun run(batchOptions);
+    const engine::RunOutcome outcome = run.Convert({temp_ / "in/big.jpg"}, observer);
+    ASSERT_FALSE(outcome.refused);
+    ASSERT_EQ(outcome.summary.converted, 1);
+    const platform::Bitmap written = engine::LoadSourceBitmap(temp_ / "out" / "big.png", true);
+    ASSERT_FALSE(written.IsEmpty());
+    EXPECT_EQ(ToQImage(written).convertToFormat(QImage::Format_RGB32),
+              preview->Picture().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(PreviewMarkTest, DraggingAnImageMarksRightEdgeChangesOnlyItsWidth) {
@@ -444,6 +513,60 @@ TEST_F(PreviewTest, KeysInTheMarkTextEditItEnterAppliesItAndElsewhereStepsToTheN
     EXPECT_NE(preview->Picture(), before);
     QTest::keyClick(textPage->findChild<QCheckBox*>("1025"), Qt::Key_Return);
     EXPECT_EQ(preview->FileIndex(), 1);
+}
+
+// The rotate buttons show only pictures: their tooltips say which way they turn, in the UI's
+// language.
+TEST_F(PreviewTest, RotateButtonsSayWhichWayTheyTurnInBothLanguages) {
+    struct Case {
+        platform::UiLanguage language;
+        std::map<QString, QString> tips;  // button id, tooltip
+    };
+    const Case cases[] = {
+        {platform::UiLanguage::English,
+         {{"1107", "Turn 90° clockwise"}, {"1108", "Turn 90° counter-clockwise"}, {"1109", "Turn 180°"}}},
+        {platform::UiLanguage::Korean,
+         {{"1107", "시계 방향으로 90° 회전"}, {"1108", "시계 반대 방향으로 90° 회전"}, {"1109", "180° 회전"}}},
+    };
+    for (const Case& c : cases) {
+        platform::SetUiLanguageForTesting(c.language);
+        auto window = Window({Photo("in/a.jpg", 64, 48)});
+        auto preview = Open(*window);
+        QWidget* colourPage = preview->QuickSheet()->widget(1);
+        for (const auto& [id, tip] : c.tips) {
+            auto* button = colourPage->findChild<QAbstractButton*>(id);
+            ASSERT_NE(button, nullptr) << id.toStdString();
+            EXPECT_EQ(button->toolTip(), tip) << id.toStdString();
+            EXPECT_TRUE(button->text().isEmpty()) << id.toStdString();
+        }
+    }
+}
+
+// The zoom toggle is reached by Tab and named for screen readers, and no two buttons of the
+// window share an Alt key, in either language.
+TEST_F(PreviewTest, TheZoomToggleIsReachedByTabNamedAndNoTwoButtonsShareAnAltKey) {
+    const struct {
+        platform::UiLanguage language;
+        QString name;
+    } cases[] = {{platform::UiLanguage::English, "Fit"}, {platform::UiLanguage::Korean, "화면 맞춤(F)"}};
+    for (const auto& c : cases) {
+        platform::SetUiLanguageForTesting(c.language);
+        auto window = Window({Photo("in/a.jpg", 64, 48), Photo("in/b.jpg", 64, 48)});
+        auto preview = Open(*window);
+        preview->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(preview.get()));
+        auto* zoom = preview->findChild<QPushButton*>("1121");
+        ASSERT_NE(zoom, nullptr);
+        preview->findChild<QPushButton*>("1020")->setFocus();
+        EXPECT_GT(TabsToReach(zoom), 0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(zoom);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);  // a small photo is shown at 100 %
+        for (int page = 0; page < preview->QuickSheet()->count(); ++page) {
+            preview->QuickSheet()->setCurrentIndex(page);
+            EXPECT_EQ(SharedMnemonics(preview.get()), QStringList()) << "quick page " << page;
+        }
+    }
 }
 
 TEST_F(PreviewTest, BackgroundColourOffGreysTheChooserAndPaintsTheButtonFace) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/registry.h"
@@ -59,6 +61,32 @@ inline std::shared_ptr<bool> ClickInModal(const QString& windowName, const QStri
         QTest::mouseClick(button, Qt::LeftButton);
         return true;
     });
+}
+
+/// Presses Tab where the focus is until it reaches target: the number of presses, or -1 when
+/// limit presses never got there.
+inline int TabsToReach(const QWidget* target, int limit = 80) {
+    for (int presses = 1; presses <= limit; ++presses) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr) return -1;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == target) return presses;
+    }
+    return -1;
+}
+
+/// The Alt keys that more than one shown push button of window uses, with those buttons' texts.
+inline QStringList SharedMnemonics(const QWidget* window) {
+    std::map<QKeySequence, QStringList> users;
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window)) continue;
+        const QKeySequence keys = QKeySequence::mnemonic(button->text());
+        if (!keys.isEmpty()) users[keys] << button->text();
+    }
+    QStringList shared;
+    for (const auto& [keys, texts] : users)
+        if (texts.size() > 1) shared << keys.toString() + ": " + texts.join(", ");
+    return shared;
 }
 
 /// Closes every message box that appears with OK, keeping their texts.

@@ -51,6 +51,7 @@ constexpr int kMinClientHeight = 172;
 constexpr int kSideMargins = 20;
 constexpr int kBandOverlap = 14;
 constexpr int kButtonHeight = 23;
+constexpr int kButtonRowHeight = kButtonHeight + 8;  // the buttons' own row in a narrow band
 constexpr int kNavButtonWidth = 36;
 constexpr int kCommandButtonWidth = 81;
 constexpr int kItemColumnPx = 90, kInformationColumnPx = 116;
@@ -179,6 +180,7 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
 
 PreviewDialog::~PreviewDialog() {
     qApp->removeEventFilter(this);
+    beforeQuick_.reset();  // nothing is shown again
     DropRendering();
     for (Worker& worker : workers_) worker.thread.join();
 }
@@ -187,7 +189,13 @@ QSize PreviewDialog::ScreenPictureBound() const {
     return WorkArea().size() * devicePixelRatioF();
 }
 
+QSize PreviewDialog::ViewBound() const {
+    const QSize area(PictureAreaWidth() - kSideMargins, height() - BandHeight());
+    return area.isEmpty() ? QSize() : area * devicePixelRatioF();
+}
+
 void PreviewDialog::TakePicture() {
+    beforeQuick_.reset();
     const imaging::PhotoBuffer& picture = main_.Converter().previewPicture;
     picture_ = ToQImage(picture);
     screenPicture_ = ScreenSized(picture, ScreenPictureBound());
@@ -198,6 +206,7 @@ void PreviewDialog::TakePicture() {
 void PreviewDialog::Render(std::function<void(engine::ConvertResult)> failed) {
     if (failed) failed_ = std::move(failed);
     if (pending_) pending_->Cancel();
+    if (pendingQuick_) pendingQuick_->Cancel();
     // Workers whose rendering is over are joined here; the others end at their next check.
     std::erase_if(workers_, [](Worker& worker) {
         if (!worker.done->load()) return false;
@@ -205,12 +214,24 @@ void PreviewDialog::Render(std::function<void(engine::ConvertResult)> failed) {
         return true;
     });
     auto job = main_.NewPreviewRendering();
+    // A result larger than the view is first rendered small, about the view's size, so that a
+    // change shows at once; the whole picture follows and replaces it.
+    const double quickScale = main_.QuickLookScale(ViewBound());
+    auto quick = quickScale < 1.0 ? main_.NewPreviewRendering(quickScale) : nullptr;
     pending_ = job;
+    pendingQuick_ = quick;
     const int generation = ++generation_;
     const QSize bound = ScreenPictureBound();
     auto done = std::make_shared<std::atomic<bool>>(false);
     QPointer<PreviewDialog> self(this);
-    std::thread thread([self, job, generation, bound, done] {
+    std::thread thread([self, job, quick, generation, bound, done, beforeWhole = beforeWhole_] {
+        if (quick && quick->Render() == engine::ConvertResult::Converted && !job->CancelRequested()) {
+            const QImage picture = ToQImage(quick->Pipeline().previewPicture);
+            QMetaObject::invokeMethod(self, [self, quick, generation, picture] {
+                if (self) self->QuickLookReady(quick, generation, picture);
+            }, Qt::QueuedConnection);
+            if (beforeWhole) beforeWhole();
+        }
         const engine::ConvertResult result = job->Render();
         const bool drawn = result == engine::ConvertResult::Converted && !job->CancelRequested();
         // The screen-sized picture goes first; the whole one follows when it is larger.
@@ -229,11 +250,52 @@ void PreviewDialog::Render(std::function<void(engine::ConvertResult)> failed) {
     workers_.push_back({std::move(thread), std::move(done)});
 }
 
+void PreviewDialog::QuickLookReady(const std::shared_ptr<engine::PreviewRendering>& quick, int generation,
+                                   QImage picture) {
+    if (generation != generation_ || picture.isNull()) return;
+    if (!beforeQuick_) beforeQuick_ = Shown{picture_, screenPicture_, pictureSize_, main_.Converter().markRects};
+    // Shown in the place of the whole picture: its size, and the marks where it will have them.
+    const double scale = quick->Scale();
+    const QSize whole(static_cast<int>(std::lround(picture.width() / scale)),
+                      static_cast<int>(std::lround(picture.height() / scale)));
+    const QSize before = beforeQuick_->size;
+    const bool sameSize = std::abs(whole.width() - before.width()) <= 1 / scale + 1 &&
+                          std::abs(whole.height() - before.height()) <= 1 / scale + 1;
+    pictureSize_ = sameSize ? before : whole;
+    const double fx = static_cast<double>(pictureSize_.width()) / picture.width();
+    const double fy = static_cast<double>(pictureSize_.height()) / picture.height();
+    imaging::MarkRectTable rects = quick->Pipeline().markRects;
+    for (imaging::MarkRect& r : rects) {
+        if (r.IsEmpty()) continue;
+        r = {static_cast<int>(r.left * fx), static_cast<int>(r.top * fy), static_cast<int>(std::lround(r.right * fx)),
+             static_cast<int>(std::lround(r.bottom * fy))};
+    }
+    main_.Converter().markRects = rects;
+    picture_ = {};
+    screenPicture_ = std::move(picture);
+    ++quickLooks_;
+    Layout(false, false);
+    update();
+}
+
+void PreviewDialog::PutBackShown() {
+    if (!beforeQuick_) return;
+    picture_ = std::move(beforeQuick_->picture);
+    screenPicture_ = std::move(beforeQuick_->screenPicture);
+    pictureSize_ = beforeQuick_->size;
+    main_.Converter().markRects = beforeQuick_->markRects;
+    beforeQuick_.reset();
+    Layout(false, false);
+    update();
+}
+
 void PreviewDialog::Rendered(const std::shared_ptr<engine::PreviewRendering>& job, int generation,
                              engine::ConvertResult result, QImage screen) {
     if (generation != generation_) return;  // a newer change is rendering
     if (result != engine::ConvertResult::Converted) {
         pending_.reset();
+        pendingQuick_.reset();
+        PutBackShown();  // the picture a save writes stays the one shown
         std::function<void(engine::ConvertResult)> failed = std::move(failed_);
         failed_ = {};
         // The picture shown stays; a photo too large for memory is told as a conversion tells it.
@@ -264,6 +326,8 @@ void PreviewDialog::WholePictureReady(const std::shared_ptr<engine::PreviewRende
     const std::string fontBefore = main_.Options().marks[2 * tab + 1].FontAnsi();
     main_.TakePreviewRendering(*job);
     pending_.reset();
+    pendingQuick_.reset();
+    beforeQuick_.reset();
     failed_ = {};
     picture_ = std::move(full);
     if (pictureSize_ != picture_.size() || screenPicture_.isNull() ||
@@ -281,7 +345,10 @@ void PreviewDialog::WholePictureReady(const std::shared_ptr<engine::PreviewRende
 void PreviewDialog::DropRendering() {
     ++generation_;
     if (pending_) pending_->Cancel();
+    if (pendingQuick_) pendingQuick_->Cancel();
     pending_.reset();
+    pendingQuick_.reset();
+    PutBackShown();
     failed_ = {};
 }
 
@@ -304,7 +371,7 @@ PictureGeometry PreviewDialog::Geometry() const {
     const double unit = (zoomMode_ == ZoomMode::Chosen ? zoom_ : 1.0) / devicePixelRatioF();
     const bool fit = zoomMode_ == ZoomMode::Fit ||
                      (zoomMode_ == ZoomMode::ByOption && main_.AppSettings().preview.fitOnScreen != 0);
-    return ComputePictureGeometry(PictureAreaWidth(), height(), pictureSize_.width(), pictureSize_.height(), kBandHeight,
+    return ComputePictureGeometry(PictureAreaWidth(), height(), pictureSize_.width(), pictureSize_.height(), BandHeight(),
                                   fit, unit);
 }
 
@@ -407,11 +474,12 @@ void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
     const double dpr = devicePixelRatioF();
     const int shownWidth = static_cast<int>(std::ceil(pictureSize_.width() / dpr));
     const int shownHeight = static_cast<int>(std::ceil(pictureSize_.height() / dpr));
-    QSize client(std::max(shownWidth + listWidth, kMinClientWidth) + kSideMargins,
-                 std::max(shownHeight + kBandHeight, kMinClientHeight));
     const QRect work = WorkArea();
     // The frame around the client area, as far as the window system tells it.
     const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    const int clientWidth = std::min(std::max(shownWidth + listWidth, kMinClientWidth) + kSideMargins,
+                                     work.width() - frame.width());
+    QSize client(clientWidth, std::max(shownHeight + BandHeightFor(clientWidth), kMinClientHeight));
     client = client.boundedTo(work.size() - frame);
     // Sized for the first picture; then the window keeps its size (stepping, turning, frames)
     // and a picture larger than its area is panned or shrunk.
@@ -434,16 +502,35 @@ void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
     }
 }
 
+int PreviewDialog::BandHeightFor(int clientWidth) const {
+    return clientWidth - 200 < quickSheet_->minimumSizeHint().width() ? kBandHeight + kButtonRowHeight : kBandHeight;
+}
+
 void PreviewDialog::PlaceChildren() {
     const int w = width(), h = height();
-    exifList_->setGeometry(w - kExifListWidth - 1, 0, kExifListWidth, h - kBandHeight + kBandOverlap);
+    const int band = BandHeight();
+    exifList_->setGeometry(w - kExifListWidth - 1, 0, kExifListWidth, h - band + kBandOverlap);
+    if (band != kBandHeight) {
+        // Too narrow for the pages between the buttons (a small screen at a large scale): the
+        // pages take the band's whole width, the buttons a row below them.
+        const int y = h - kButtonHeight - 5;
+        previous_->move(10, y);
+        next_->move(10 + kNavButtonWidth + 6, y);
+        convert_->move(next_->geometry().right() + 11, y);
+        saveAs_->move(convert_->geometry().right() + 7, y);
+        close_->move(w - 91, y);
+        zoomButton_->move(w - 91 - kCommandButtonWidth - 6, y);
+        const int top = h - band + 19;
+        quickSheet_->setGeometry(10, top, w - 20, h - kButtonRowHeight - 3 - top);
+        return;
+    }
     previous_->move(10, h - kButtonHeight - 52);
     next_->move(52, h - kButtonHeight - 52);
     convert_->move(10, h - kButtonHeight - 28);
     saveAs_->move(10, h - kButtonHeight - 5);
     close_->move(w - 91, h - kButtonHeight - 5);
     zoomButton_->move(w - 91, h - kButtonHeight - 28);
-    const int top = h - kBandHeight + 19;
+    const int top = h - band + 19;
     quickSheet_->setGeometry(100, top, w - 200, h - 3 - top);
 }
 
@@ -644,7 +731,7 @@ void PreviewDialog::paintEvent(QPaintEvent*) {
     const QColor face = palette().color(QPalette::Button);
     {
         QPainter p(&canvas);
-        const int areaHeight = H - kBandHeight + kBandOverlap;
+        const int areaHeight = H - BandHeight() + kBandOverlap;
         p.fillRect(0, 0, W, areaHeight, prefs.backgroundOn ? FromColorRef(prefs.backgroundColor) : face);
         double zoom = -100;
         if (!pictureSize_.isEmpty() && !(picture_.isNull() && screenPicture_.isNull())) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     };
     static constexpr int kExifListWidth = 210;
     static constexpr int kBandHeight = 108;
+    /// The bottom band's height at a client width: kBandHeight, or taller when the quick pages
+    /// do not fit between the button columns and the buttons take a row below them instead.
+    int BandHeightFor(int clientWidth) const;
+    int BandHeight() const { return BandHeightFor(width()); }
 
     /// The main window's converter holds the first rendering of list item fileIndex.
     PreviewDialog(MainWindow& main, int fileIndex);
@@ -74,6 +79,11 @@ public:
     const QImage& ScreenPicture() const { return screenPicture_; }
     /// How often the window took a new picture from the converter.
     int Renderings() const { return renderings_; }
+    /// How often a quick look stood in for a whole picture still on its way.
+    int QuickLooks() const { return quickLooks_; }
+    /// For tests and benchmarks: called on the worker after a change's quick look was handed
+    /// to the window and before the whole picture is rendered.
+    void SetBeforeWholeRendering(std::function<void()> hook) { beforeWhole_ = std::move(hook); }
     /// A rendering is in work.
     bool Rendering() const { return pending_ != nullptr; }
     /// Waits, handling every event but the user's, until no rendering is in work. False when
@@ -116,6 +126,9 @@ private:
     void Rendered(const std::shared_ptr<engine::PreviewRendering>& job, int generation,
                   engine::ConvertResult result, QImage screen);
     void WholePictureReady(const std::shared_ptr<engine::PreviewRendering>& job, int generation, QImage full);
+    void QuickLookReady(const std::shared_ptr<engine::PreviewRendering>& quick, int generation, QImage picture);
+    void PutBackShown();
+    QSize ViewBound() const;
     void DropRendering();
     QSize ScreenPictureBound() const;
     void UpdateTooLarge();
@@ -134,6 +147,16 @@ private:
     QSize pictureSize_;     // the whole picture's size, known before the whole picture is there
     int generation_ = 0;    // counts changes: only the newest one's rendering is drawn
     std::shared_ptr<engine::PreviewRendering> pending_;  // the newest rendering, until drawn
+    std::shared_ptr<engine::PreviewRendering> pendingQuick_;  // its quick look, if it makes one
+    // What was shown before a quick look stood in, put back when the whole rendering fails.
+    struct Shown {
+        QImage picture, screenPicture;
+        QSize size;
+        imaging::MarkRectTable markRects;
+    };
+    std::optional<Shown> beforeQuick_;
+    std::function<void()> beforeWhole_;
+    int quickLooks_ = 0;
     std::function<void(engine::ConvertResult)> failed_;
     struct Worker {
         std::thread thread;
