@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -175,6 +176,20 @@ TEST_F(MainWindowTest, TabLeavesTheExifList) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
 }
 
+// A long file name is shown whole: the window widens for it (or the list scrolls sideways).
+TEST_F(MainWindowTest, TheExifWindowShowsALongFileNameWhole) {
+    const std::string name = std::string(70, 'n') + ".jpg";
+    auto window = StartWindow({Photo("exif/" + name)});
+    ExifDialog dialog(window.get(), window->List(), 0);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* rows = dialog.findChild<QTableWidget*>("1023");
+    const QList<QTableWidgetItem*> found = rows->findItems(QString::fromStdString(name), Qt::MatchContains);
+    ASSERT_FALSE(found.isEmpty());
+    const QTableWidgetItem* value = found.front();
+    EXPECT_GE(rows->columnWidth(value->column()), rows->fontMetrics().horizontalAdvance(value->text()));
+}
+
 // The list takes the height the window gains, and selecting a row of a list narrower than its
 // paths keeps the "#" column in sight.
 TEST_F(MainWindowTest, TheListGrowsWithTheWindowAndKeepsItsNumbersInSight) {
@@ -221,6 +236,35 @@ TEST_F(MainWindowTest, TheCommandsHaveTheirKeysAndTheButtonsTheirMnemonics) {
     EXPECT_EQ(window->Sheet().currentIndex(), kHelpPage);
     QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_FALSE(window->isVisible());
+}
+
+// The Help page's About button is reached by Tab from the list and named for screen readers,
+// and no two buttons shown together share an Alt key, in either language.
+TEST_F(MainWindowTest, AboutIsReachedByTabNamedAndNoTwoButtonsShareAnAltKey) {
+    const struct {
+        platform::UiLanguage language;
+        QString name;
+    } cases[] = {{platform::UiLanguage::English, "About kelvaMIRON..."},
+                 {platform::UiLanguage::Korean, "kelvaMIRON 정보(B)..."}};
+    for (const auto& c : cases) {
+        platform::SetUiLanguageForTesting(c.language);
+        auto window = StartWindow({Photo("keys/a.jpg")});
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->Sheet().setCurrentIndex(kHelpPage);
+        auto* about = window->Sheet().Page(kHelpPage)->findChild<QPushButton*>("2004");
+        ASSERT_NE(about, nullptr);
+        window->List().setFocus();
+        EXPECT_GT(TabsToReach(about), 0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(about);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        EXPECT_EQ(SharedMnemonics(window.get()), QStringList());
+        for (int page = 0; page < window->Sheet().count(); ++page) {
+            window->Sheet().setCurrentIndex(page);
+            EXPECT_EQ(SharedMnemonics(window.get()), QStringList()) << "page " << page;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SettingsAreKeptAcrossARestart) {

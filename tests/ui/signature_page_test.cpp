@@ -10,10 +10,12 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <fstream>
 #include <set>
 
 #include "platform/codepage.h"
 #include "settings/settings_store.h"
+#include "support/scoped_environment_variable.h"
 #include "ui/controls/static_color.h"
 #include "ui/page_fixture.h"
 #include "ui/pages/signature_page.h"
@@ -68,6 +70,16 @@ protected:
         page_->resize(page_->sizeHint());
         page_->show();
         Fill();
+    }
+    // The next file dialog is cancelled; shownFolder takes the folder it opened in.
+    static void CancelFileDialog(QString& shownFolder) {
+        WhenModal([&shownFolder](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+            return true;
+        });
     }
     void ChooseTab(int tabsId, int tab) {
         QTabBar* bar = At<QTabWidget>(tabsId)->tabBar();
@@ -422,13 +434,7 @@ TEST_F(SignaturePageTest, ImageFileDialogSetsThePathTheFolderAndTheSizes) {
 
     // Cancel changes nothing.
     QString shownFolder;
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) return false;
-        shownFolder = dialog->directory().absolutePath();
-        dialog->reject();
-        return true;
-    });
+    CancelFileDialog(shownFolder);
     EXPECT_FALSE(page_->ChooseImageFile());
     EXPECT_EQ(shownFolder, FromPath(photo.parent_path()));
     EXPECT_EQ(At<QLineEdit>(P::kImageWidthEdit)->text(), "40");
@@ -450,15 +456,51 @@ TEST_F(SignaturePageTest, ImageFileDialogSetsThePathTheFolderAndTheSizes) {
 
     // With a path shown, the dialog starts in its folder.
     host.app.lastClipFolder = "/elsewhere";
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) return false;
-        shownFolder = dialog->directory().absolutePath();
-        dialog->reject();
-        return true;
-    });
+    CancelFileDialog(shownFolder);
     page_->ChooseImageFile();
     EXPECT_EQ(shownFolder, FromPath(photo.parent_path()));
+}
+
+// Browse opens where a picture is likely: the mark's own folder, else the last folder used,
+// else the user's pictures folder (XDG), else home; a folder that is gone is passed over.
+TEST_F(SignaturePageTest, BrowseStartsInTheMarksFolderThenTheLastOneThenPicturesThenHome) {
+    const std::filesystem::path home = temp_ / "home";
+    const std::filesystem::path pictures = home / "Bilder";
+    const std::filesystem::path markFolder = temp_ / "marks", lastFolder = temp_ / "last";
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const testing::ScopedEnvironmentVariable homeVariable("HOME", home.c_str());
+    const testing::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", (home / ".config").c_str());
+    Open();
+    host.options.markEnabled[0] = 1;
+    Fill();
+    const std::filesystem::path gone = temp_ / "gone";
+    struct Case {
+        std::filesystem::path mark, last;
+        bool picturesExist;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {markFolder / "logo.png", lastFolder, true, markFolder},
+        {{}, lastFolder, true, lastFolder},
+        {gone / "logo.png", lastFolder, true, lastFolder},
+        {{}, gone, true, pictures},
+        {{}, {}, false, home},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(markFolder);
+        std::filesystem::remove_all(lastFolder);
+        std::filesystem::remove_all(pictures);
+        if (!c.mark.empty() && c.mark.parent_path() == markFolder) Photo("marks/logo.png", 8, 8);
+        if (c.last == lastFolder) std::filesystem::create_directories(lastFolder);
+        if (c.picturesExist) std::filesystem::create_directories(pictures);
+        At<QLineEdit>(P::kImageFileEdit)->setText(c.mark.empty() ? QString() : FromPath(c.mark));
+        host.app.lastClipFolder = c.last.string();
+        QString shownFolder;
+        CancelFileDialog(shownFolder);
+        EXPECT_FALSE(page_->ChooseImageFile());
+        EXPECT_EQ(shownFolder, FromPath(c.expected)) << "mark " << c.mark << ", last " << c.last;
+    }
 }
 
 // A picture in a folder the code page cannot hold became "…/????/logo.png" and was left out

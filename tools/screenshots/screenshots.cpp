@@ -220,7 +220,7 @@ void SavePreview(km::ui::MainWindow& window) {
     const char* pages[] = {"quick-frame", "quick-color", "quick-text", "quick-option"};
     for (int i = 0; i < 4; ++i) {
         preview.QuickSheet()->setCurrentIndex(i);
-        Save(*preview.QuickSheet(), pages[i]);
+        Save(preview, pages[i]);  // the whole window: the band's layout shows with the page
     }
     preview.hide();
 }

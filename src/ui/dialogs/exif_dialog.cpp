@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "metadata/exif_rows.h"
 #include "metadata/photo_metadata_reader.h"
@@ -82,12 +85,23 @@ void ExifDialog::Show(int index) {
         const int at = rows_->rowCount();
         rows_->insertRow(at);
         rows_->setItem(at, 0, new QTableWidgetItem(ToQString(row.label)));
-        rows_->setItem(at, 1, new QTableWidgetItem(ToQString(row.value)));
+        auto* value = new QTableWidgetItem(ToQString(row.value));
+        value->setToolTip(value->text());
+        rows_->setItem(at, 1, value);
     }
     // Labels such as "Exposure Time" are wider than the column in some fonts: never cut them.
     rows_->resizeColumnToContents(0);
     if (rows_->columnWidth(0) < kItemWidthPx) rows_->setColumnWidth(0, kItemWidthPx);
-    rows_->setMinimumWidth(rows_->columnWidth(0) + kInformationWidthPx + 24);
+    // Nor values such as a long file name: the window widens to show them, and where the
+    // screen is too narrow the column keeps their width and the list scrolls sideways.
+    rows_->resizeColumnToContents(1);
+    const int valueWidth = std::max(rows_->columnWidth(1), kInformationWidthPx);
+    const int wanted = rows_->columnWidth(0) + valueWidth + 24;
+    const QScreen* shownOn = screen();
+    const int room = (shownOn ? shownOn->availableGeometry().width() : 1024) - 40;
+    rows_->horizontalHeader()->setStretchLastSection(wanted <= room);
+    rows_->setColumnWidth(1, valueWidth);
+    rows_->setMinimumWidth(std::min(wanted, room));
     // The copy keeps every photo shown since the window opened, in order.
     text_ += metadata::ExifRowsAsText(rows);
     previous_->setEnabled(index_ > 0);

@@ -27,7 +27,7 @@ namespace {
 constexpr UiText kTitle{"Help", "도움말"};
 constexpr UiText kHomePage{"Home Page :", ""};
 constexpr UiText kAuthor{"Made by the kelvaMIRON developers", "만든 이 : kelvaMIRON 개발자들"};
-constexpr UiText kAboutButton{"About kelvaMIRON...", "kelvaMIRON 정보..."};
+constexpr UiText kAboutButton{"A&bout kelvaMIRON...", "kelvaMIRON 정보(&B)..."};
 constexpr UiText kCredits{"kelvaMIRON - thanks to everyone who sent photos, frames, reports and ideas.",
                           "kelvaMIRON을 함께 다듬어 주신 모든 분들께 감사드립니다."};
 

@@ -7,12 +7,13 @@ namespace km::ui {
 using platform::UiText;
 
 inline constexpr UiText kTextPreviewTitleFormat{"Preview [%d/%d] %s%s%s", "미리보기 [%d/%d] %s%s%s"};
-inline constexpr UiText kTextPreviewClose{"&Close", "닫기"};
-inline constexpr UiText kTextPreviewConvert{"Convert", "파일변환"};
-inline constexpr UiText kTextPreviewSaveAs{"Save As", "새이름 저장"};
+// Each button has its own Alt key in either language.
+inline constexpr UiText kTextPreviewClose{"&Close", "닫기(&C)"};
+inline constexpr UiText kTextPreviewConvert{"Con&vert", "파일변환(&V)"};
+inline constexpr UiText kTextPreviewSaveAs{"Save &As", "새이름 저장(&A)"};
 // The zoom button names what a click does: one picture pixel on one screen pixel, or the whole picture.
-inline constexpr UiText kTextZoomActual{"100 %", "100 %"};
-inline constexpr UiText kTextZoomFit{"Fit", "화면 맞춤"};
+inline constexpr UiText kTextZoomActual{"&100 %", "&100 %"};
+inline constexpr UiText kTextZoomFit{"&Fit", "화면 맞춤(&F)"};
 inline constexpr UiText kToolTipZoom{"Picture at 100 % or fitted to the window (Ctrl+wheel zooms)",
                                      "그림을 100 % 또는 창에 맞게 보기 (Ctrl+휠: 확대/축소)"};
 inline constexpr UiText kTextExifItem{"Item", "항목"};
