@@ -1,5 +1,7 @@
 #include "ui/option_page.h"
 
+#include <QLayout>
+
 #include "ui/application.h"
 #include "ui/ui_text.h"
 
@@ -15,6 +17,9 @@ void OptionPage::showEvent(QShowEvent* event) {
         setFont(font);
         for (QWidget* child : findChildren<QWidget*>()) child->setFont(font);
     }
+    // The page keeps the original dialog's size unless its rows need more in the font shown
+    // (Korean at a large scale): rows are never squeezed below their own height.
+    if (layout() != nullptr) setMinimumSize(QSize(kPageWidthPx, kPageHeightPx).expandedTo(layout()->minimumSize()));
     QWidget::showEvent(event);
 }
 

@@ -176,6 +176,28 @@ TEST_F(MainWindowTest, TabLeavesTheExifList) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
 }
 
+// Every page shows its rows at their own height in either language: none is squeezed to fit
+// the original dialog's size (the output page's folder names were, in Korean).
+TEST_F(MainWindowTest, NoPageSqueezesItsEditsInEitherLanguage) {
+    for (const platform::UiLanguage language : {platform::UiLanguage::English, platform::UiLanguage::Korean}) {
+        platform::SetUiLanguageForTesting(language);
+        auto window = StartWindow({Photo("pages/a.jpg")});
+        for (int page = 0; page < window->Sheet().count(); ++page) {
+            window->Sheet().setCurrentIndex(page);
+            QApplication::processEvents();
+            for (const QLineEdit* edit : window->Sheet().Page(static_cast<PageIndex>(page))->findChildren<QLineEdit*>()) {
+                // A spin box's or combo box's own edit sits inside that box's frame.
+                const QWidget* holder = edit->parentWidget();
+                if (!edit->isVisible() || qobject_cast<const QAbstractSpinBox*>(holder) || qobject_cast<const QComboBox*>(holder))
+                    continue;
+                EXPECT_GE(edit->height(), edit->sizeHint().height())
+                    << "page " << page << " " << edit->objectName().toStdString() << " in "
+                    << (language == platform::UiLanguage::Korean ? "Korean" : "English");
+            }
+        }
+    }
+}
+
 // A long file name is shown whole: the window widens for it (or the list scrolls sideways).
 TEST_F(MainWindowTest, TheExifWindowShowsALongFileNameWhole) {
     const std::string name = std::string(70, 'n') + ".jpg";

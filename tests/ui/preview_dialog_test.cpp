@@ -515,6 +515,40 @@ TEST_F(PreviewTest, KeysInTheMarkTextEditItEnterAppliesItAndElsewhereStepsToTheN
     EXPECT_EQ(preview->FileIndex(), 1);
 }
 
+// On a small screen at a large scale (1024 x 768 at 2x: 512 x 384) the quick pages and every
+// button stay whole inside the window, in either language.
+TEST_F(PreviewTest, ANarrowWindowKeepsTheQuickPagesAndTheButtonsWhole) {
+    for (const platform::UiLanguage language : {platform::UiLanguage::English, platform::UiLanguage::Korean}) {
+        platform::SetUiLanguageForTesting(language);
+        auto window = Window({Photo("in/a.jpg", 640, 480), Photo("in/b.jpg", 640, 480)});
+        auto preview = Open(*window);
+        preview->resize(500, 370);
+        QApplication::processEvents();
+        const QRect client = preview->rect();
+        QTabWidget* sheet = preview->QuickSheet();
+        EXPECT_TRUE(client.contains(sheet->geometry()));
+        for (const QPushButton* button : preview->findChildren<QPushButton*>()) {
+            if (button->parentWidget() != preview.get()) continue;
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_TRUE(client.contains(button->geometry()));
+            EXPECT_FALSE(button->geometry().intersects(sheet->geometry()));
+            const QString shown = QString(button->text()).remove('&');
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(shown) + 8);  // its text is not cut
+        }
+        for (int page = 0; page < sheet->count(); ++page) {
+            sheet->setCurrentIndex(page);
+            QApplication::processEvents();
+            const QWidget* shown = sheet->widget(page);
+            for (const QWidget* control : shown->findChildren<QWidget*>()) {
+                if (!control->isVisible()) continue;
+                const QRect at(control->mapTo(preview.get(), QPoint(0, 0)), control->size());
+                EXPECT_TRUE(sheet->geometry().contains(at)) << "page " << page << ": " << control->metaObject()->className()
+                                                            << " " << control->objectName().toStdString();
+            }
+        }
+    }
+}
+
 // The rotate buttons show only pictures: their tooltips say which way they turn, in the UI's
 // language.
 TEST_F(PreviewTest, RotateButtonsSayWhichWayTheyTurnInBothLanguages) {

@@ -146,7 +146,10 @@ PreviewDialog::PreviewDialog(MainWindow& main, int fileIndex) : QDialog(&main), 
     close_ = button(kCloseButton, kTextPreviewClose);
     zoomButton_ = button(kZoomButton, kTextZoomActual);
     for (QPushButton* b : {previous_, next_}) b->setFixedWidth(kNavButtonWidth);
-    for (QPushButton* b : {convert_, saveAs_, close_, zoomButton_}) b->setFixedWidth(kCommandButtonWidth);
+    // At least as wide as the band's layout has them; wider where a text needs it (a Korean
+    // text with its Alt key).
+    for (QPushButton* b : {convert_, saveAs_, close_, zoomButton_})
+        b->setFixedWidth(std::max(kCommandButtonWidth, b->sizeHint().width()));
     zoomButton_->setToolTip(Tr(kToolTipZoom));
     connect(zoomButton_, &QPushButton::clicked, this, &PreviewDialog::ToggleZoom);
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
@@ -502,8 +505,17 @@ void PreviewDialog::Layout(bool initialFill, bool refreshExif) {
     }
 }
 
+// The columns of buttons on either side of the quick pages, margins included.
+int PreviewDialog::LeftColumnWidth() const {
+    return std::max({convert_->width(), saveAs_->width(), 2 * kNavButtonWidth + 6}) + kSideMargins - 1;
+}
+int PreviewDialog::RightColumnWidth() const {
+    return std::max(close_->width(), zoomButton_->width()) + kSideMargins - 1;
+}
+
 int PreviewDialog::BandHeightFor(int clientWidth) const {
-    return clientWidth - 200 < quickSheet_->minimumSizeHint().width() ? kBandHeight + kButtonRowHeight : kBandHeight;
+    const int between = clientWidth - LeftColumnWidth() - RightColumnWidth();
+    return between < quickSheet_->minimumSizeHint().width() ? kBandHeight + kButtonRowHeight : kBandHeight;
 }
 
 void PreviewDialog::PlaceChildren() {
@@ -518,8 +530,8 @@ void PreviewDialog::PlaceChildren() {
         next_->move(10 + kNavButtonWidth + 6, y);
         convert_->move(next_->geometry().right() + 11, y);
         saveAs_->move(convert_->geometry().right() + 7, y);
-        close_->move(w - 91, y);
-        zoomButton_->move(w - 91 - kCommandButtonWidth - 6, y);
+        close_->move(w - 10 - close_->width(), y);
+        zoomButton_->move(close_->x() - 6 - zoomButton_->width(), y);
         const int top = h - band + 19;
         quickSheet_->setGeometry(10, top, w - 20, h - kButtonRowHeight - 3 - top);
         return;
@@ -528,10 +540,11 @@ void PreviewDialog::PlaceChildren() {
     next_->move(52, h - kButtonHeight - 52);
     convert_->move(10, h - kButtonHeight - 28);
     saveAs_->move(10, h - kButtonHeight - 5);
-    close_->move(w - 91, h - kButtonHeight - 5);
-    zoomButton_->move(w - 91, h - kButtonHeight - 28);
+    close_->move(w - 10 - close_->width(), h - kButtonHeight - 5);
+    zoomButton_->move(w - 10 - zoomButton_->width(), h - kButtonHeight - 28);
     const int top = h - band + 19;
-    quickSheet_->setGeometry(100, top, w - 200, h - 3 - top);
+    const int left = LeftColumnWidth();
+    quickSheet_->setGeometry(left, top, w - left - RightColumnWidth(), h - 3 - top);
 }
 
 void PreviewDialog::resizeEvent(QResizeEvent* event) {

@@ -134,6 +134,8 @@ private:
     void UpdateTooLarge();
     engine::ConvertResult WorkerRender();
     void PlaceChildren();
+    int LeftColumnWidth() const;
+    int RightColumnWidth() const;
     void FillExifList();
     void SetTitle(double zoomPercent);
     int PictureAreaWidth() const;

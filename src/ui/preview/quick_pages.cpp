@@ -81,8 +81,14 @@ QPixmap ArtPicture(const char* name) { return QPixmap(QStringLiteral(":/art/%1.p
 // --- shared ------------------------------------------------------------------------------
 
 QuickPage::QuickPage(PreviewDialog& preview, QWidget* parent) : QWidget(parent), preview_(preview) {
+    // The template's height at least; its width is only preferred, so that a narrow window
+    // (a small screen at a large scale) can give the pages less, down to what their rows need.
+    setMinimumHeight(DialogUnitsY(kPageHeightUnits));
+}
+
+QSize QuickPage::sizeHint() const {
     const int units = IsKorean() ? kKoreanPageWidthUnits : kPageWidthUnits;
-    setMinimumSize(DialogUnitsX(units), DialogUnitsY(kPageHeightUnits));
+    return QWidget::sizeHint().expandedTo(QSize(DialogUnitsX(units), DialogUnitsY(kPageHeightUnits)));
 }
 
 MainWindow& QuickPage::Main() const { return preview_.Main(); }

@@ -12,6 +12,8 @@ class PreviewDialog;
 class QuickPage : public QWidget {
 public:
     QuickPage(PreviewDialog& preview, QWidget* parent = nullptr);
+    /// The template's size, or more when the rows need it.
+    QSize sizeHint() const override;
 
     /// The control of this page with that id, or nullptr when it has none of that type.
     template <class T = QWidget>
