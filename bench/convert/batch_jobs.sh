@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Whole-batch benchmark of the worker pool. Usage: bench/convert/batch_jobs.sh [--build DIR] [JOBS...]
+# Whole-batch benchmark of the worker pool.
+# Usage: bench/convert/batch_jobs.sh [--build DIR] [--set NAME=VALUE]... [JOBS...]
 # Converts the conversion benchmark's corpus (12 photo-like 6000x4000 JPEGs, made once) in one
 # kelvamiron-cli run per jobs count (default: 1 and 2) and prints the wall time, the time per
 # image, the peak resident memory and whether every result matches the --jobs 1 results byte
-# for byte.
+# for byte. --set passes an option to every run (multiPassResize=1, say, resizes the whole
+# decoded picture, which the resampler splits in two bands where the thread budget allows).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build
 jobs=()
+sets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
+    --set) sets+=(--set "$2"); shift ;;
     *) jobs+=("$1") ;;
   esac
   shift
@@ -26,12 +30,12 @@ fi
 count=$(ls "$corpus"/corpus_*.jpg | wc -l)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-echo "cores $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg), $count images"
+echo "cores $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg), $count images ${sets[*]:-}"
 for n in "${jobs[@]}"; do
   dir="$out/jobs$n"
   start=$(date +%s%N)
   /usr/bin/time -f "%M" -o "$out/mem$n" "$cli" convert --defaults --jobs "$n" --on-exists overwrite \
-    --set folderMode=2 --set makeSubFolder=0 --set outputPath="$dir" "$corpus" >/dev/null
+    --set folderMode=2 --set makeSubFolder=0 --set outputPath="$dir" ${sets[@]+"${sets[@]}"} "$corpus" >/dev/null
   end=$(date +%s%N)
   ms=$(( (end - start) / 1000000 ))
   same=""

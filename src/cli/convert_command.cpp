@@ -21,6 +21,7 @@
 #include "engine/file_scan.h"
 #include "engine/html_page.h"
 #include "engine/run.h"
+#include "engine/run_wording.h"
 #include "engine/text_format.h"
 #include "platform/paths.h"
 #include "skins/skin_folder.h"
@@ -112,7 +113,7 @@ public:
         if (output_.dryRun) return DuplicateDecision::No;  // told as "skip-exists", nobody asked
         ClearBar();
         const bool next = question.nextNumberAllowed && !output_.sharded;
-        console_.err << question.message << '\n' << engine::kTextReplaceExistingFile() << '\n';
+        console_.err << engine::DuplicateQuestionText(question) << '\n' << engine::kTextReplaceExistingFile() << '\n';
         for (;;) {
             console_.err << FormatText(kTextDuplicateChoices(), next ? std::string(kTextNextChoice()).c_str() : "",
                                        next ? ", X" : "")
@@ -138,9 +139,9 @@ public:
             console_.out << OutcomeStatus(outcome) << ' ' << QuotedName(outcome.source.string()) << " -> "
                          << QuotedName(outcome.result.string()) << '\n';
         }
-        if (!outcome.message.empty()) Say(outcome.message);
+        if (const std::string text = engine::OutcomeText(outcome); !text.empty()) Say(text);
     }
-    void Warning(const engine::RunWarning& warning) override { Say(warning.message); }
+    void Warning(const engine::RunWarning& warning) override { Say(engine::WarningText(warning)); }
     // The JPEG adapter's own messages (English only) on one line each.
     void JpegMessage(int, std::string_view title, std::string_view text) override {
         std::string line(text);
@@ -311,7 +312,7 @@ std::string OutcomeJson(const engine::FileOutcome& outcome, const RunIdentity& r
         {"result", outcome.result.string()},
         {"status", OutcomeStatus(outcome)},
         {"milliseconds", outcome.milliseconds},
-        {"message", outcome.message},
+        {"message", engine::OutcomeText(outcome)},
     };
     // A name that is not UTF-8 shows U+FFFD in its text; its bytes ride along for html.
     if (!IsUtf8(outcome.source.string())) object["sourceBytes"] = Base64(outcome.source.string());

@@ -16,6 +16,7 @@
 #include "engine/image_io.h"
 #include "engine/output_naming.h"
 #include "engine/run_texts.h"
+#include "engine/stages/result_placement.h"
 #include "engine/text_format.h"
 #include "platform/file_placement.h"
 #include "platform/graphics/jpeg_file.h"
@@ -32,53 +33,6 @@ std::string NameAndExtension(const std::filesystem::path& path) {
     return parts.name + parts.extension;
 }
 
-// The system's reason in the UI language for the usual cases, in its own words otherwise.
-std::string WriteErrorText(const std::error_code& error) {
-    if (!error) return std::string(kTextWriteErrorUnknown());
-    switch (static_cast<std::errc>(error.value())) {
-        case std::errc::no_space_on_device:
-        case std::errc::file_too_large: return std::string(kTextWriteErrorNoRoom());
-        case std::errc::permission_denied:
-        case std::errc::operation_not_permitted:
-        case std::errc::read_only_file_system: return std::string(kTextWriteErrorNotAllowed());
-        case std::errc::no_such_file_or_directory:
-        case std::errc::not_a_directory: return std::string(kTextWriteErrorNoFolder());
-        case std::errc::not_enough_memory: return std::string(kTextWriteErrorNoMemory());
-        default: return error.message();
-    }
-}
-
-std::string ProblemMessage(const FileOutcome& outcome, const std::optional<platform::RefusedPicture>& refused,
-                           const std::error_code& writeError) {
-    const std::string source = outcome.source.string();
-    const std::string result = outcome.result.string();
-    switch (outcome.problem) {
-        case FileProblem::None:
-        case FileProblem::Cancelled: return {};
-        case FileProblem::Unreadable: return FormatText(kTextFileUnreadable(), source.c_str());
-        case FileProblem::SameAsSource: return FormatText(kTextFileSameAsSource(), source.c_str());
-        case FileProblem::FrameTooLarge: return FormatText(kTextFileFrameTooLarge(), source.c_str());
-        case FileProblem::NoFreeNumber: return FormatText(kTextFileNoFreeNumber(), source.c_str(), result.c_str());
-        case FileProblem::WriteFailed:
-            return FormatText(kTextFileWriteFailed(), source.c_str(), result.c_str(), WriteErrorText(writeError).c_str());
-        case FileProblem::OutOfMemory:
-            if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
-            return FormatText(kTextFilePictureTooLarge(), source.c_str(), static_cast<long long>(refused->width),
-                              static_cast<long long>(refused->height),
-                              static_cast<long long>((refused->bytes + (1 << 20) - 1) >> 20));
-        case FileProblem::OverPixelLimit:
-            if (!refused) return FormatText(kTextFileOutOfMemory(), source.c_str());
-            if (refused->decoderPixels > 0)
-                return FormatText(kTextFileOverPixelLimitDecoding(), source.c_str(), static_cast<long long>(refused->width),
-                                  static_cast<long long>(refused->height), FormatMegapixels(refused->decoderPixels).c_str(),
-                                  FormatMegapixels(refused->pixelLimit).c_str());
-            return FormatText(kTextFileOverPixelLimit(), source.c_str(), static_cast<long long>(refused->width),
-                              static_cast<long long>(refused->height), FormatMegapixels(refused->pixelLimit).c_str(),
-                              platform::kMaxPictureSide);
-    }
-    return {};
-}
-
 }  // namespace
 
 FileOutcome LastOutcome(const Converter& converter, const std::filesystem::path& source, ConvertResult code) {
@@ -86,7 +40,8 @@ FileOutcome LastOutcome(const Converter& converter, const std::filesystem::path&
     outcome.source = source;
     outcome.code = code;
     outcome.problem = converter.lastProblem;
-    outcome.message = ProblemMessage(outcome, converter.lastRefusedPicture, converter.lastWriteError);
+    outcome.refused = converter.lastRefusedPicture;
+    outcome.writeError = converter.lastWriteError;
     return outcome;
 }
 
@@ -108,39 +63,28 @@ bool IsSameFile(const std::filesystem::path& source, const std::filesystem::path
 }
 
 void BatchRun::ShowPlainCaption() {
-    if (observer_ != nullptr) observer_->SetCaption(FormatText(kTextCaptionFormat(), kProgramVersion));
+    if (observer_ != nullptr) observer_->SetCaptionPercent(std::nullopt);
 }
 
 void BatchRun::TellWarnings(int index, const std::filesystem::path& source,
                             const std::vector<MarkWarning>& warnings) {
     for (const MarkWarning& w : warnings) {
-        RunWarning warning{index, source, w.markIndex, {}};
-        const int number = w.markIndex / 2 + 1;  // marks alternate image, text: both kinds count from 1
-        if (w.reason == MarkWarning::Reason::EmptyText) {
-            warning.message = FormatText(kTextTextMarkEmpty(), source.string().c_str(), number);
-        } else {
+        // A missing or unusable mark picture is the same for every file: told once.
+        if (w.reason != MarkWarning::Reason::EmptyText) {
             if (std::find(imageMarksWarned_.begin(), imageMarksWarned_.end(), w.markIndex) != imageMarksWarned_.end()) {
                 continue;
             }
             imageMarksWarned_.push_back(w.markIndex);
-            if (w.reason == MarkWarning::Reason::NoPicture) {
-                warning.message = FormatText(kTextImageMarkNoPicture(), number);
-            } else if (w.reason == MarkWarning::Reason::PictureOverLimit && w.refused) {
-                warning.message = FormatText(kTextImageMarkOverLimit(), number, w.picture.string().c_str(),
-                                             static_cast<long long>(w.refused->width),
-                                             static_cast<long long>(w.refused->height),
-                                             FormatMegapixels(w.refused->pixelLimit).c_str(), platform::kMaxPictureSide);
-            } else {
-                warning.message = FormatText(kTextImageMarkUnreadable(), number, w.picture.string().c_str());
-            }
         }
+        const RunWarning warning{index, source, w};
         if (observer_ != nullptr) observer_->Warning(warning);
     }
 }
 
 void BatchRun::Record(FileOutcome outcome, const std::optional<platform::RefusedPicture>& refused,
                       const std::error_code& writeError) {
-    outcome.message = ProblemMessage(outcome, refused, writeError);
+    outcome.refused = refused;
+    outcome.writeError = writeError;
     if (outcome.problem == FileProblem::Cancelled) {
         summary_.cancelled = true;
     } else if (outcome.problem != FileProblem::None) {
@@ -240,8 +184,8 @@ public:
     }
     // The pipeline's own estimates see one file only: the run's are made above.
     void SetRunProgress(int) override {}
-    void SetCounterText(std::string_view) override {}
-    void SetCaption(std::string_view) override {}
+    void SetPosition(const RunPosition&) override {}
+    void SetCaptionPercent(std::optional<int>) override {}
     void SetResultName(int index, std::string_view name) override {
         const std::lock_guard lock(mutex_);
         const auto file = inWork_.find(index);
@@ -275,12 +219,8 @@ private:
     }
     void ShowCounter(int index) {
         const int percent = Overall();
-        observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index + 1, count_, percent));
-        if (percent > 0 && percent < 100) {
-            observer_->SetCaption(FormatText(kTextRunCaptionFormat(), percent, kProgramVersion));
-        } else {
-            observer_->SetCaption(FormatText(kTextCaptionFormat(), kProgramVersion));
-        }
+        observer_->SetPosition({index, count_, percent});
+        observer_->SetCaptionPercent(percent > 0 && percent < 100 ? std::optional<int>(percent) : std::nullopt);
     }
     void ShowOldest() {
         if (observer_ == nullptr) return;
@@ -309,7 +249,7 @@ class BatchRun::Work {
 public:
     Work(BatchRun& batch, const std::vector<std::filesystem::path>& files)
         : b_(batch), files_(files), count_(static_cast<int>(files.size())), state_(files.size()),
-          marks_(count_), jobs_(JobsFor(batch, count_)),
+          marks_(count_), jobs_(JobsFor(batch, count_)), budget_(ResolveJobs(batch.control_.jobs)),
           progress_(batch.observer_, count_, TellCount()) {}
 
     void Run() {
@@ -319,10 +259,7 @@ public:
         });
         const bool sharded = b.control_.shardCount > 1;
         pageOpen_ = b.options_.generateHtml && !b.control_.dryRun && !sharded && page_.Open(b.options_, files_.front());
-        progress_.Locked([](RunObserver& o) { o.SetCaption(FormatText(kTextRunCaptionFormat(), 0, kProgramVersion)); });
-        // The jobs asked for, not those this list keeps busy: a place the workers leave free
-        // serves the resampler's second band.
-        const platform::ScopedPixelThreadBudget budget(ResolveJobs(b.control_.jobs));
+        progress_.Locked([](RunObserver& o) { o.SetCaptionPercent(0); });
         StartWorkers();
 
         for (int index = 0; index < count_; ++index) {
@@ -502,12 +439,12 @@ private:
             problem = FileProblem::Cancelled;
             return ConvertResult::Cancelled;
         }
-        Converter::Call call;
-        call.observer = &progress_;
-        call.index = index;
-        call.result = result;
-        call.duplicateMode = duplicateMode_;
-        const std::optional<ConvertResult> answer = b_.converter_.AskAboutExisting(call, result);
+        PlacementRequest request;
+        request.observer = &progress_;
+        request.index = index;
+        request.duplicateMode = duplicateMode_;
+        request.nextNumberAllowed = NextNumberAllowed(b_.options_);
+        const std::optional<ConvertResult> answer = AskAboutExisting(request, result, b_.run_);
         if (answer == ConvertResult::Cancelled) problem = FileProblem::Cancelled;
         return answer;
     }
@@ -610,9 +547,9 @@ private:
         call.awaitMarksTurn = [this, index] { return marks_.Await(index, b_.run_); };
         call.marksDone = [this, index] { marks_.Done(index); };
         const auto start = std::chrono::steady_clock::now();
-        // The file's pixel work is one thread of the budget the run set.
-        const platform::PixelThreadPlace place = platform::PixelThreadPlace::Take();
-        const platform::PixelThreadWork inPlace;
+        // The file's pixel work is one thread of the run's budget.
+        const platform::PixelThreadPlace place = budget_.Take();
+        const platform::PixelThreadWork inPlace(budget_);
         ConvertResult r = ConvertResult::Skipped;
         FileProblem problem = FileProblem::WriteFailed;
         try {
@@ -767,6 +704,9 @@ private:
     std::vector<FileState> state_;
     MarksOrder marks_;
     const int jobs_;
+    // As many places as jobs asked for, not as this list keeps busy: a place the workers
+    // leave free serves the resampler's second band.
+    platform::PixelThreadBudget budget_;
     SharedProgress progress_;
     HtmlPage page_;
     bool pageOpen_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/conversion_options.h"
+#include "engine/run_observer.h"
 #include "imaging/marks.h"
 #include "imaging/photo_buffer.h"
 #include "metadata/photo_info.h"
@@ -18,15 +19,6 @@ namespace km::engine {
 struct MarkResizeRequest {
     int markIndex = -1;  // index into ConversionOptions::marks; -1: none
     int first = 0, second = 0;
-};
-
-/// A mark that is switched on but drew nothing, and why.
-struct MarkWarning {
-    enum class Reason { NoPicture, PictureUnreadable, PictureOverLimit, EmptyText };
-    int markIndex = -1;             // index into ConversionOptions::marks
-    Reason reason = Reason::NoPicture;
-    std::filesystem::path picture;  // image marks: the picture that could not be read
-    std::optional<platform::RefusedPicture> refused;  // PictureOverLimit: its size and the limit
 };
 
 /// While one lives, each image mark's picture is decoded once and shared by every photo and

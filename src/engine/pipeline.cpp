@@ -6,18 +6,19 @@
 #include <new>
 
 #include "engine/effects_stage.h"
-#include "engine/engine_texts.h"
 #include "engine/exif_carry_over.h"
 #include "engine/image_io.h"
 #include "engine/marks_stage.h"
 #include "engine/output_naming.h"
-#include "engine/text_format.h"
+#include "engine/stages/crop_stage.h"
+#include "engine/stages/decode_stage.h"
+#include "engine/stages/frame_stage.h"
+#include "engine/stages/resize_stage.h"
+#include "engine/stages/result_placement.h"
 #include "imaging/box_resample.h"
-#include "imaging/crop.h"
 #include "imaging/orientation.h"
 #include "skins/skin_folder.h"
 #include "metadata/photo_metadata_reader.h"
-#include "platform/paths.h"
 #include "platform/regular_file.h"
 
 namespace km::engine {
@@ -88,10 +89,8 @@ void StepProgress::Step(int stages) {
             observer_->SetRunProgress(shown);
         }
     }
-    observer_->SetCounterText(FormatText(kTextProgressCounterFormat(), index_ + 1, count_, shown));
-    if (shown >= 1 && shown <= 100) {
-        observer_->SetCaption(FormatText(kTextRunCaptionFormat(), shown, kProgramVersion));
-    }
+    observer_->SetPosition({index_, count_, shown});
+    if (shown >= 1 && shown <= 100) observer_->SetCaptionPercent(shown);
 }
 
 Converter::KeptPreview Converter::Kept() const {
@@ -191,75 +190,20 @@ void Converter::ReleaseWork() {
     resultCanvas = {};
 }
 
-std::optional<ConvertResult> Converter::AskAboutExisting(const Call& call, const std::filesystem::path& result) {
-    switch (call.duplicateMode) {
-        case DuplicateMode::SkipAll: return ConvertResult::KeptExisting;
-        case DuplicateMode::OverwriteAll: return std::nullopt;
-        case DuplicateMode::Ask: break;
-        case DuplicateMode::None: return std::nullopt;
-    }
-    const platform::PathParts parts = platform::SplitPath(result.string());
-    run_.duplicateMessage = FormatText(kTextDuplicateQuestionFormat(), parts.name.c_str(), parts.extension.c_str());
-    const DuplicateQuestion question{call.index, result, run_.duplicateMessage, NextNumberAllowed(options_)};
-    // Without a front end to answer, the existing file is kept.
-    const DuplicateDecision decision =
-        call.observer != nullptr ? call.observer->AskDuplicate(question) : DuplicateDecision::No;
-    run_.duplicateDecision = static_cast<int>(decision);
-    switch (decision) {
-        case DuplicateDecision::Yes: return ConvertResult::ConvertedAfterYes;
-        case DuplicateDecision::YesAll: return ConvertResult::ConvertedYesAll;
-        case DuplicateDecision::No: return ConvertResult::KeptExisting;
-        case DuplicateDecision::NoAll: return ConvertResult::KeptExistingNoAll;
-        case DuplicateDecision::NextNumber: return ConvertResult::NextNumber;
-        case DuplicateDecision::NextNumberAll: return ConvertResult::NextNumberAll;
-        case DuplicateDecision::Cancel: break;
-    }
-    return ConvertResult::Cancelled;
+PlacementRequest Converter::Placement(const Call& call) const {
+    return {call.observer, call.index, call.duplicateMode, NextNumberAllowed(options_), call.nextFreeResult};
 }
 
 std::optional<ConvertResult> Converter::SaveAndPlace(const Call& call, ConvertResult& kept) {
     const ExifCarry carry{call.source, CarryOver(), &photoInfo};
-    PendingResult file = WriteResultBeside(resultCanvas, call.result, options_.fileType, options_.jpegQuality,
-                                           PassCancel(), options_.fileType == 0 ? &carry : nullptr, lastWriteError);
-    if (file.IsEmpty()) {
-        if (Cancelled()) return ConvertResult::Cancelled;  // stopped half way: nothing was written
-        lastSaveFailed = true;
-        lastProblem = FileProblem::WriteFailed;
-        return std::nullopt;
-    }
-    // Only an answer given for this very file, or overwrite for all, replaces a file; one that
-    // another run or thread put there while this file was converted is never lost.
-    bool replace = kept == ConvertResult::ConvertedAfterYes || kept == ConvertResult::ConvertedYesAll ||
-                   (call.duplicateMode == DuplicateMode::OverwriteAll && !call.nextFreeResult);
-    std::filesystem::path target = call.result;
-    for (;;) {
-        switch (file.PlaceAt(target, replace, lastWriteError)) {
-            case platform::Placement::Placed: lastResult = target; return std::nullopt;
-            case platform::Placement::Failed:
-                lastSaveFailed = true;
-                lastProblem = FileProblem::WriteFailed;
-                lastResult = target;
-                return std::nullopt;
-            case platform::Placement::NameTaken: break;
-        }
-        // Only a readable file counts as an existing result, as in the question before converting.
-        if (!CanOpenForReading(target)) {
-            replace = true;
-            continue;
-        }
-        if (call.nextFreeResult) {
-            const std::optional<std::filesystem::path> next = call.nextFreeResult(target);
-            if (!next) return Fail(FileProblem::NoFreeNumber, ConvertResult::Skipped);
-            target = *next;
-            continue;
-        }
-        const std::optional<ConvertResult> answer = AskAboutExisting(call, target);
-        if (answer != ConvertResult::ConvertedAfterYes && answer != ConvertResult::ConvertedYesAll) {
-            return answer.value_or(ConvertResult::KeptExisting);
-        }
-        kept = *answer;
-        replace = true;
-    }
+    const EncodeRequest encode{options_.fileType, options_.jpegQuality, options_.fileType == 0 ? &carry : nullptr};
+    PlacedResult placed = PlaceResult(resultCanvas, call.result, encode, Placement(call), kept, run_, PassCancel(),
+                                      [this] { return Cancelled(); });
+    lastWriteError = placed.writeError;
+    lastResult = std::move(placed.result);
+    if (placed.problem != FileProblem::None) lastProblem = placed.problem;
+    if (placed.problem == FileProblem::WriteFailed) lastSaveFailed = true;
+    return placed.ended;
 }
 
 Orientation Converter::TurnOf() const {
@@ -311,54 +255,9 @@ imaging::Size Converter::TargetSize(int width, int height) const {
     return imaging::ComputeTargetSize(rule, width, height, isLandscape);
 }
 
-imaging::PhotoBuffer Converter::Frame(imaging::PhotoBuffer photo) {
-    skins::FrameSkin& skin = *frameSkin;
-    if (framedSize) {
-        // Sized inside the frame (already enlarged in photo-print mode): cut to the picture and
-        // placed in the area the frame fitted to the result leaves.
-        imaging::CropToWidthOrHeight(photo, options_.cropArea, framedSize->pictureWidth, framedSize->pictureHeight,
-                                     PassCancel());
-        skins::FrameLayout layout = framedSize->layout;
-        layout.pictureX = layout.pictureArea.left + (layout.pictureArea.width - photo.Width()) / 2;
-        layout.pictureY = layout.pictureArea.top + (layout.pictureArea.height - photo.Height()) / 2;
-        return skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps, PassCancel());
-    }
-    const int factor = skins::FrameEnlargeFactor(skin, photo.Width(), photo.Height(), options_.photoPrintMode != 0);
-    const bool enlarged =
-        factor >= 2 && skins::EnlargeFrame(skin, skins::FrameOrientationFor(photo.Width(), photo.Height()), factor,
-                                           skins::EnlargedFrameFolder());
-    const skins::FrameLayout layout =
-        skins::LayoutFrameAround(skin, photo.Width(), photo.Height(), options_.squareFrame != 0);
-    imaging::PhotoBuffer canvas = skins::ComposeFramedPicture(photo, skin, layout, frameBitmaps, PassCancel());
-    if (enlarged) skins::RestoreFramePieces(skin);  // the record holds the file's sizes again
-    return canvas;
-}
-
 void Converter::Turn(imaging::PhotoBuffer& photo) const {
     imaging::Orient(photo, TurnOf(), PassCancel());  // the caller checks for cancel afterwards
 }
-
-namespace {
-
-// Reduced-scale JPEG decoding is only worth it for a strong reduction; decoding to at least
-// twice the target keeps the filtered resize doing the real work (and the result close to
-// the full-size path).
-DecodeHint HintFor(const ConversionOptions& options, int sourceWidth, int sourceHeight,
-                   imaging::Size target) {
-    if (!options.resizeEnabled || options.multiPassResize || options.resizeAlgorithm == 0) return {};
-    if (target.width * 4 > sourceWidth || target.height * 4 > sourceHeight) return {};
-    return {target.width * 2, target.height * 2};
-}
-
-// Resize stages as stepsPerFile counts them: one for the single pass; multi-pass adds four
-// for two passes and eight for three, spread over the passes.
-int StepsForPass(int passes, int pass) {
-    if (passes <= 1) return 0;
-    const int extra = passes == 2 ? 4 : 8;
-    return extra / passes + (pass < extra % passes ? 1 : 0);
-}
-
-}  // namespace
 
 ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
     ConvertResult kept = ConvertResult::Converted;
@@ -367,7 +266,7 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (call.observer != nullptr) call.observer->SetFileProgress(call.index, 0);
         if (!CanOpenForReading(call.source)) return Fail(FileProblem::Unreadable, ConvertResult::Skipped);
         if (call.checkExisting && CanOpenForReading(call.result)) {
-            if (const auto answer = AskAboutExisting(call, call.result)) {
+            if (const auto answer = AskAboutExisting(Placement(call), call.result, run_)) {
                 if (*answer != ConvertResult::ConvertedAfterYes &&
                     *answer != ConvertResult::ConvertedYesAll) {
                     return *answer;
@@ -398,16 +297,10 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         const imaging::Size target = TargetSize(sourceWidth, sourceHeight);
         if (target.width > 0 && target.height > 0 && !platform::AdmitPicture(target.width, target.height))
             return Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory);
-        const DecodeHint hint = allowReducedDecoding ? HintFor(options_, sourceWidth, sourceHeight, target) : DecodeHint{};
-        // A reduction in one pass takes the decoded rows as they come: the full-size picture,
-        // the largest allocation of the call, is then never made.
-        std::optional<imaging::PhotoBuffer> streamed;
-        if (options_.resizeEnabled && info.isJpeg)
-            streamed = LoadResizedSource(call.source, isSrgb, hint, target, options_.resizeAlgorithm,
-                                         options_.multiPassResize != 0, PassCancel());
-        platform::Bitmap source;
-        if (!streamed) source = LoadSourceBitmap(call.source, isSrgb, hint, PassCancel());
-        if (streamed ? streamed->IsEmpty() : source.IsEmpty()) {
+        DecodedSource decoded = DecodeSource(
+            {call.source, info.isJpeg, isSrgb, {sourceWidth, sourceHeight}, target, allowReducedDecoding}, options_,
+            PassCancel());
+        if (decoded.IsEmpty()) {
             if (Cancelled()) return ConvertResult::Cancelled;
             // Decoders give an empty picture when its memory was refused: name that, not the file.
             return platform::LastRefusedPicture() ? Fail(FileProblem::OutOfMemory, ConvertResult::OutOfMemory)
@@ -417,21 +310,12 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         if (options_.resizeEnabled) progress.Step();  // target size known
         if (Cancelled()) return ConvertResult::Cancelled;
 
-        if (streamed) {
-            progress.Step(StepsForPass(1, 0));  // the one pass
-            photo = Cancelled() ? imaging::PhotoBuffer{} : std::move(*streamed);
-        } else {
-            const int passes = imaging::ResizePassCount(source.Width(), source.Height(), target.width,
-                                                        target.height, options_.multiPassResize != 0);
-            if (passes == 3) progress.AddSteps(4);
-            int pass = 0;
-            photo = imaging::ResizeSource(source, target.width, target.height, options_.resizeAlgorithm,
-                                          options_.multiPassResize != 0, [&] {
-                                              progress.Step(StepsForPass(passes, pass++));
-                                              return !Cancelled();
-                                          }, PassCancel());
-            source = {};  // the decoded source is the largest allocation of the call
-        }
+        const StageSteps steps{[&](int stages) {
+                                   progress.Step(stages);
+                                   return !Cancelled();
+                               },
+                               [&](int stages) { progress.AddSteps(stages); }};
+        photo = ResizeDecoded(std::move(decoded), target, options_, steps, PassCancel());
         if (photo.IsEmpty() || Cancelled()) {
             ReleaseWork();
             return ConvertResult::Cancelled;
@@ -467,14 +351,14 @@ ConvertResult Converter::Run(const Call& call, StepProgress& progress) {
         return ConvertResult::Cancelled;
     }
 
-    if (options_.cropEnabled && !(options_.keepResizeValue && options_.frameIndex >= 1) &&
-        !imaging::CropToRatio(photo, options_.cropRatio, options_.cropArea, PassCancel())) {
+    if (!CropPhoto(photo, options_, PassCancel())) {
         ReleaseWork();
         return ConvertResult::Cancelled;
     }
 
     photoSize = {photo.Width(), photo.Height()};
-    resultCanvas = HasFrame() ? Frame(std::move(photo)) : std::move(photo);
+    resultCanvas = HasFrame() ? FramePhoto(std::move(photo), *frameSkin, framedSize, options_, frameBitmaps, PassCancel())
+                              : std::move(photo);
     if (resultCanvas.IsEmpty() && Cancelled()) {  // the frame drawing stopped
         ReleaseWork();
         return ConvertResult::Cancelled;

@@ -14,6 +14,7 @@
 #include "engine/exif_carry_over.h"
 #include "engine/marks_stage.h"
 #include "engine/run_observer.h"
+#include "engine/stages/result_placement.h"
 #include "imaging/photo_buffer.h"
 #include "imaging/resize.h"
 #include "metadata/photo_info.h"
@@ -93,9 +94,6 @@ public:
     };
     KeptPreview Kept() const;
     void Restore(KeptPreview kept);
-    /// The duplicate question for result by call.duplicateMode: nothing when the file is to be
-    /// written, else the result that ends the file (Yes answers give their code too).
-    std::optional<ConvertResult> AskAboutExisting(const Call& call, const std::filesystem::path& result);
 
     // Read by the preview window and the batch run.
     int sourceWidth = 0, sourceHeight = 0;
@@ -136,6 +134,7 @@ private:
     /// Writes the finished canvas and puts it at the call's result (or the next free name);
     /// nothing when that went as the earlier answer said, else the file's new result code.
     std::optional<ConvertResult> SaveAndPlace(const Call& call, ConvertResult& kept);
+    PlacementRequest Placement(const Call& call) const;
     bool HasFrame() const { return frameSkin.has_value() && options_.frameIndex >= 1; }
     bool KeepsLengthWithFrame() const { return HasFrame() && options_.keepResizeValue; }
     std::optional<skins::FramedPictureSize> FramedSize(int width, int height) const;
@@ -145,7 +144,6 @@ private:
     Orientation TurnOf() const;
     bool TurnsOnItsSide() const;
     imaging::Size TargetSize(int width, int height) const;
-    imaging::PhotoBuffer Frame(imaging::PhotoBuffer photo);
     bool Cancelled() const;
     /// What long pixel passes ask between rows; never set while a preview renders to its end.
     platform::CancelToken PassCancel() const;

@@ -1,14 +1,18 @@
 // How the engine talks to a front end during a run: progress controls, caption, the
 // duplicate question, what became of each file, warnings and the JPEG adapter's messages.
-// The Qt windows and the command line implement it; they never parse its texts to learn
-// what happened, every fact comes as a value beside its text.
+// The Qt windows and the command line implement it. Every report is a value (an index, a
+// path, a count, a problem code with its values); the front ends word them with
+// engine/run_wording.h, so both say the same.
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 
 #include "engine/convert_result.h"
+#include "platform/graphics/raster.h"
 
 namespace km::engine {
 
@@ -32,7 +36,8 @@ struct FileOutcome {
     std::filesystem::path result;    // the result path tried last (empty when none was built)
     ConvertResult code = ConvertResult::Converted;
     FileProblem problem = FileProblem::None;
-    std::string message;             // UI language; empty when converted or kept
+    std::optional<platform::RefusedPicture> refused;  // OutOfMemory, OverPixelLimit: the picture, when known
+    std::error_code writeError;      // WriteFailed: why, when the system said
     bool nextNumber = false;         // the name took the next free number
     bool replaced = false;           // the result replaced (a dry run: would replace) a file there
     bool dryRun = false;             // decided only: nothing was read past its header or written
@@ -40,19 +45,34 @@ struct FileOutcome {
     bool Converted() const { return problem == FileProblem::None && CountsAsConverted(code); }
 };
 
+/// A mark that is switched on but drew nothing, and why.
+struct MarkWarning {
+    enum class Reason { NoPicture, PictureUnreadable, PictureOverLimit, EmptyText };
+    int markIndex = -1;             // index into ConversionOptions::marks
+    Reason reason = Reason::NoPicture;
+    std::filesystem::path picture;  // image marks: the picture that could not be read
+    std::optional<platform::RefusedPicture> refused;  // PictureOverLimit: its size and the limit
+};
+
 /// Something the user should know although the file was converted (a mark left out).
 struct RunWarning {
     int index = 0;                 // the file it happened with
     std::filesystem::path source;
-    int markIndex = -1;            // index into ConversionOptions::marks, or -1
-    std::string message;           // UI language
+    MarkWarning mark;
+};
+
+/// Where a run is: the file the counter shows (its place in the list, from 0), the files in
+/// the list and the whole run's percent.
+struct RunPosition {
+    int index = 0;
+    int count = 0;
+    int percent = 0;
 };
 
 /// The duplicate question: the result file exists already.
 struct DuplicateQuestion {
     int index = 0;                   // the file asked about
     std::filesystem::path existing;  // the result path that exists
-    std::string message;             // "Already there is %s%s file on this folder." in the UI language
     bool nextNumberAllowed = false;  // the name holds a number: Next Number may be offered
 };
 
@@ -68,8 +88,9 @@ public:
     virtual void SetFileProgress(int index, int percent) {}         // bar of file index, 0..100
     virtual void SetRunProgress(int percent) {}                     // bar of the whole run, only rises
     virtual void SetResultName(int index, std::string_view name) {} // result name and extension
-    virtual void SetCounterText(std::string_view text) {}           // "[i / n] (p%) in progress.."
-    virtual void SetCaption(std::string_view caption) {}            // main window caption
+    virtual void SetPosition(const RunPosition& position) {}        // the counter (CounterText)
+    /// The percent the main window's caption shows; nothing: the plain caption (CaptionText).
+    virtual void SetCaptionPercent(std::optional<int> percent) {}
     /// Blocks until the user answers. Asked for one file at a time, in list order, once every
     /// earlier file is told.
     virtual DuplicateDecision AskDuplicate(const DuplicateQuestion& question) = 0;
@@ -87,7 +108,6 @@ struct RunState {
     std::atomic<int> cancelRequested{0};
     std::atomic<int> runStatus{0};  // 0 running, 5 cancelled, 8 preview unreadable
     int duplicateDecision = 0;
-    std::string duplicateMessage;
     bool CancelRequested() const { return cancelRequested.load(std::memory_order_relaxed) != 0; }
 };
 

@@ -1,114 +1,98 @@
 #include "platform/pixel_threads.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 namespace km::platform {
 
 namespace {
 
-struct Budget {
-    std::mutex mutex;
-    std::condition_variable freed;
-    int size = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    int inUse = 0;
-    int peak = 0;
-};
+thread_local PixelThreadBudget* currentBudget = nullptr;
 
-Budget& TheBudget() {
-    static Budget budget;
-    return budget;
-}
-
-thread_local bool inPlace = false;
+std::mutex countMutex;
+int atWork = 0;
+int peak = 0;
 
 }  // namespace
 
-int PixelThreadBudget() {
-    Budget& b = TheBudget();
-    const std::lock_guard lock(b.mutex);
-    return b.size;
+PixelThreadBudget::PixelThreadBudget(int threads) : size_(std::max(1, threads)) {}
+
+PixelThreadPlace PixelThreadBudget::Take() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return inUse_ < size_; });
+    ++inUse_;
+    return PixelThreadPlace(this);
 }
 
-ScopedPixelThreadBudget::ScopedPixelThreadBudget(int threads) {
-    Budget& b = TheBudget();
+PixelThreadPlace PixelThreadBudget::TryTake() {
+    const std::lock_guard lock(mutex_);
+    if (inUse_ >= size_) return {};
+    ++inUse_;
+    return PixelThreadPlace(this);
+}
+
+int PixelThreadBudget::InUse() const {
+    const std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+void PixelThreadBudget::Release() {
     {
-        const std::lock_guard lock(b.mutex);
-        before_ = b.size;
-        b.size = std::max(1, threads);
+        const std::lock_guard lock(mutex_);
+        --inUse_;
     }
-    b.freed.notify_all();
+    freed_.notify_one();
 }
 
-ScopedPixelThreadBudget::~ScopedPixelThreadBudget() {
-    Budget& b = TheBudget();
-    {
-        const std::lock_guard lock(b.mutex);
-        b.size = before_;
-    }
-    b.freed.notify_all();
-}
-
-PixelThreadPlace PixelThreadPlace::Take() {
-    Budget& b = TheBudget();
-    std::unique_lock lock(b.mutex);
-    b.freed.wait(lock, [&b] { return b.inUse < b.size; });
-    b.peak = std::max(b.peak, ++b.inUse);
-    return PixelThreadPlace(true);
-}
-
-PixelThreadPlace PixelThreadPlace::TryTake() {
-    Budget& b = TheBudget();
-    const std::lock_guard lock(b.mutex);
-    if (b.inUse >= b.size) return {};
-    b.peak = std::max(b.peak, ++b.inUse);
-    return PixelThreadPlace(true);
+PixelThreadBudget& PixelThreadBudget::Process() {
+    static PixelThreadBudget budget(static_cast<int>(std::thread::hardware_concurrency()));
+    return budget;
 }
 
 PixelThreadPlace& PixelThreadPlace::operator=(PixelThreadPlace&& other) noexcept {
     if (this != &other) {
         Release();
-        held_ = other.held_;
-        other.held_ = false;
+        budget_ = other.budget_;
+        other.budget_ = nullptr;
     }
     return *this;
 }
 
 void PixelThreadPlace::Release() {
-    if (!held_) return;
-    held_ = false;
-    Budget& b = TheBudget();
-    {
-        const std::lock_guard lock(b.mutex);
-        --b.inUse;
-    }
-    b.freed.notify_one();
+    if (budget_ == nullptr) return;
+    PixelThreadBudget* budget = budget_;
+    budget_ = nullptr;
+    budget->Release();
 }
 
-int PixelThreadsInUse() {
-    Budget& b = TheBudget();
-    const std::lock_guard lock(b.mutex);
-    return b.inUse;
+PixelThreadWork::PixelThreadWork(PixelThreadBudget& budget) : before_(currentBudget) {
+    currentBudget = &budget;
+    const std::lock_guard lock(countMutex);
+    peak = std::max(peak, ++atWork);
+}
+
+PixelThreadWork::~PixelThreadWork() {
+    currentBudget = before_;
+    const std::lock_guard lock(countMutex);
+    --atWork;
+}
+
+PixelThreadBudget* CurrentPixelThreadBudget() { return currentBudget; }
+
+int PixelThreadsAtWork() {
+    const std::lock_guard lock(countMutex);
+    return atWork;
 }
 
 int PixelThreadsPeak() {
-    Budget& b = TheBudget();
-    const std::lock_guard lock(b.mutex);
-    return b.peak;
+    const std::lock_guard lock(countMutex);
+    return peak;
 }
 
 void ResetPixelThreadsPeak() {
-    Budget& b = TheBudget();
-    const std::lock_guard lock(b.mutex);
-    b.peak = b.inUse;
+    const std::lock_guard lock(countMutex);
+    peak = atWork;
 }
-
-bool InPixelThreadPlace() { return inPlace; }
-
-PixelThreadWork::PixelThreadWork() : before_(inPlace) { inPlace = true; }
-
-PixelThreadWork::~PixelThreadWork() { inPlace = before_; }
 
 }  // namespace km::platform

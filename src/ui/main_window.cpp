@@ -24,6 +24,7 @@
 
 #include "engine/engine_texts.h"
 #include "engine/output_naming.h"
+#include "engine/run_wording.h"
 #include "engine/selection_thumbnail.h"
 #include "engine/text_format.h"
 #include "platform/paths.h"
@@ -92,7 +93,7 @@ QString BannerWarning(bool missing, const QString& address) {
 }
 
 QString ProgramCaption() {
-    return ToQString(engine::FormatText(engine::kTextCaptionFormat(), engine::kProgramVersion));
+    return ToQString(engine::CaptionText());
 }
 
 void RemoveFile(const std::filesystem::path& path) {
@@ -511,8 +512,8 @@ void MainWindow::Convert() {
     // Files that gave no result and marks left out are named rather than hidden behind
     // "finished successfully".
     std::vector<std::string> lines;
-    for (const engine::FileOutcome& problem : outcome.summary.problems) lines.push_back(problem.message);
-    for (const engine::RunWarning& warning : progress.Warnings()) lines.push_back(warning.message);
+    for (const engine::FileOutcome& problem : outcome.summary.problems) lines.push_back(engine::OutcomeText(problem));
+    for (const engine::RunWarning& warning : progress.Warnings()) lines.push_back(engine::WarningText(warning));
     if (!lines.empty()) {
         std::string text = engine::SummaryText(outcome.summary);
         constexpr std::size_t kLinesShown = 20;
@@ -570,7 +571,7 @@ QString MainWindow::ProblemsText(const engine::RunSummary& summary) {
     std::string text = engine::SummaryText(summary);
     constexpr std::size_t kLinesShown = 20;
     const auto& problems = summary.problems;
-    for (std::size_t i = 0; i < problems.size() && i < kLinesShown; ++i) text += "\n" + problems[i].message;
+    for (std::size_t i = 0; i < problems.size() && i < kLinesShown; ++i) text += "\n" + engine::OutcomeText(problems[i]);
     if (problems.size() > kLinesShown) text += "\n...";
     return ToQString(text);
 }

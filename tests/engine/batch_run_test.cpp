@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/output_naming.h"
+#include "engine/run_wording.h"
 #include "support/pictures.h"
 #include "support/result_options.h"
 #include "support/temp_folder.h"
@@ -24,12 +25,12 @@ public:
     RunState* cancelOnQuestion = nullptr;
 
     DuplicateDecision AskDuplicate(const DuplicateQuestion& question) override {
-        questions.emplace_back(question.message);
+        questions.emplace_back(DuplicateQuestionText(question));
         if (questions.size() > answers.size()) return DuplicateDecision::Cancel;
         return answers[questions.size() - 1];
     }
-    void SetCounterText(std::string_view text) override { counters.emplace_back(text); }
-    void SetCaption(std::string_view text) override { captions.emplace_back(text); }
+    void SetPosition(const RunPosition& position) override { counters.push_back(CounterText(position)); }
+    void SetCaptionPercent(std::optional<int> percent) override { captions.push_back(CaptionText(percent)); }
     void SetResultName(int, std::string_view name) override { names.emplace_back(name); }
     void RunFinished() override { ++finished; }
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/image_io.h"
+#include "engine/run_wording.h"
 #include "engine/run.h"
 #include "platform/pixel_threads.h"
 #include "support/pictures.h"
@@ -37,7 +38,7 @@ public:
 
     DuplicateDecision AskDuplicate(const DuplicateQuestion& q) override {
         const Guard guard(*this);
-        questions.push_back(std::to_string(q.index) + "|" + q.message);
+        questions.push_back(std::to_string(q.index) + "|" + DuplicateQuestionText(q));
         return questions.size() <= answers.size() ? answers[questions.size() - 1] : DuplicateDecision::Cancel;
     }
     void SetFileProgress(int index, int percent) override {
@@ -70,7 +71,7 @@ std::vector<std::string> Told(const RecordingObserver& observer, const std::file
     for (const FileOutcome& f : observer.files) {
         told.push_back(std::to_string(f.index) + "|" + f.result.lexically_relative(out).string() + "|" +
                        std::to_string(static_cast<int>(f.code)) + "|" + std::to_string(static_cast<int>(f.problem)) +
-                       "|" + (f.nextNumber ? "next" : "") + "|" + f.message);
+                       "|" + (f.nextNumber ? "next" : "") + "|" + OutcomeText(f));
     }
     return told;
 }
@@ -403,7 +404,7 @@ TEST_F(ParallelRunTest, NoMoreThreadsWorkOnPixelsThanTheRunHasJobs) {
         } else {
             EXPECT_LE(platform::PixelThreadsPeak(), c.jobs);
         }
-        EXPECT_EQ(platform::PixelThreadsInUse(), 0);
+        EXPECT_EQ(platform::PixelThreadsAtWork(), 0);
     }
 }
 

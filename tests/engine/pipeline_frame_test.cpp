@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/batch_run.h"
+#include "engine/run_wording.h"
 #include "engine/image_io.h"
 #include "engine/pipeline.h"
 #include "engine/run_texts.h"
@@ -204,7 +205,7 @@ TEST(PipelineKeptLength, AFrameThatDoesNotFitIsToldAsSuch) {
     batch.Run({source});
     ASSERT_EQ(observer.files.size(), 1u);
     EXPECT_EQ(observer.files[0].problem, FileProblem::FrameTooLarge);
-    EXPECT_EQ(observer.files[0].message, FormatText(kTextFileFrameTooLarge(), source.string().c_str()));
+    EXPECT_EQ(OutcomeText(observer.files[0]), FormatText(kTextFileFrameTooLarge(), source.string().c_str()));
     EXPECT_EQ(batch.Summary().converted, 0);
     EXPECT_EQ(batch.Summary().Count(FileProblem::Unreadable), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "out" / "wide.jpg"));

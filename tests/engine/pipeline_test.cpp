@@ -1,5 +1,6 @@
 #include "support/test_paths.h"
 #include "engine/pipeline.h"
+#include "engine/run_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ public:
     int cancelAfter = -1;
 
     DuplicateDecision AskDuplicate(const DuplicateQuestion& question) override {
-        questions.emplace_back(question.message);
+        questions.emplace_back(DuplicateQuestionText(question));
         return answer;
     }
     void SetFileProgress(int, int percent) override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/batch_run.h"
+#include "engine/run_wording.h"
 #include "engine/pipeline.h"
 #include "skins/frame_skin.h"
 #include "support/child_process.h"
@@ -28,9 +29,9 @@ public:
     std::ostringstream told;
     DuplicateDecision AskDuplicate(const DuplicateQuestion&) override { return DuplicateDecision::YesAll; }
     void FileFinished(const FileOutcome& outcome) override {
-        told << "file " << ProblemName(outcome.problem) << ": " << outcome.message << '\n';
+        told << "file " << ProblemName(outcome.problem) << ": " << OutcomeText(outcome) << '\n';
     }
-    void Warning(const RunWarning& warning) override { told << "warning: " << warning.message << '\n'; }
+    void Warning(const RunWarning& warning) override { told << "warning: " << WarningText(warning) << '\n'; }
 
 private:
     static const char* ProblemName(FileProblem problem) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/run_wording.h"
 #include "platform/graphics/jpeg_file.h"
 #include "support/jpeg_structure.h"
 #include "engine/run.h"
@@ -124,7 +125,7 @@ TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
                     continue;
                 }
                 EXPECT_EQ(file.problem, FileProblem::WriteFailed);
-                EXPECT_EQ(file.message, "'" + file.source.string() + "': the result '" + result.string() +
+                EXPECT_EQ(OutcomeText(file), "'" + file.source.string() + "': the result '" + result.string() +
                                             "' could not be written: no room left on the disk");
                 EXPECT_FALSE(std::filesystem::exists(result));
             }

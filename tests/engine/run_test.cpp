@@ -1,5 +1,6 @@
 #include "support/test_paths.h"
 #include "engine/run.h"
+#include "engine/run_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,10 @@ TEST_F(RunTest, EveryFileIsToldInListOrderWithItsReason) {
     }
     EXPECT_TRUE(observer.files[0].Converted());
     EXPECT_EQ(observer.files[0].result, Out("a.jpg"));
-    EXPECT_TRUE(observer.files[0].message.empty());
+    EXPECT_TRUE(OutcomeText(observer.files[0]).empty());
     EXPECT_EQ(observer.files[1].problem, FileProblem::Unreadable);
     EXPECT_EQ(observer.files[1].code, ConvertResult::Skipped);
-    EXPECT_EQ(observer.files[1].message, "'" + files[1].string() + "' cannot be read as a picture: skipped");
+    EXPECT_EQ(OutcomeText(observer.files[1]), "'" + files[1].string() + "' cannot be read as a picture: skipped");
     EXPECT_TRUE(observer.files[2].Converted());
     EXPECT_EQ(outcome.summary.converted, 2);
     EXPECT_EQ(SummaryText(outcome.summary), "converted 2, kept 0, unreadable 1, same as source 0, failed 0");
@@ -138,7 +139,7 @@ TEST_F(RunTest, DuplicateAnswersDecideEachFile) {
         const DuplicateQuestion& q = observer.questions[0];
         EXPECT_EQ(q.index, 0);
         EXPECT_EQ(q.existing, Out("01.jpg"));
-        EXPECT_EQ(q.message, "Already there is 01.jpg file on this folder.");
+        EXPECT_EQ(DuplicateQuestionText(q), "Already there is 01.jpg file on this folder.");
         EXPECT_TRUE(q.nextNumberAllowed);
         ASSERT_FALSE(observer.files.empty());
         EXPECT_EQ(observer.files[0].code, c.first);
@@ -224,7 +225,7 @@ TEST_F(RunTest, MarksThatDrawNothingAreWarnedAbout) {
     EXPECT_EQ(outcome.summary.converted, 2);  // a warning does not fail the file
 
     std::vector<std::pair<int, std::string>> seen;
-    for (const RunWarning& w : observer.warnings) seen.emplace_back(w.markIndex, w.message);
+    for (const RunWarning& w : observer.warnings) seen.emplace_back(w.mark.markIndex, WarningText(w));
     const std::string a = files[0].string(), b = files[1].string();
     const std::vector<std::pair<int, std::string>> expected = {
         // The missing picture is the same for every file: told once.
@@ -266,9 +267,9 @@ TEST_F(RunTest, OutOfMemoryFailsOnlyItsFileAndNamesThePicture) {
         const FileOutcome& failed = observer.files[0];
         EXPECT_EQ(failed.code, ConvertResult::OutOfMemory);
         EXPECT_EQ(failed.problem, FileProblem::OutOfMemory);
-        EXPECT_EQ(failed.message.rfind("'" + c.file.string() + "': not enough memory for a picture of ", 0), 0u)
-            << failed.message;
-        EXPECT_NE(failed.message.find(c.picture), std::string::npos) << failed.message;
+        EXPECT_EQ(OutcomeText(failed).rfind("'" + c.file.string() + "': not enough memory for a picture of ", 0), 0u)
+            << OutcomeText(failed);
+        EXPECT_NE(OutcomeText(failed).find(c.picture), std::string::npos) << OutcomeText(failed);
         EXPECT_TRUE(observer.files[1].Converted());  // the run goes on
         EXPECT_EQ(LoadSourceBitmap(Out("small.jpg"), true).Height(), 100);
         EXPECT_FALSE(outcome.summary.cancelled);
@@ -293,7 +294,7 @@ TEST_F(RunTest, NextNumberWithoutANumberInTheNameFailsTheFileInsteadOfSearchingF
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(observer.files[i].problem, FileProblem::NoFreeNumber);
-        EXPECT_EQ(observer.files[i].message, "'" + files[i].string() + "': no free numbered name for the result '" +
+        EXPECT_EQ(OutcomeText(observer.files[i]), "'" + files[i].string() + "': no free numbered name for the result '" +
                                                  observer.files[i].result.string() + "': skipped");
     }
     EXPECT_TRUE(observer.files[2].Converted());
@@ -326,7 +327,7 @@ TEST_F(RunTest, JpegMessagesOfARunReachItsObserverOnly) {
     EXPECT_EQ(observer.jpegMessages[0].rfind("0|JPEG Fatal Error|", 0), 0u) << observer.jpegMessages[0];
     ASSERT_EQ(observer.files.size(), 1u);
     EXPECT_EQ(observer.files[0].problem, FileProblem::WriteFailed);
-    EXPECT_EQ(observer.files[0].message,
+    EXPECT_EQ(OutcomeText(observer.files[0]),
               "'" + source.string() + "': the result '" + Out("a.jpg").string() +
                   "' could not be written: no room left on the disk");
     EXPECT_FALSE(std::filesystem::exists(Out("a.jpg")));

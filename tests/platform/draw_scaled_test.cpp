@@ -346,36 +346,32 @@ TEST(DrawScaled, SplitsABigPictureOnlyWhenTheThreadBudgetHasAPlaceForTheSecondBa
     const struct { int budget; Picture* dst; int peak; } cases[] = {{1, &alone, 1}, {2, &split, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "budget " << c.budget);
-        const ScopedPixelThreadBudget budget(c.budget);
-        const PixelThreadPlace own = PixelThreadPlace::Take();
-        const PixelThreadWork inPlace;
+        PixelThreadBudget budget(c.budget);
+        const PixelThreadPlace own = budget.Take();
+        const PixelThreadWork inPlace(budget);
         ResetPixelThreadsPeak();
         EXPECT_TRUE(Draw(src, WholeI(src), *c.dst, Whole(*c.dst), Mode::HighQualityBicubic));
         EXPECT_EQ(PixelThreadsPeak(), c.peak);
+        EXPECT_EQ(budget.InUse(), 1);
     }
-    EXPECT_EQ(PixelThreadsInUse(), 0);
     EXPECT_EQ(alone.bytes, split.bytes);
 }
 
 TEST(PixelThreadPlace, TheBudgetBoundsThePlacesHeldAndAReleasedPlaceIsFreeAgain) {
-    const ScopedPixelThreadBudget budget(2);
-    PixelThreadPlace a = PixelThreadPlace::TryTake();
-    PixelThreadPlace b = PixelThreadPlace::Take();
+    PixelThreadBudget budget(2);
+    PixelThreadPlace a = budget.TryTake();
+    PixelThreadPlace b = budget.Take();
     EXPECT_TRUE(a.Held());
     EXPECT_TRUE(b.Held());
-    EXPECT_FALSE(PixelThreadPlace::TryTake().Held());
+    EXPECT_FALSE(budget.TryTake().Held());
     PixelThreadPlace moved = std::move(a);  // a moved place is held once
     EXPECT_FALSE(a.Held());
-    EXPECT_EQ(PixelThreadsInUse(), 2);
+    EXPECT_EQ(budget.InUse(), 2);
     moved.Release();
-    PixelThreadPlace again = PixelThreadPlace::TryTake();
-    EXPECT_TRUE(again.Held());
-    {
-        const ScopedPixelThreadBudget wider(3);
-        EXPECT_EQ(PixelThreadBudget(), 3);
-        EXPECT_TRUE(PixelThreadPlace::TryTake().Held());
-    }
-    EXPECT_EQ(PixelThreadBudget(), 2);
+    EXPECT_EQ(budget.InUse(), 1);
+    EXPECT_TRUE(budget.TryTake().Held());
+    EXPECT_EQ(budget.InUse(), 1);  // the place taken above ended with its statement
+    EXPECT_EQ(PixelThreadBudget(0).Size(), 1);
 }
 
 }  // namespace

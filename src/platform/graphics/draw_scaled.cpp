@@ -360,25 +360,30 @@ bool RenderBand(const Plan& plan, int begin, int end, BandScratch& s, const Canc
 }
 
 // Big pictures are split into two bands of destination rows when the thread budget has a
-// place for the second: the calling thread works in its own place (a batch worker holds one;
-// any other caller takes one here), so the bands never add a thread over the budget.
+// place for the second: the calling thread works in its own place (a batch worker holds one
+// of its run's; any other caller takes one of the process's here), so the bands never add a
+// thread over the budget.
 bool Render(const Plan& plan, const CancelToken& cancel) {
     const int rows = plan.ys.Count();
     const double work = double(plan.xs.Count()) * plan.xs.maxTaps * plan.ys.maxTaps * rows;
     BandScratch first(plan);
     if (work <= 4e6 || rows < 16) return RenderBand(plan, 0, rows, first, cancel);
+    PixelThreadBudget* working = CurrentPixelThreadBudget();
+    PixelThreadBudget& budget = working != nullptr ? *working : PixelThreadBudget::Process();
     PixelThreadPlace own;
-    if (!InPixelThreadPlace()) own = PixelThreadPlace::TryTake();
+    if (working == nullptr) own = budget.TryTake();
     PixelThreadPlace second;
-    if (InPixelThreadPlace() || own.Held()) second = PixelThreadPlace::TryTake();
+    if (working != nullptr || own.Held()) second = budget.TryTake();
     if (!second.Held()) return RenderBand(plan, 0, rows, first, cancel);
+    std::optional<PixelThreadWork> ownWork;
+    if (working == nullptr) ownWork.emplace(budget);
     BandScratch secondScratch(plan);
     const int middle = rows / 2;
     bool secondDone = false;
     std::thread helper;
     try {
         helper = std::thread([&] {
-            const PixelThreadWork inPlace;
+            const PixelThreadWork inPlace(budget);
             secondDone = RenderBand(plan, middle, rows, secondScratch, cancel);
         });
     } catch (const std::system_error&) {

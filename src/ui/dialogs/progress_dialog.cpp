@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "engine/engine_texts.h"
+#include "engine/run_wording.h"
 #include "ui/dialogs/duplicate_dialog.h"
 #include "ui/ui_text.h"
 
@@ -60,11 +61,11 @@ public:
     void SetResultName(int, std::string_view name) override {
         Post([d = dialog_, text = ToQString(name)] { d->nameLabel_->setText(text); });
     }
-    void SetCounterText(std::string_view text) override {
-        Post([d = dialog_, text = ToQString(text)] { d->counterLabel_->setText(text); });
+    void SetPosition(const engine::RunPosition& position) override {
+        Post([d = dialog_, text = ToQString(engine::CounterText(position))] { d->counterLabel_->setText(text); });
     }
-    void SetCaption(std::string_view caption) override {
-        Post([d = dialog_, text = ToQString(caption)] {
+    void SetCaptionPercent(std::optional<int> percent) override {
+        Post([d = dialog_, text = ToQString(engine::CaptionText(percent))] {
             if (d->owner_) d->owner_->setWindowTitle(text);
         });
     }
@@ -75,7 +76,7 @@ public:
             if (dialog_->abandoned_) return engine::DuplicateDecision::Cancel;
             dialog_->pending_ = pending;
         }
-        Post([d = dialog_, pending, text = ToQString(asked.message), next = asked.nextNumberAllowed] {
+        Post([d = dialog_, pending, text = ToQString(engine::DuplicateQuestionText(asked)), next = asked.nextNumberAllowed] {
             if (pending->ready) return;
             DuplicateDialog question(d, text, next);
             question.setObjectName(QStringLiteral("130"));
