@@ -25,8 +25,10 @@ for target in "$@"; do
   new=/tmp/fuzz-new/$target
   mkdir -p "$new"
   log=$logs/$target.log
+  seeds=$here/corpus/$target
+  [ -d "$seeds" ] || seeds=""  # a target without committed seeds starts from nothing
   nice -n 19 "$build/bin/$target" -rss_limit_mb=1024 -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$logs/$target-" "$new" "$here/corpus/$target" > "$log" 2>&1
+    -artifact_prefix="$logs/$target-" "$new" ${seeds:+"$seeds"} > "$log" 2>&1
   status=$?
   echo "== $target: exit $status"
   grep -E '^#[0-9]+[[:space:]]+(DONE|NEW|REDUCE|pulse|INITED)' "$log" | tail -1

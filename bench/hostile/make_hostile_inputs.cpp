@@ -21,9 +21,9 @@ using namespace km;
 
 namespace {
 
-void Write(const fs::path& path, const testing::Bytes& bytes) {
+void Write(const fs::path& path, const km::test::Bytes& bytes) {
     fs::create_directories(path.parent_path());
-    testing::WriteBytes(path.string(), bytes);
+    km::test::WriteBytes(path.string(), bytes);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -42,7 +42,7 @@ std::string SkinDefinition(const std::string& extraSpace) {
 void WriteSkinFolder(const fs::path& home, const std::string& extraSpace) {
     const fs::path skin = home / "skin";
     WriteText(skin / "hostile.ini", SkinDefinition(extraSpace));
-    testing::WritePicture(skin / "frame.bmp", 60, 60, 1);
+    km::test::WritePicture(skin / "frame.bmp", 60, 60, 1);
 }
 
 // The catalogue as the program writes it, then every piece size of the skin's record made
@@ -67,11 +67,11 @@ bool PoisonCatalogueRecord(const fs::path& home) {
 
 // A flat 512 x 512 AVIF tile of ours. (A 10-bit tile is not made here: libheif 1.15 hands
 // libaom 3.6 a profile that fails its own assertion.)
-testing::heif::CodedPicture AvifTile() {
+km::test::heif::CodedPicture AvifTile() {
     constexpr int kSide = 512;
     std::vector<std::uint8_t> bgr(kSide * kSide * 3, 0x60);
     const auto file = platform::EncodeAvif(platform::RasterView{bgr.data(), kSide, kSide, kSide * 3}, 50);
-    return file ? testing::heif::TakeCodedPicture(*file) : testing::heif::CodedPicture{};
+    return file ? km::test::heif::TakeCodedPicture(*file) : km::test::heif::CodedPicture{};
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out = argv[1];
     const fs::path in = out / "inputs";
-    using namespace km::testing;
+    using namespace km::test;
     Write(in / "jpeg-progressive-claim.jpg", ClaimJpegSize(EncodeNoiseJpeg(224, 224, true), 29999, 13333));
     Write(in / "jpeg-baseline-claim.jpg", ClaimJpegSize(EncodeNoiseJpeg(60, 60, false), 29999, 13333));
     Write(in / "jpeg-scan-cut.jpg", CutScanKeepingEndMarker(EncodeNoiseJpeg(600, 400, false), 1.0 / 3));
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     // Within the budget with libheif's own planes counted: 6 x 6 tiles, 9.4 megapixels.
     Write(in / "heif-grid-small.avif", heif::GridOfOneTile("avif", tile, 6, 6, 3072, 3072, 3072, 3072));
     Write(out / "mark" / "mark-grid.avif", heif::GridOfOneTile("avif", tile, 6, 6, 3072, 3072, 3072, 3072));
-    for (int i = 1; i <= 12; ++i) testing::WritePicture(out / "photos" / ("photo" + std::to_string(i) + ".jpg"), 320, 240);
-    testing::WritePicture(out / "photo" / "photo.jpg", 320, 240);
+    for (int i = 1; i <= 12; ++i) km::test::WritePicture(out / "photos" / ("photo" + std::to_string(i) + ".jpg"), 320, 240);
+    km::test::WritePicture(out / "photo" / "photo.jpg", 320, 240);
     WriteSkinFolder(out / "home-extraspace", "30000 30000");
     WriteSkinFolder(out / "home-pieces", "40 40");
     if (!PoisonCatalogueRecord(out / "home-pieces")) {

@@ -21,8 +21,8 @@
 namespace km::cli {
 namespace {
 
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 struct Outcome {
     int exitCode;
@@ -180,14 +180,14 @@ TEST(ConvertCommand, ADryRunWritesNothingAtAll) {
     std::filesystem::create_directories(home / "program/skin");
     for (const char* name : {"wood_walnut.ini", "wood_walnut.bmp"})
         std::filesystem::copy_file(skins / name, home / "program/skin" / name);
-    km::testing::ScopedEnvironmentVariable program("KELVAMIRON_HOME", (home / "program").c_str());
-    km::testing::ScopedEnvironmentVariable store("KELVAMIRON_REGISTRY", (home / "config/store.sqlite3").c_str());
+    km::test::ScopedEnvironmentVariable program("KELVAMIRON_HOME", (home / "program").c_str());
+    km::test::ScopedEnvironmentVariable store("KELVAMIRON_REGISTRY", (home / "config/store.sqlite3").c_str());
     const auto a = WritePicture(home / "in/a.jpg", 40, 30);
-    const std::set<std::string> before = km::testing::EntriesBelow(home.Path());
+    const std::set<std::string> before = km::test::EntriesBelow(home.Path());
     const Outcome outcome = RunCli({"-n", "--set", "frameFile=wood_walnut", "--set", "generateHtml=1", a.string()});
     EXPECT_EQ(outcome.exitCode, kExitOk) << outcome.err;
     EXPECT_NE(outcome.out.find("convert " + a.string() + " -> "), std::string::npos) << outcome.out;
-    EXPECT_EQ(km::testing::EntriesBelow(home.Path()), before);
+    EXPECT_EQ(km::test::EntriesBelow(home.Path()), before);
     // The same run for real makes what the dry run left out.
     ASSERT_EQ(RunCli({"--set", "frameFile=wood_walnut", a.string()}).exitCode, kExitOk);
     EXPECT_TRUE(std::filesystem::exists(home / "program/skin/skin_v2.db"));
@@ -201,7 +201,7 @@ TEST(ConvertCommand, SigtermStopsTheRunLikeCtrlC) {
     constexpr int kFiles = 8;
     for (int i = 0; i < kFiles; ++i) WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 1600, 1200);
     const std::filesystem::path records = folder / "records.jsonl";
-    const auto exitCode = km::testing::RunInChildProcess(
+    const auto exitCode = km::test::RunInChildProcess(
         [&] {
             std::ofstream out(records);
             std::istringstream in;
@@ -307,7 +307,7 @@ TEST(ConvertCommand, AMarkThatDrawsNothingIsWarnedAbout) {
 
 TEST(ConvertCommand, StartMakesTheSkinFoldersAndAnUnknownFrameIsAUsageError) {
     TempFolder home;
-    km::testing::ScopedEnvironmentVariable program("KELVAMIRON_HOME", home.Path().c_str());
+    km::test::ScopedEnvironmentVariable program("KELVAMIRON_HOME", home.Path().c_str());
     const auto a = WritePicture(home / "in/a.jpg", 40, 30);
     const Outcome outcome = RunCli({"--set", "frameFile=nope", a.string()});
     EXPECT_EQ(outcome.exitCode, kExitUsage);
@@ -327,7 +327,7 @@ namespace {
 // the results, and info tells the difference.
 TEST(ConvertCommand, ModernPhotosFromAFolderWithTheirLocationRemoved) {
     const std::filesystem::path fixtures = std::filesystem::path(KM_SOURCE_DIR) / "tests/fixtures/modern";
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const std::pair<const char*, const char*> copies[] = {
         {"photo.heic", "a.heic"}, {"photo.avif", "b.AVIF"}, {"photo.webp", "c.webp"}};
     for (const auto& [from, to] : copies) std::filesystem::copy_file(fixtures / from, folder / to);

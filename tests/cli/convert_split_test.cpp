@@ -16,9 +16,9 @@
 namespace km::cli {
 namespace {
 
-using km::testing::FilesBelow;
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::FilesBelow;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 struct Outcome {
     int exitCode;
@@ -243,7 +243,7 @@ TEST_F(ConvertSplitTest, NamesThatAreNotUtf8ReachThePageByTheirBytes) {
                                               "--set", "generateHtml=1", "--set", "htmlUrl="};
     const Outcome single = RunCli(With(options, {latin.string()}));
     ASSERT_EQ(single.exitCode, kExitOk) << single.err;
-    const std::string page = km::testing::FileBytes(latin / "output" / "kelvaMIRON.html");
+    const std::string page = km::test::FileBytes(latin / "output" / "kelvaMIRON.html");
     ASSERT_FALSE(page.empty());
     std::filesystem::remove_all(latin / "output");
 
@@ -266,7 +266,7 @@ TEST_F(ConvertSplitTest, NamesThatAreNotUtf8ReachThePageByTheirBytes) {
     }
     std::ostringstream out, err;
     ASSERT_EQ(RunHtml(htmlArgs, out, err), kExitOk) << err.str();
-    EXPECT_EQ(km::testing::FileBytes(latin / "output" / "kelvaMIRON.html"), page);
+    EXPECT_EQ(km::test::FileBytes(latin / "output" / "kelvaMIRON.html"), page);
     EXPECT_TRUE(std::filesystem::exists(latin / "output" / "caf\xe9.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder / "in\xef\xbf\xbdt\xef\xbf\xbd"));  // no U+FFFD folder
 }

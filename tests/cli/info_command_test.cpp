@@ -91,7 +91,7 @@ TEST(InfoCommand, UnreadableFilesAndUsageErrors) {
 // After "--" every argument is a file, also one that starts with a dash.
 TEST(InfoCommand, EverythingAfterTheDoubleDashIsAFile) {
     platform::SetUiLanguageForTesting(platform::UiLanguage::English);
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     std::filesystem::copy_file(kPhotos / "Apple_iPhone6.jpg", folder / "-photo.jpg");
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());

@@ -16,7 +16,7 @@
 namespace km::cli {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 struct Ran {
     int status = -1;
@@ -58,18 +58,18 @@ TEST(InstalledCommandLine, WorksInTheUsersCopyAndWritesNothingBelowThePrefix) {
     std::filesystem::copy(resources / "skin", prefix / "share/kelvaMIRON/skin", std::filesystem::copy_options::recursive);
     for (const char* file : {"kelvaMIRON.jpg", "advs1.dat"})
         std::filesystem::copy_file(resources / file, prefix / "share/kelvaMIRON" / file);
-    const auto photo = km::testing::WritePicture(temp / "in/a.jpg", 400, 300);
+    const auto photo = km::test::WritePicture(temp / "in/a.jpg", 400, 300);
 
     for (const bool straySkinFolder : {false, true}) {
         SCOPED_TRACE(straySkinFolder ? "with a stray bin/skin" : "clean");
         if (straySkinFolder) std::filesystem::create_directories(prefix / "bin/skin/thumbnail/temp");
         const std::filesystem::path home = temp / (straySkinFolder ? "home2" : "home1");
         std::filesystem::create_directories(home);
-        const std::set<std::string> before = km::testing::EntriesBelow(prefix);
+        const std::set<std::string> before = km::test::EntriesBelow(prefix);
 
         const Ran dry = RunAsFreshUser(program, home, {"convert", "-n", "--set", "frameFile=wood_walnut", photo.string()});
         EXPECT_EQ(dry.status, 0) << dry.output;
-        EXPECT_TRUE(km::testing::EntriesBelow(home).empty()) << "a dry run copied the data";
+        EXPECT_TRUE(km::test::EntriesBelow(home).empty()) << "a dry run copied the data";
         const Ran skins = RunAsFreshUser(program, home, {"skins", "list"});
         EXPECT_EQ(skins.status, 0) << skins.output;
         EXPECT_NE(skins.output.find("\twood_walnut.ini\t"), std::string::npos) << skins.output;
@@ -83,7 +83,7 @@ TEST(InstalledCommandLine, WorksInTheUsersCopyAndWritesNothingBelowThePrefix) {
         EXPECT_EQ(convert.status, 0) << convert.output;
         EXPECT_TRUE(std::filesystem::exists(temp / "in/output/a.jpg"));
 
-        EXPECT_EQ(km::testing::EntriesBelow(prefix), before);
+        EXPECT_EQ(km::test::EntriesBelow(prefix), before);
         EXPECT_TRUE(std::filesystem::exists(home / ".local/share/kelvaMIRON/skin/skin_v2.db"));
         EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share/kelvaMIRON/skin/thumbnail/temp"));
     }

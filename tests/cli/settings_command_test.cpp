@@ -31,7 +31,7 @@ class PrivateStore : public ::testing::Environment {
 public:
     void SetUp() override { ::setenv("KELVAMIRON_REGISTRY", (folder_.Path() / "store.sqlite3").c_str(), 1); }
 private:
-    km::testing::TempFolder folder_;
+    km::test::TempFolder folder_;
 };
 [[maybe_unused]] const auto* const kStore = ::testing::AddGlobalTestEnvironment(new PrivateStore);
 
@@ -102,8 +102,8 @@ TEST(SettingsCommand, SetSaveLoadAndShow) {
 }
 
 TEST(SettingsCommand, ConvertStartsFromTheStoredOptions) {
-    km::testing::TempFolder folder;
-    const auto photo = km::testing::WritePicture(folder / "a.png", 90, 60, 2);
+    km::test::TempFolder folder;
+    const auto photo = km::test::WritePicture(folder / "a.png", 90, 60, 2);
     ASSERT_EQ(Settings({"reset"}), kExitOk);
     ASSERT_EQ(Settings({"set", "resizeLength=45", "fileType=2"}), kExitOk);
     const auto convert = [&](std::vector<std::string> args) {
@@ -135,12 +135,12 @@ TEST(SettingsCommand, ConvertStartsFromTheStoredOptions) {
 // convert never falls back to the factory options silently: a store that is there but cannot
 // be read stops it with exit 1, unless --defaults or --settings says which options to use.
 TEST(SettingsCommand, ConvertRefusesAStoreItCannotRead) {
-    km::testing::TempFolder folder;
-    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
-    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "good.sqlite3").c_str());
+    km::test::TempFolder folder;
+    km::test::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
+    km::test::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "good.sqlite3").c_str());
     ASSERT_EQ(Settings({"set", "resizeLength=33"}), kExitOk);
     ASSERT_EQ(Settings({"export", (folder / "cfg.reg").string()}), kExitOk);
-    const auto photo = km::testing::WritePicture(folder / "in/a.png", 90, 60, 2);
+    const auto photo = km::test::WritePicture(folder / "in/a.png", 90, 60, 2);
     const auto convert = [&](std::vector<std::string> args, std::string* err = nullptr) {
         args.insert(args.end(), {"--on-exists", "overwrite", photo.string()});
         auto parsed = ParseConvertArguments(args);
@@ -203,9 +203,9 @@ TEST(SettingsCommand, ConvertRefusesAStoreItCannotRead) {
 // A configuration with resizeLength 2147483647 made the conversion crash, and namingScheme 99
 // named every result "work-.png": such values take their defaults and are named on err.
 TEST(SettingsCommand, ThePixelLimitIsStoredShownAndHoldsForConvert) {
-    km::testing::TempFolder folder;
-    km::testing::ScopedEnvironmentVariable override(platform::kPixelLimitVariable, nullptr);
-    const auto photo = km::testing::WritePicture(folder / "wide.png", 2000, 1000, 2);  // 2 megapixels
+    km::test::TempFolder folder;
+    km::test::ScopedEnvironmentVariable override(platform::kPixelLimitVariable, nullptr);
+    const auto photo = km::test::WritePicture(folder / "wide.png", 2000, 1000, 2);  // 2 megapixels
     const auto convert = [&](std::string* err) {
         auto parsed = ParseConvertArguments({"--defaults", "--set", "resizeEnabled=0", "--set", "folderMode=0",
                                              "--on-exists", "overwrite", photo.string()});
@@ -256,8 +256,8 @@ TEST(SettingsCommand, ThePixelLimitIsStoredShownAndHoldsForConvert) {
 }
 
 TEST(SettingsCommand, ValuesOutOfRangeInAConfigurationTakeTheirDefaults) {
-    km::testing::TempFolder folder;
-    const auto photo = km::testing::WritePicture(folder / "a.png", 9, 6, 2);
+    km::test::TempFolder folder;
+    const auto photo = km::test::WritePicture(folder / "a.png", 9, 6, 2);
     ASSERT_EQ(Settings({"reset"}), kExitOk);
     ASSERT_EQ(Settings({"set", "fileType=2", "renameFiles=1"}), kExitOk);
     const auto file = folder / "cfg.reg";
@@ -347,8 +347,8 @@ TEST(SettingsCommand, TwoSetCommandsAtOnceKeepBothChanges) {
 }
 
 TEST(SettingsCommand, FrameFileIsStoredAsTheSkinConvertWouldUse) {
-    km::testing::TempFolder home;
-    km::testing::ScopedEnvironmentVariable programFolder("KELVAMIRON_HOME", home.Path().c_str());
+    km::test::TempFolder home;
+    km::test::ScopedEnvironmentVariable programFolder("KELVAMIRON_HOME", home.Path().c_str());
     std::filesystem::create_directories(home / "skin");
     for (const char* file : {"basic_black.ini", "basic_black.bmp"})
         std::filesystem::copy_file(std::filesystem::path(KM_SOURCE_DIR) / "resources" / "skin" / file,
@@ -378,7 +378,7 @@ TEST(SettingsCommand, FrameFileIsStoredAsTheSkinConvertWouldUse) {
 }
 
 TEST(SettingsCommand, ExportAndImportSayWhatWentWrong) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ASSERT_EQ(Settings({"reset"}), kExitOk);
     const std::string missingFolder = (folder / "missing" / "cfg.reg").string();
     const std::string missingFile = (folder / "missing.reg").string();
@@ -430,8 +430,8 @@ std::vector<Outcome> RunEach(const std::vector<std::vector<std::string>>& comman
 // A store that cannot be used: every command that must change it fails with exit status 1
 // and says why, naming the file; commands that only read it work when it can be read.
 TEST(SettingsCommand, JobsAreShownAndStoredForTheProgramsRuns) {
-    km::testing::TempFolder folder;
-    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "jobs.sqlite3").c_str());
+    km::test::TempFolder folder;
+    km::test::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", (folder / "jobs.sqlite3").c_str());
     std::string out;
     ASSERT_EQ(Settings({"jobs"}, &out), kExitOk);
     EXPECT_EQ(out, "0\n");  // one per processor core
@@ -449,10 +449,10 @@ TEST(SettingsCommand, JobsAreShownAndStoredForTheProgramsRuns) {
 }
 
 TEST(SettingsCommand, AStoreThatCannotBeWrittenIsReportedByEveryCommand) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const std::filesystem::path good = folder / "good.sqlite3";
-    km::testing::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", good.c_str());
-    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
+    km::test::ScopedEnvironmentVariable storeFile("KELVAMIRON_REGISTRY", good.c_str());
+    km::test::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "50");
     ASSERT_EQ(Settings({"set", "resizeLength=777"}), kExitOk);
     const std::string configuration = (folder / "cfg.reg").string();
     ASSERT_EQ(Settings({"export", configuration}), kExitOk);
@@ -504,7 +504,7 @@ TEST(SettingsCommand, AStoreThatCannotBeWrittenIsReportedByEveryCommand) {
         std::filesystem::permissions(good, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                std::filesystem::perms::others_read);
         std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);  // the child writes out.reg
-        const auto child = km::testing::RunWithoutPrivileges([&](std::string& text) {
+        const auto child = km::test::RunWithoutPrivileges([&](std::string& text) {
             int wrong = 0;
             for (const Outcome& o : RunEach(changing)) {
                 const bool ok = o.status == kExitFileFailed && o.err.find("read-only") != std::string::npos &&

@@ -14,8 +14,8 @@
 namespace km::engine {
 namespace {
 
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 class ScriptedObserver : public RunObserver {
 public:
@@ -38,7 +38,7 @@ public:
 class BatchRunTest : public ::testing::Test {
 protected:
     BatchRunTest() {
-        options = km::testing::SmallResultsIn(folder / "out", 32);
+        options = km::test::SmallResultsIn(folder / "out", 32);
         options.stepsPerFile = ComputeStepsPerFile(options) + 2;
         for (int i = 0; i < 3; ++i) {
             files.push_back(WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 64, 48));

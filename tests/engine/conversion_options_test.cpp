@@ -10,7 +10,7 @@
 namespace km::engine {
 namespace {
 
-using km::testing::ScopedEnvironmentVariable;
+using km::test::ScopedEnvironmentVariable;
 using platform::UiLanguage;
 
 std::uint32_t U32At(const SignatureMark::Record& bytes, std::size_t offset) {

@@ -77,7 +77,7 @@ protected:
         EXPECT_EQ(converter.ConvertOneFile(call), ConvertResult::Converted) << file;
         return result;
     }
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ConversionOptions options;
     RunState run;
     Converter converter{options, run};

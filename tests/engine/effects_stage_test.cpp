@@ -61,7 +61,7 @@ TEST(EffectsStage, EachEnabledStageRunsOnceAndCounts) {
         SCOPED_TRACE(c.name);
         ConversionOptions options = NoEffects();
         c.enable(options);
-        imaging::PhotoBuffer photo = km::testing::MakeGradient(9, 7);
+        imaging::PhotoBuffer photo = km::test::MakeGradient(9, 7);
         const imaging::PhotoBuffer before = photo;
         int stages = 0;
         EXPECT_TRUE(ApplyEffects(options, photo, [&] { return ++stages, true; }));

@@ -26,12 +26,12 @@ using platform::ScaledJpeg;
 
 using test::ReadAll;
 using test::WriteAll;
-using testing::Bytes;
-using testing::ExifBuilder;
-using testing::MarkerSegment;
-using testing::MarkerSegmentFromData;
-using testing::TempFolder;
-using testing::TextBytes;
+using km::test::Bytes;
+using km::test::ExifBuilder;
+using km::test::MarkerSegment;
+using km::test::MarkerSegmentFromData;
+using km::test::TempFolder;
+using km::test::TextBytes;
 
 constexpr int kApp0 = 0xE0, kApp1 = 0xE1, kCom = 0xFE, kSos = 0xDA;
 constexpr int kRestOfFile = 0x123;
@@ -137,16 +137,16 @@ private:
 constexpr int kResultWidth = 64, kResultHeight = 48;
 
 std::filesystem::path EncodeResult(const TempFolder& folder, const std::string& name) {
-    return testing::WritePicture(folder / name, kResultWidth, kResultHeight);
+    return km::test::WritePicture(folder / name, kResultWidth, kResultHeight);
 }
 
 // A real picture whose metadata is exactly the given segments (its own JFIF header removed).
 std::filesystem::path MakeSource(const TempFolder& folder, const std::string& name, const std::vector<Bytes>& segments) {
-    const auto plain = testing::WritePicture(folder / "sources" / ("plain-" + name), 30, 20);
+    const auto plain = km::test::WritePicture(folder / "sources" / ("plain-" + name), 30, 20);
     Bytes bytes = ReadAll(plain);
     if (bytes.size() > 20 && bytes[2] == 0xFF && bytes[3] == kApp0) bytes.erase(bytes.begin() + 2, bytes.begin() + 20);
     const auto path = folder / "sources" / name;
-    WriteAll(path, testing::InsertAfterStart(bytes, segments));
+    WriteAll(path, km::test::InsertAfterStart(bytes, segments));
     return path;
 }
 
@@ -408,7 +408,7 @@ TEST(CarryExifOver, ReplacesAThumbnailWithinItsOldLength) {
 
 TEST(MakeExifThumbnail, PicksTheBestQualityThatFitsOrNothing) {
     TempFolder folder;
-    imaging::PhotoBuffer tall = testing::MakeGradient(33, 100);
+    imaging::PhotoBuffer tall = km::test::MakeGradient(33, 100);
     const auto best = MakeExifThumbnail(tall.View(), 1 << 20);
     ASSERT_TRUE(best);
     EXPECT_EQ(DecodedSize(folder, *best), (std::pair{53, 160}));  // 33 * 160 / 100 = 52.8, rounded half up
@@ -439,7 +439,7 @@ TEST(CarryExifOver, LeavesTheEncodedResultWhenItCannotRewriteIt) {
              WriteAll(r, Bytes(b.begin(), b.begin() + 200));
          }, false},
         {"result is a PNG", [](const TempFolder&, const std::filesystem::path& r) {
-             testing::WritePicture(r, kResultWidth, kResultHeight, 2);
+             km::test::WritePicture(r, kResultWidth, kResultHeight, 2);
          }, false},
         {"source missing", [](const TempFolder&, const std::filesystem::path&) {}, true},
     };
@@ -462,7 +462,7 @@ TEST(CarryExifOver, LeavesTheEncodedResultWhenItCannotRewriteIt) {
 
     // The rewritten file does not fit on the disk (a file size limit stands in for it).
     const auto names = test::FileNames(folder.Path());
-    const auto told = testing::RunInChildProcess([&] {
+    const auto told = km::test::RunInChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{before.size() + 100, before.size() + 100};
         setrlimit(RLIMIT_FSIZE, &limit);

@@ -11,7 +11,7 @@
 namespace km::engine {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 // The listed files relative to the folder, one per line, then the unreadable count.
 std::string Describe(const FileList& list, const std::filesystem::path& folder) {
@@ -75,12 +75,12 @@ TEST(ScanFolder, LinkedFoldersAreEnteredOnceAndLoopsEnd) {
     std::filesystem::create_directory_symlink("../other", root / "outside1");
     std::filesystem::create_directory_symlink(folder / "other", root / "sub" / "outside2");
 
-    const std::optional<std::string> scanned = km::testing::RunInChildProcess(
+    const std::optional<std::string> scanned = km::test::RunInChildProcess(
         [&] { return Describe(ScanFolder(root, true), root); });
     ASSERT_TRUE(scanned.has_value()) << "the scan did not finish";
     EXPECT_EQ(*scanned, "a.jpg\noutside1/c.jpg\nsub/b.jpg\nunreadable 0");
 
-    const std::optional<std::string> collected = km::testing::RunInChildProcess(
+    const std::optional<std::string> collected = km::test::RunInChildProcess(
         [&] { return Describe(CollectFiles({root / "self1", root / "sub"}, true), root); });
     ASSERT_TRUE(collected.has_value()) << "the scan did not finish";
     EXPECT_EQ(*collected, "self1/a.jpg\nself1/outside1/c.jpg\nself1/sub/b.jpg\nunreadable 0");
@@ -101,7 +101,7 @@ TEST(CollectDroppedFiles, FoldersWithoutSubFoldersAndFilesByExtension) {
 TEST(CollectFiles, FifosAreNeitherListedNorOpened) {
     const TempFolder folder;
     folder.Write("in/a.jpg", "x");
-    const km::testing::WatchedFifo fifo(folder / "in" / "fifo.jpg");
+    const km::test::WatchedFifo fifo(folder / "in" / "fifo.jpg");
     ASSERT_TRUE(fifo.Made());
     EXPECT_EQ(Describe(ScanFolder(folder / "in", false), folder.Path()), "in/a.jpg\nunreadable 0");
     EXPECT_EQ(Describe(CollectFiles({fifo.Path()}, false), folder.Path()), "unreadable 1");

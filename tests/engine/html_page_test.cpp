@@ -21,8 +21,8 @@
 namespace km::engine {
 namespace {
 
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -227,7 +227,7 @@ TEST(HtmlPage, AFifoInThePagesPlaceIsLeftAlone) {
     const std::filesystem::path pagePath = temp.Path() / "kelvaMIRON.html";
     ASSERT_EQ(::mkfifo(pagePath.c_str(), 0600), 0);
     // Opening a FIFO for writing waits for a reader that never comes: run it apart.
-    const std::optional<std::string> written = km::testing::RunInChildProcess([&] {
+    const std::optional<std::string> written = km::test::RunInChildProcess([&] {
         HtmlPage page;
         page.Open(PageIn(temp.Path()), "/pics/a.jpg");
         page.AddLine(1, temp.Path() / "a.jpg");

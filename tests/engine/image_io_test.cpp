@@ -20,7 +20,7 @@ using platform::DecodeJpegScaled;
 
 using test::Fixture;
 using test::ReadAll;
-using testing::TempFolder;
+using km::test::TempFolder;
 using test::WriteAll;
 
 // Every byte different from its neighbours, so a swapped channel or row shows.
@@ -405,7 +405,7 @@ TEST(ProbeSourceImage, ReadsSizesOfEveryWrittenKind) {
 
 TEST(LoadSourceBitmap, AFifoGivesNothingWithoutBeingOpened) {
     TempFolder folder;
-    const km::testing::WatchedFifo fifo(folder / "photo.jpg");
+    const km::test::WatchedFifo fifo(folder / "photo.jpg");
     ASSERT_TRUE(fifo.Made());
     EXPECT_TRUE(LoadSourceBitmap(fifo.Path(), true).IsEmpty());
     EXPECT_EQ(ProbeSourceImage(fifo.Path()).width, 0);

@@ -18,8 +18,8 @@ namespace {
 using platform::DecodeJpegScaled;
 using platform::SetJpegMessageSink;
 
-using km::testing::Bytes;
-using km::testing::FindMarker;
+using km::test::Bytes;
+using km::test::FindMarker;
 
 struct Message {
     std::string title, text;
@@ -34,11 +34,11 @@ protected:
     }
     void TearDown() override { SetJpegMessageSink({}); }
     std::filesystem::path Write(const std::string& name, const Bytes& bytes) {
-        km::testing::WriteBytes((folder / name).string(), bytes);
+        km::test::WriteBytes((folder / name).string(), bytes);
         return folder / name;
     }
     std::vector<Message> messages;
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
 };
 
 // The second restart marker renumbered: the decoder has to resynchronise and loses MCUs.
@@ -52,8 +52,8 @@ Bytes WrongRestartMarker(Bytes b) {
 }
 
 TEST_F(JpegDamageTest, MissingOrDamagedScanDataFailsWhateverMarkerFollows) {
-    using km::testing::CutScanKeepingEndMarker;
-    using km::testing::EncodeNoiseJpeg;
+    using km::test::CutScanKeepingEndMarker;
+    using km::test::EncodeNoiseJpeg;
     const Bytes baseline = EncodeNoiseJpeg(96, 64, false), progressive = EncodeNoiseJpeg(96, 64, true);
     const struct { const char* what; Bytes bytes; } cases[] = {
         {"baseline cut to a third, end marker after it", CutScanKeepingEndMarker(baseline, 1.0 / 3)},
@@ -80,7 +80,7 @@ TEST_F(JpegDamageTest, MissingOrDamagedScanDataFailsWhateverMarkerFollows) {
 TEST_F(JpegDamageTest, WarningsThatLoseNoDataStillDecodeTheSamePicture) {
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const Bytes clean = km::testing::EncodeNoiseJpeg(96, 64, progressive);
+        const Bytes clean = km::test::EncodeNoiseJpeg(96, 64, progressive);
         Bytes padded = clean;
         // Stray bytes between the last scan and the end marker: libjpeg warns and skips them.
         padded.insert(padded.end() - 2, {0x12, 0x34, 0x56});
@@ -99,8 +99,8 @@ TEST_F(JpegDamageTest, WarningsThatLoseNoDataStillDecodeTheSamePicture) {
 // In a child limited to addressSpace bytes: "empty" or "WxH", then the refusal the decoder
 // remembered ("over L" for the budget, "memory" when an allocation failed) or "kept".
 std::string DecodeScaledLimited(const std::filesystem::path& path, int denom, std::size_t addressSpace) {
-    const auto told = km::testing::RunInChildProcess([&] {
-        if (!km::testing::LimitAddressSpace(addressSpace)) return std::string("no limit");
+    const auto told = km::test::RunInChildProcess([&] {
+        if (!km::test::LimitAddressSpace(addressSpace)) return std::string("no limit");
         platform::ForgetRefusedPicture();
         const platform::Bitmap bitmap = DecodeJpegScaled(path, denom).bitmap;
         std::string text = bitmap.IsEmpty() ? "empty" : std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height());
@@ -113,8 +113,8 @@ std::string DecodeScaledLimited(const std::filesystem::path& path, int denom, st
 }
 
 TEST_F(JpegDamageTest, HugeClaimsAreRefusedBeforeTheDecoderAllocates) {
-    using km::testing::ClaimJpegSize;
-    using km::testing::EncodeNoiseJpeg;
+    using km::test::ClaimJpegSize;
+    using km::test::EncodeNoiseJpeg;
     constexpr std::size_t kGigabyte = std::size_t{1} << 30;
     // About 40 KB of progressive and 5 KB of baseline data claiming 400 megapixels: the whole
     // picture's coefficients (progressive) or a grey picture (baseline) before the budget.
@@ -128,7 +128,7 @@ TEST_F(JpegDamageTest, HugeClaimsAreRefusedBeforeTheDecoderAllocates) {
     // Within the budget (256 megapixels) but far more blocks than 5 KB can code: damaged, and
     // refused before the 1 GB picture is allocated (256 MB more than the child uses would not hold it).
     const auto within = Write("within.jpg", ClaimJpegSize(EncodeNoiseJpeg(60, 60, false), 16000, 16000));
-    EXPECT_EQ(DecodeScaledLimited(within, 1, km::testing::AddressSpaceInUse() + 256 * (std::size_t{1} << 20)),
+    EXPECT_EQ(DecodeScaledLimited(within, 1, km::test::AddressSpaceInUse() + 256 * (std::size_t{1} << 20)),
               "empty kept");
     int w = 0, h = 0;
     EXPECT_FALSE(platform::JpegFile::ReadRgb(within, w, h));

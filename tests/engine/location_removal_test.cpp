@@ -21,8 +21,8 @@
 namespace km::engine {
 namespace {
 
-using km::testing::Bytes;
-using km::testing::ExifBuilder;
+using km::test::Bytes;
+using km::test::ExifBuilder;
 
 Bytes ReadAll(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -40,13 +40,13 @@ bool Holds(const Bytes& file, std::string_view text) {
 
 // A plain photo with an Exif block built byte by byte.
 void WithExifBlock(const std::filesystem::path& path, const ExifBuilder& exif) {
-    const Bytes plain = ReadAll(km::testing::WritePicture(path, 64, 48));
-    WriteAll(path, km::testing::InsertAfterStart(plain, {km::testing::MarkerSegmentFromData(0xE1, exif.Section())}));
+    const Bytes plain = ReadAll(km::test::WritePicture(path, 64, 48));
+    WriteAll(path, km::test::InsertAfterStart(plain, {km::test::MarkerSegmentFromData(0xE1, exif.Section())}));
 }
 
 // A plain photo whose metadata Exiv2 writes: it builds the maker notes, XMP and IPTC itself.
 void WithExiv2(const std::filesystem::path& path, const std::function<void(Exiv2::Image&)>& fill) {
-    km::testing::WritePicture(path, 64, 48);
+    km::test::WritePicture(path, 64, 48);
     auto image = Exiv2::ImageFactory::open(path.string());
     image->readMetadata();
     fill(*image);
@@ -54,7 +54,7 @@ void WithExiv2(const std::filesystem::path& path, const std::function<void(Exiv2
 }
 
 // A GPS directory with a position and a text that shows where its bytes went.
-std::vector<km::testing::ExifEntry> GpsEntries(const ExifBuilder& exif, std::string_view marker) {
+std::vector<km::test::ExifEntry> GpsEntries(const ExifBuilder& exif, std::string_view marker) {
     return {exif.Ascii(0x0001, "N"), exif.Rational(0x0002, 37, 1), exif.Ascii(0x0003, "E"),
             exif.Rational(0x0004, 127, 1), exif.Ascii(0x0012, marker)};
 }
@@ -183,7 +183,7 @@ std::vector<Place> Places(const std::filesystem::path& scratch) {
 
 TEST(LocationRemoval, EveryPlaceIsFoundAndNoneReachesTheResult) {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const Place& place : Places(folder.Path())) {
         SCOPED_TRACE(place.what);
         const std::filesystem::path source = folder / "source.jpg";
@@ -198,7 +198,7 @@ TEST(LocationRemoval, EveryPlaceIsFoundAndNoneReachesTheResult) {
         for (const bool remove : {false, true}) {
             SCOPED_TRACE(remove ? "removed" : "kept");
             const std::filesystem::path result = folder / (remove ? "removed.jpg" : "kept.jpg");
-            imaging::PhotoBuffer picture = km::testing::MakeGradient(80, 60);
+            imaging::PhotoBuffer picture = km::test::MakeGradient(80, 60);
             ExifCarry carry{source, CarryOverOptions{}, nullptr};
             carry.options.removeLocation = remove;
             ASSERT_TRUE(SaveResultImage(picture, result, 0, 95, {}, &carry));
@@ -230,7 +230,7 @@ TEST(LocationRemoval, EveryPlaceIsFoundAndNoneReachesTheResult) {
 
 // The thumbnail keeps its picture when its own metadata goes: the segments after it move up.
 TEST(LocationRemoval, AThumbnailLosesItsOwnExifAndStaysAPicture) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ExifBuilder exif;
     exif.ifd0 = {exif.Ascii(0x010F, "Kelva")};
     exif.ifd1 = {exif.Short(0x0103, 6)};

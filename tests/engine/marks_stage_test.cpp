@@ -26,9 +26,9 @@ int CountDiffering(const imaging::PhotoBuffer& a, const imaging::PhotoBuffer& b)
 }
 
 TEST(MarksStage, PreviewDrawsEnabledMarksAndWritesCorrectionsBack) {
-    km::testing::TempFolder folder;
-    const auto source = km::testing::WritePicture(folder / "in.png", 200, 150, 2);
-    const auto logo = km::testing::WritePicture(folder / "logo.png", 20, 10, 2);
+    km::test::TempFolder folder;
+    const auto source = km::test::WritePicture(folder / "in.png", 200, 150, 2);
+    const auto logo = km::test::WritePicture(folder / "logo.png", 20, 10, 2);
     ConversionOptions options;
     ResetOptions(options);
     options.resizeEnabled = 0;
@@ -74,7 +74,7 @@ std::uint64_t BytesRead() {
 // A HEIF grid mark took seconds to decode, again for every photo: within a run each mark
 // picture is read once, by whichever worker comes first, and shared.
 TEST(MarksStage, AnImageMarkIsReadOncePerRun) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     // Noise compresses badly: a mark file far larger than the photos.
     imaging::PhotoBuffer noise(900, 700);
     std::uint32_t state = 7;
@@ -86,7 +86,7 @@ TEST(MarksStage, AnImageMarkIsReadOncePerRun) {
     const std::uint64_t markBytes = std::filesystem::file_size(mark);
     ASSERT_GT(markBytes, 1'000'000u);
     std::vector<std::filesystem::path> photos;
-    for (int i = 0; i < 6; ++i) photos.push_back(km::testing::WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 64, 48));
+    for (int i = 0; i < 6; ++i) photos.push_back(km::test::WritePicture(folder / ("in/p" + std::to_string(i) + ".jpg"), 64, 48));
 
     struct Answer : RunObserver {
         DuplicateDecision AskDuplicate(const DuplicateQuestion&) override { return DuplicateDecision::Cancel; }
@@ -96,7 +96,7 @@ TEST(MarksStage, AnImageMarkIsReadOncePerRun) {
     for (const int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
         std::filesystem::remove_all(folder / "out");
-        ConversionOptions options = km::testing::SmallResultsIn(folder / "out", 64);
+        ConversionOptions options = km::test::SmallResultsIn(folder / "out", 64);
         options.markEnabled[0] = 1;
         ASSERT_TRUE(options.marks[0].SetSourceAnsi(mark.string()));
         Answer answer;

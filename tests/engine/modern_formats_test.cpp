@@ -22,7 +22,7 @@
 namespace km::engine {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 const std::filesystem::path kFixtures = std::filesystem::path(KM_SOURCE_DIR) / "tests/fixtures/modern";
 

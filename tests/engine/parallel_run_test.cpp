@@ -19,11 +19,11 @@
 namespace km::engine {
 namespace {
 
-using km::testing::FileBytes;
-using km::testing::FilesBelow;
-using km::testing::SmallResultsIn;
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::FileBytes;
+using km::test::FilesBelow;
+using km::test::SmallResultsIn;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 // Records what a front end would be told; fails when two calls overlap.
 class RecordingObserver : public RunObserver {

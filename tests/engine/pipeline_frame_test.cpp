@@ -31,14 +31,14 @@ protected:
         skins::ReadFrameSkin(skin, kSkins / "wood_walnut.ini", kSkins, false);
         converter.frameSkin = skin;
         options.frameIndex = 1;
-        source = km::testing::WritePicture(folder / "in.png", 400, 300, 2);
+        source = km::test::WritePicture(folder / "in.png", 400, 300, 2);
     }
     ConvertResult Preview() {
         Converter::Call call;
         call.source = source;
         return converter.ConvertOneFile(call);
     }
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ConversionOptions options;
     RunState run;
     Converter converter{options, run};
@@ -126,7 +126,7 @@ std::vector<std::filesystem::path> ShippedSkins() {
 // Every shipped frame at small and usual lengths: the result is exactly the length on its long
 // side with the photo the way round it was, or the file fails because the frame does not fit.
 TEST(PipelineKeptLength, EveryShippedSkinKeepsTheLengthAndThePhotosShape) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const struct { const char* what; int width, height; } photos[] = {
         {"landscape", 400, 300}, {"portrait", 300, 400}};
     const auto skins = ShippedSkins();
@@ -181,7 +181,7 @@ TEST(PipelineKeptLength, EveryShippedSkinKeepsTheLengthAndThePhotosShape) {
 
 // A batch tells a frame that leaves no room as such, not as a picture it cannot read.
 TEST(PipelineKeptLength, AFrameThatDoesNotFitIsToldAsSuch) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ConversionOptions options;
     ResetOptions(options);
     options.resizeLength = 100;  // the instant photo's deep border leaves a 4 : 3 photo no room
@@ -214,8 +214,8 @@ TEST(PipelineKeptLength, AFrameThatDoesNotFitIsToldAsSuch) {
 // Photo-print mode enlarges the frame for a large picture; the picture is sized inside the
 // enlarged frame, so the print keeps its length and ratio.
 TEST(PipelineKeptLength, PhotoPrintModeSizesThePictureInsideTheEnlargedFrame) {
-    km::testing::TempFolder folder;
-    const km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", folder.Path().c_str());
+    km::test::TempFolder folder;
+    const km::test::ScopedEnvironmentVariable home("KELVAMIRON_HOME", folder.Path().c_str());
     skins::CreateSkinFolders();
     ConversionOptions options;
     ResetOptions(options);

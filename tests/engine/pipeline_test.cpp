@@ -16,8 +16,8 @@
 namespace km::engine {
 namespace {
 
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 // Records what the pipeline shows and answers the duplicate question with a fixed answer.
 class RecordingObserver : public RunObserver {
@@ -131,7 +131,7 @@ TEST_F(PipelineTest, UnreadableSourcesAreSkippedWithNothingWritten) {
 }
 
 TEST_F(PipelineTest, FifosAsSourceImageMarkOrResultAreNeverOpened) {
-    const km::testing::WatchedFifo source(folder / "fifo.jpg"), mark(folder / "mark.png"),
+    const km::test::WatchedFifo source(folder / "fifo.jpg"), mark(folder / "mark.png"),
         result(folder / "out.jpg");
     ASSERT_TRUE(source.Made() && mark.Made() && result.Made());
     EXPECT_EQ(Convert(source.Path(), folder / "a.jpg"), ConvertResult::Skipped);

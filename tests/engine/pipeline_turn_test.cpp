@@ -18,7 +18,7 @@
 namespace km::engine {
 namespace {
 
-using km::testing::Bytes;
+using km::test::Bytes;
 
 // The stored picture: four solid quadrants, so every turn and mirror shows in where they land.
 constexpr int kStoredWidth = 48, kStoredHeight = 32;
@@ -44,7 +44,7 @@ void StoredPixelShownAt(int orientation, int X, int Y, int& x, int& y) {
 }
 
 // A JPEG of the stored picture whose Exif block carries orientation.
-std::filesystem::path WriteTurnedJpeg(const km::testing::TempFolder& folder, int orientation) {
+std::filesystem::path WriteTurnedJpeg(const km::test::TempFolder& folder, int orientation) {
     imaging::PhotoBuffer photo(kStoredWidth, kStoredHeight);
     for (int y = 0; y < kStoredHeight; ++y) {
         std::uint8_t* p = photo.RowData(kStoredHeight - 1 - y);
@@ -58,10 +58,10 @@ std::filesystem::path WriteTurnedJpeg(const km::testing::TempFolder& folder, int
     EXPECT_TRUE(SaveResultImage(photo, plain, 0, 95));
     std::ifstream in(plain, std::ios::binary);
     const Bytes jpeg{std::istreambuf_iterator<char>(in), {}};
-    km::testing::ExifBuilder exif;
+    km::test::ExifBuilder exif;
     exif.ifd0.push_back(exif.Short(0x0112, static_cast<std::uint16_t>(orientation)));
-    const Bytes bytes = km::testing::InsertAfterStart(
-        jpeg, {km::testing::MarkerSegmentFromData(0xE1, exif.Section())});
+    const Bytes bytes = km::test::InsertAfterStart(
+        jpeg, {km::test::MarkerSegmentFromData(0xE1, exif.Section())});
     const auto path = folder / ("turned-" + std::to_string(orientation) + ".jpg");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
@@ -147,7 +147,7 @@ protected:
         }
     }
 
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     ConversionOptions options;
     RunState run;
     Converter converter{options, run};

@@ -53,8 +53,8 @@ struct RunSetup {
 
 // Converts one file in a child limited to 1 GB; what the observer heard, one line each.
 std::string ConvertLimited(const std::filesystem::path& file, const std::filesystem::path& out, const RunSetup& setup) {
-    const auto told = km::testing::RunInChildProcess([&] {
-        if (!km::testing::LimitAddressSpace(kGigabyte)) return std::string("no limit");
+    const auto told = km::test::RunInChildProcess([&] {
+        if (!km::test::LimitAddressSpace(kGigabyte)) return std::string("no limit");
         ConversionOptions options;
         ResetOptions(options);
         options.folderMode = 2;
@@ -77,15 +77,15 @@ std::string ConvertLimited(const std::filesystem::path& file, const std::filesys
 
 class PixelLimitRun : public ::testing::Test {
 protected:
-    std::filesystem::path Write(const std::string& name, const km::testing::Bytes& bytes) {
+    std::filesystem::path Write(const std::string& name, const km::test::Bytes& bytes) {
         std::filesystem::create_directories(folder / "in");
-        km::testing::WriteBytes((folder / "in" / name).string(), bytes);
+        km::test::WriteBytes((folder / "in" / name).string(), bytes);
         return folder / "in" / name;
     }
     // A 60 x 60 frame bitmap of 20-pixel pieces, with the given extra space.
     skins::FrameSkin Skin(const std::string& extraSpace) {
         const std::filesystem::path skinFolder = folder / "skin";
-        km::testing::WritePicture(skinFolder / "frame.bmp", 60, 60, 1);
+        km::test::WritePicture(skinFolder / "frame.bmp", 60, 60, 1);
         folder.Write("skin/big.ini",
                      "[Info]\nver=1\ntitle=big\ndirection=0\n[Skin]\nfile=frame.bmp\nupleft=20 20\n"
                      "upmid=20 20\nupright=20 20\nctleft=20 20\nctright=20 20\nbtleft=20 20\nbtmid=20 20\n"
@@ -95,11 +95,11 @@ protected:
         return skin;
     }
     std::filesystem::path Out() const { return folder / "out"; }
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
 };
 
 TEST_F(PixelLimitRun, SourceFilesClaimingTooMuchFailByName) {
-    using namespace km::testing;
+    using namespace km::test;
     const std::string over = " is over the limit of 300 megapixels (30000 pixels a side): skipped\n";
     const struct { const char* name; Bytes bytes; std::string told; } cases[] = {
         {"progressive.jpg", ClaimJpegSize(EncodeNoiseJpeg(224, 224, true), 29999, 13333),
@@ -119,7 +119,7 @@ TEST_F(PixelLimitRun, SourceFilesClaimingTooMuchFailByName) {
 }
 
 TEST_F(PixelLimitRun, DamagedSourcesAreUnreadableNotConverted) {
-    using namespace km::testing;
+    using namespace km::test;
     const struct { const char* name; Bytes bytes; } cases[] = {
         {"scan-cut.jpg", CutScanKeepingEndMarker(EncodeNoiseJpeg(300, 200, false), 1.0 / 3)},
         {"progressive-cut.jpg", CutScanKeepingEndMarker(EncodeNoiseJpeg(300, 200, true), 1.0 / 3)},
@@ -136,8 +136,8 @@ TEST_F(PixelLimitRun, DamagedSourcesAreUnreadableNotConverted) {
 }
 
 TEST_F(PixelLimitRun, OptionsSkinsAndMarksAskingTooMuchAreRefused) {
-    const auto photo = km::testing::WritePicture(folder / "in/photo.jpg", 320, 240);
-    const auto hugeMark = Write("mark.png", km::testing::PngClaiming(20000, 20000));
+    const auto photo = km::test::WritePicture(folder / "in/photo.jpg", 320, 240);
+    const auto hugeMark = Write("mark.png", km::test::PngClaiming(20000, 20000));
     const std::string file = "'" + photo.string() + "': ";
     const std::string over = " is over the limit of 300 megapixels (30000 pixels a side)";
     skins::FrameSkin everyPieceMax = Skin("40 40");

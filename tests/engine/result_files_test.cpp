@@ -28,19 +28,19 @@
 namespace km::engine {
 namespace {
 
-using km::testing::Bytes;
-using km::testing::SmallResultsIn;
-using km::testing::TempFolder;
+using km::test::Bytes;
+using km::test::SmallResultsIn;
+using km::test::TempFolder;
 
 constexpr std::size_t kThumbnailBytes = 12000;  // makes the Exif block far larger than a small result
 
 // A photo carrying an Exif block with a Software tag and a large thumbnail.
 std::filesystem::path WriteSourceWithExif(const std::filesystem::path& path, int width, int height) {
-    km::testing::ExifBuilder exif;
+    km::test::ExifBuilder exif;
     exif.ifd0 = {exif.Ascii(0x0131, "Camera firmware 1.0")};
     exif.thumbnail = Bytes(kThumbnailBytes, 0xAB);
-    const Bytes plain = test::ReadAll(km::testing::WritePicture(path, width, height));
-    test::WriteAll(path, km::testing::InsertAfterStart(plain, {km::testing::MarkerSegmentFromData(0xE1, exif.Section())}));
+    const Bytes plain = test::ReadAll(km::test::WritePicture(path, width, height));
+    test::WriteAll(path, km::test::InsertAfterStart(plain, {km::test::MarkerSegmentFromData(0xE1, exif.Section())}));
     return path;
 }
 
@@ -140,7 +140,7 @@ TEST(ResultFiles, AResultThatCannotBeWrittenWithItsExifFailsAndLeavesNothing) {
 TEST(ResultFiles, EveryResultTypeThatHitsAFileSizeLimitFailsAndLeavesNothing) {
     TempFolder folder;
     const std::vector<std::filesystem::path> sources = {
-        km::testing::WritePicture(folder / "in/a.jpg", 300, 200)};
+        km::test::WritePicture(folder / "in/a.jpg", 300, 200)};
     const struct { int fileType; const char* extension; } cases[] = {
         {0, ".jpg"}, {1, ".bmp"}, {2, ".png"}, {3, ".tif"}, {4, ".webp"}, {5, ".avif"}};
     for (const auto& c : cases) {

@@ -22,8 +22,8 @@ namespace {
 
 using platform::SetJpegMessageSink;
 
-using km::testing::TempFolder;
-using km::testing::WritePicture;
+using km::test::TempFolder;
+using km::test::WritePicture;
 
 // Records everything a window would show, and answers the duplicate question from a script.
 class TestObserver : public RunObserver {

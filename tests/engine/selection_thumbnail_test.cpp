@@ -14,13 +14,13 @@ namespace {
 
 using test::ReadAll;
 using test::WriteAll;
-using testing::ExifBuilder;
-using testing::TempFolder;
+using km::test::ExifBuilder;
+using km::test::TempFolder;
 
 constexpr int kApp1 = 0xE1;
 
 // A 16 x 8 JPEG whose left half is red and right half blue, so a turn shows where it went.
-testing::Bytes TwoColourJpeg(const TempFolder& temp) {
+km::test::Bytes TwoColourJpeg(const TempFolder& temp) {
     imaging::PhotoBuffer picture(16, 8);
     const platform::RasterView view = picture.View();
     for (int y = 0; y < 8; ++y)
@@ -37,12 +37,12 @@ testing::Bytes TwoColourJpeg(const TempFolder& temp) {
 
 // A 300 x 200 photo with an Exif block: orientation and, when given, a thumbnail.
 std::filesystem::path PhotoWithExif(const TempFolder& temp, const std::string& name, int orientation,
-                                    const testing::Bytes& thumbnail) {
-    const auto path = testing::WritePicture(temp / name, 300, 200);
+                                    const km::test::Bytes& thumbnail) {
+    const auto path = km::test::WritePicture(temp / name, 300, 200);
     ExifBuilder exif;
     exif.ifd0.push_back(exif.Short(0x0112, static_cast<std::uint16_t>(orientation)));
     exif.thumbnail = thumbnail;
-    WriteAll(path, testing::InsertAfterStart(ReadAll(path), {testing::MarkerSegmentFromData(kApp1, exif.Section())}));
+    WriteAll(path, km::test::InsertAfterStart(ReadAll(path), {km::test::MarkerSegmentFromData(kApp1, exif.Section())}));
     return path;
 }
 
@@ -93,7 +93,7 @@ TEST(SelectionThumbnail, WithoutExifThumbnailThePhotoIsDrawnSmall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto photo = testing::WritePicture(temp / c.name, c.w, c.h, c.fileType);
+        const auto photo = km::test::WritePicture(temp / c.name, c.w, c.h, c.fileType);
         metadata::PhotoInfo info;
         const SelectionThumbnail made = MakeSelectionThumbnail(photo, thumb, true, info);
         ASSERT_TRUE(made.written);

@@ -57,7 +57,7 @@ TEST(BoxResample, StaysJustBelowTheExactAreaMean) {
     std::mt19937 rng(5);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h);
-        const PhotoBuffer src = km::testing::RandomPhoto(c.sw, c.sh, rng);
+        const PhotoBuffer src = km::test::RandomPhoto(c.sw, c.sh, rng);
         const PhotoBuffer out = BoxResample(src, c.w, c.h);
         ASSERT_EQ(out.Width(), c.w);
         ASSERT_EQ(out.Height(), c.h);

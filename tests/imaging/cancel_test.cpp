@@ -65,7 +65,7 @@ std::vector<NamedPass> LongPasses() {
 TEST(LongPasses, StopBeforeTheirFirstRowWhenCancelledAndChangeNothingOtherwise) {
     std::mt19937 rng(31);
     // Auto level needs a spread of values, which random bytes have.
-    const PhotoBuffer original = km::testing::RandomPhoto(67, 45, rng);
+    const PhotoBuffer original = km::test::RandomPhoto(67, 45, rng);
     for (const NamedPass& pass : LongPasses()) {
         SCOPED_TRACE(pass.name);
         PhotoBuffer plain = original;

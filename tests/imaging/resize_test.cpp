@@ -360,7 +360,7 @@ TEST(RepairBorder, OuterTwoRowsAndColumnsBecomeAreaMeans) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " -> " << c.w << "x" << c.h);
         const Bitmap bitmap = RandomBitmap(c.W, c.H, rng);
-        const PhotoBuffer photo = km::testing::RandomPhoto(c.W, c.H, rng);
+        const PhotoBuffer photo = km::test::RandomPhoto(c.W, c.H, rng);
         PhotoBuffer fromBitmap(c.w, c.h), fromPhoto(c.w, c.h);
         fromBitmap.Fill(7, 7, 7);
         fromPhoto.Fill(7, 7, 7);

@@ -11,7 +11,7 @@
 
 #include "metadata/exif_parser.h"
 
-namespace km::metadata::testing {
+namespace km::metadata::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -204,4 +204,4 @@ private:
     std::uint32_t exifOffset_ = 0, ifd1Offset_ = 0, dataOffset_ = 0, thumbnailOffset_ = 0;
 };
 
-}  // namespace km::metadata::testing
+}  // namespace km::metadata::test

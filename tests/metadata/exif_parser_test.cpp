@@ -15,12 +15,12 @@
 namespace km::metadata {
 namespace {
 
-using testing::Bytes;
-using testing::Directory;
-using testing::ExifBuilder;
-using testing::Put16;
-using testing::Put32;
-using testing::Set32;
+using test::Bytes;
+using test::Directory;
+using test::ExifBuilder;
+using test::Put16;
+using test::Put32;
+using test::Set32;
 constexpr auto kIntel = ByteOrder::Intel;
 constexpr auto kMotorola = ByteOrder::Motorola;
 

@@ -234,7 +234,7 @@ TEST(FillExifList, WhiteBalanceByMake) {
 }
 
 TEST(FillExifList, FileRowsAlwaysComeFirst) {
-    km::testing::ScopedEnvironmentVariable timeZone("TZ", "UTC");
+    km::test::ScopedEnvironmentVariable timeZone("TZ", "UTC");
     tzset();
     PhotoInfo info = FreshRecord();
     info.fileTime = 1700000000;

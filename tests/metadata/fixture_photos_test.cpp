@@ -25,8 +25,8 @@
 namespace km::metadata {
 namespace {
 
-using km::testing::JsonReader;
-using km::testing::JsonValue;
+using km::test::JsonReader;
+using km::test::JsonValue;
 
 const std::filesystem::path kPhotos = KM_FIXTURE_PHOTOS;
 

@@ -16,11 +16,11 @@
 namespace km::metadata {
 namespace {
 
-using testing::Bytes;
-using testing::ExifBuilder;
-using testing::MarkerSegment;
-using testing::MarkerSegmentFromData;
-using testing::TextBytes;
+using km::test::Bytes;
+using km::test::ExifBuilder;
+using km::test::MarkerSegment;
+using km::test::MarkerSegmentFromData;
+using km::test::TextBytes;
 
 constexpr int kSoi = 0xD8, kEoi = 0xD9, kApp0 = 0xE0, kApp1 = 0xE1, kApp2 = 0xE2, kCom = 0xFE;
 constexpr int kDqt = 0xDB, kSof0 = 0xC0, kDht = 0xC4, kSos = 0xDA;
@@ -386,7 +386,7 @@ TEST(JpegSectionsParse, KeepsWhatAByteScanOfEachFixtureFinds) {
 }
 
 TEST(JpegSectionsFile, SaveWritesTheSerializedBytesAndLoadClearsOnFailure) {
-    testing::TempFolder folder;
+    km::test::TempFolder folder;
     JpegSections sections = MergedList(true, true);
     const JfifDensity density = ResetDensity(4);
     const Bytes expected = MergedList(true, true).Serialize(true, true, density);

@@ -11,7 +11,7 @@
 
 #include "platform/codepage.h"
 
-namespace km::testing {
+namespace km::test {
 
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -160,4 +160,4 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    std::optional<km::testing::ScopedEnvironmentVariable> tz_{std::in_place, "TZ", "UTC0"};
+    std::optional<km::test::ScopedEnvironmentVariable> tz_{std::in_place, "TZ", "UTC0"};
 };
 
 struct TextCase {

@@ -62,8 +62,8 @@ std::string IccSegment(const std::string& text) {
 }
 
 TEST(ReadPhotoMetadata, AFifoFailsWithoutBeingOpened) {
-    km::testing::TempFolder folder;
-    const km::testing::WatchedFifo fifo(folder / "photo.jpg");
+    km::test::TempFolder folder;
+    const km::test::WatchedFifo fifo(folder / "photo.jpg");
     ASSERT_TRUE(fifo.Made());
     for (const bool thumbnail : {false, true}) {
         PhotoInfo info;
@@ -412,7 +412,7 @@ TEST(ReadPhotoMetadata, XmpLensKeys) {
         {"aux:LensInfo=\"10/1 20/1 4/1 4/1\" exifEX:LensModel=\"XF35/F1.4 R\"", "XF35/F1.4 R",
          "35/F1.4", 35, 35},
     };
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);
         const auto path = folder.Write("xmp.jpg", WithSegments({{0xE1, XmpSegment(c.attributes)}}));
@@ -452,7 +452,7 @@ TEST(ReadPhotoMetadata, SrgbFlagFromAnEmbeddedProfile) {
         const char* profileText;  // nullptr: no profile
         int isSrgb;
     } cases[] = {{"sRGB built-in", 1}, {"Adobe RGB (1998)", 0}, {nullptr, 1}};
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profileText ? c.profileText : "none");
         std::vector<std::pair<int, std::string>> segments;
@@ -555,7 +555,7 @@ TEST(ReadPhotoMetadata, ExtractsTheExifThumbnail) {
                  {"Nikon_D1X_AdobeRGB.jpg", 4196},
                  {"Apple_iPhone6.jpg", 15812},
                  {"Olympus_C960.jpg", 5145}};
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto out = folder / (std::string(c.file) + ".thumb.jpg");
@@ -573,7 +573,7 @@ TEST(ReadPhotoMetadata, ExtractsTheExifThumbnail) {
 }
 
 TEST(ReadPhotoMetadata, NoThumbnailGivesFalseAndNoFile) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const char* file :
          {"no_metadata.jpg", "no_exif_with_comment.jpg", "Kodak_DC210_comment.jpg"}) {
         SCOPED_TRACE(file);
@@ -588,7 +588,7 @@ TEST(ReadPhotoMetadata, NoThumbnailGivesFalseAndNoFile) {
 }
 
 TEST(ReadPhotoMetadata, BrokenFilesNeverThrow) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const std::string photo = ReadBytes(kPhotos / "Canon_EOS_1300D.jpg");
     std::vector<std::filesystem::path> paths = {
         kPhotos / "malformed_Canon_EOS_30D.jpg", kPhotos / "malformed_HP_bad_interop.jpg",

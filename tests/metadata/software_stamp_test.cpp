@@ -9,8 +9,8 @@
 namespace km::metadata {
 namespace {
 
-using testing::Bytes;
-using testing::ExifBuilder;
+using km::test::Bytes;
+using km::test::ExifBuilder;
 
 constexpr std::uint16_t kSoftware = 0x0131;
 

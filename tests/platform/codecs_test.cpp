@@ -13,7 +13,7 @@
 namespace km::platform {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -102,7 +102,7 @@ TEST(AnsiToUtf8, UndefinedBytesBecomeReplacementCharacters) {
     const std::string buffer = "\xB1\xBC\xB1\xBC";
     EXPECT_EQ(AnsiToUtf8(std::string_view(buffer.data(), 3), UiLanguage::Korean),
               "\xEA\xB5\xB4" + replacement);
-    EXPECT_EQ(AnsiToUtf8(std::string(300, 'A') + "\xB1", UiLanguage::Korean),
+    EXPECT_EQ(AnsiToUtf8(std::string(300, 'A').append("\xB1"), UiLanguage::Korean),
               std::string(300, 'A') + replacement);
 }
 

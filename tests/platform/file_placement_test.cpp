@@ -23,7 +23,7 @@
 namespace km::platform {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 std::string Read(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -94,7 +94,7 @@ TEST(WriteNewFile, CreatesOnlyANewFileAndLeavesNothingWhenTheDiskIsFull) {
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 
     // A file size limit stands in for a full disk: the write stops part way.
-    const auto told = km::testing::RunInChildProcess([&] {
+    const auto told = km::test::RunInChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -21,15 +21,15 @@
 namespace km::platform {
 namespace {
 
-using km::testing::Bytes;
+using km::test::Bytes;
 
 constexpr std::size_t kGigabyte = std::size_t{1} << 30;
 
 // Decodes in a child process limited to addressSpace bytes: "empty" or "WxH", then what the
 // decoder refused ("refused WxH over L", "refused WxH memory") or "kept".
 std::string DecodeLimited(const Bytes& bytes, std::size_t addressSpace) {
-    const auto told = km::testing::RunInChildProcess([&] {
-        if (!km::testing::LimitAddressSpace(addressSpace)) return std::string("no limit");
+    const auto told = km::test::RunInChildProcess([&] {
+        if (!km::test::LimitAddressSpace(addressSpace)) return std::string("no limit");
         ForgetRefusedPicture();
         const Bitmap bitmap = DecodeImageBytes(bytes);
         std::string text = bitmap.IsEmpty() ? "empty" : std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height());
@@ -42,7 +42,7 @@ std::string DecodeLimited(const Bytes& bytes, std::size_t addressSpace) {
 }
 
 TEST(ImageDecodeLimits, ClaimsOverTheBudgetAreRefusedWithinAGigabyte) {
-    using namespace km::testing;
+    using namespace km::test;
     // 20000 x 20000 is 400 megapixels: over the default budget, within the side limit.
     const struct { const char* what; Bytes bytes; } cases[] = {
         {"bmp", BmpClaiming(20000, 20000)},   {"png", PngClaiming(20000, 20000)},
@@ -80,7 +80,7 @@ Bytes HeifClaiming(const char* fixture, std::uint32_t width, std::uint32_t heigh
 }
 
 TEST(ImageDecodeLimits, ModernClaimsOverTheBudgetAreRefused) {
-    using namespace km::testing;
+    using namespace km::test;
     // A WebP side is at most 16384, within the default budget even squared: a smaller budget
     // stands in for a small computer.
     // photo.heic is a grid of one tile: its tile claims the size, the grid still says 64 x 48.
@@ -107,17 +107,17 @@ TEST(ImageDecodeLimits, ModernClaimsOverTheBudgetAreRefused) {
 }
 
 // The coded picture of a flat side x side AVIF of ours, to be named as a tile.
-km::testing::heif::CodedPicture FlatAvifTile(int side) {
+km::test::heif::CodedPicture FlatAvifTile(int side) {
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(side) * side * 3, 0x80);
     const auto file = EncodeAvif(RasterView{bgr.data(), side, side, side * 3}, 50);
-    return file ? km::testing::heif::TakeCodedPicture(*file) : km::testing::heif::CodedPicture{};
+    return file ? km::test::heif::TakeCodedPicture(*file) : km::test::heif::CodedPicture{};
 }
 
 // A grid naming one tile rows x columns times is as large as its description says, whatever
 // its size box (ispe) claims: 33 x 33 tiles of 512 once decoded to 16896 x 16896 (2 GB, 30 s)
 // from a file whose ispe said 64 x 64, budget or not. Refused before libheif decodes anything.
 TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
-    using km::testing::heif::GridOfOneTile;
+    using km::test::heif::GridOfOneTile;
     const auto big = FlatAvifTile(512);
     ASSERT_TRUE(big.ok);
     const struct {
@@ -145,7 +145,7 @@ TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
     }
     // An alpha picture is decoded with the picture: a grid of its own is held to the budget too.
     {
-        using namespace km::testing::heif;
+        using namespace km::test::heif;
         const auto small = FlatAvifTile(64);
         ASSERT_TRUE(small.ok);
         Item primary{small.type, small.properties, small.data};
@@ -164,8 +164,8 @@ TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
         SetPixelLimit(0);
     }
     // The probe tells the grid's true size, so that the file fails for it by name.
-    km::testing::TempFolder folder;
-    km::testing::WriteBytes((folder / "grid.avif").string(), cases[0].bytes);
+    km::test::TempFolder folder;
+    km::test::WriteBytes((folder / "grid.avif").string(), cases[0].bytes);
     const auto size = ProbeImageFile(folder / "grid.avif");
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 16896);
@@ -178,7 +178,7 @@ TEST(ImageDecodeLimits, HeifGridsAreHeldToTheBudgetBySizeAndTiles) {
 // Grids whose description does not match their references, or that name themselves, are
 // damaged files, not pictures to allocate.
 TEST(ImageDecodeLimits, BrokenHeifGridsAreDamaged) {
-    using namespace km::testing::heif;
+    using namespace km::test::heif;
     const auto tile = FlatAvifTile(64);
     ASSERT_TRUE(tile.ok);
     Item coded{tile.type, tile.properties, tile.data};
@@ -201,7 +201,7 @@ TEST(ImageDecodeLimits, BrokenHeifGridsAreDamaged) {
 }
 
 TEST(ImageDecodeLimits, ClaimsTheDataCannotHoldAreDamagedNotAllocated) {
-    using namespace km::testing;
+    using namespace km::test;
     // 10000 x 10000 is within the budget; its 400 MB would not fit 256 MB above what the child
     // uses, so a decoder that allocated before looking at the data would be refused for memory.
     const std::size_t addressSpace = AddressSpaceInUse() + 256 * (std::size_t{1} << 20);
@@ -216,7 +216,7 @@ TEST(ImageDecodeLimits, ClaimsTheDataCannotHoldAreDamagedNotAllocated) {
 }
 
 TEST(ImageDecodeLimits, RunLengthBitmapsMustReachTheirEnd) {
-    using namespace km::testing;
+    using namespace km::test;
     const Bytes whole = Rle8Bmp(60, 40, 40);  // every row ends with an end of line, then the end
     Bytes noEnd = whole;
     noEnd.resize(noEnd.size() - 2);  // the rows all there, the end-of-bitmap escape missing

@@ -77,7 +77,7 @@ TEST(ModernDecode, KindSizeAndPixelsOfEachPhoto) {
 // picture shown nor stands for the Exif orientation (it made the primary's Exif turn be
 // dropped, as if libheif had turned the picture already).
 TEST(ModernDecode, OnlyThePrimaryPicturesOwnTurnCounts) {
-    using namespace km::testing::heif;
+    using namespace km::test::heif;
     std::vector<std::uint8_t> bgr(64 * 48 * 3, 0x40);
     const auto encoded = EncodeAvif(RasterView{bgr.data(), 64, 48, 64 * 3}, 50);
     ASSERT_TRUE(encoded);
@@ -99,7 +99,7 @@ TEST(ModernDecode, OnlyThePrimaryPicturesOwnTurnCounts) {
         {"the primary's turn", true, false, 48, 64},
         {"both turned", true, true, 48, 64},
     };
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Item thumbnail = item(c.thumbnailTurned);

@@ -22,7 +22,7 @@ namespace km::platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 Bytes ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

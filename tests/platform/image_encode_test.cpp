@@ -18,7 +18,7 @@
 namespace km::platform {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 using Encoder = bool (*)(const std::filesystem::path&, const RasterView&, const CancelToken&);
 
 // Test-owned BGR pixels with padded rows, stored top-down or bottom-up; every byte distinct

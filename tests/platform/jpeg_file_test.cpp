@@ -15,7 +15,7 @@ namespace {
 
 using test::Fixture;
 using test::ReadAll;
-using testing::TempFolder;
+using km::test::TempFolder;
 using test::WriteAll;
 
 struct Message {

@@ -40,7 +40,7 @@ TEST(SplitPath, CutsFolderNameAndExtension) {
     }
 }
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 TEST(CreateFolderOneLevel, CreatesOnlyTheLastLevel) {
     const TempFolder temp;
@@ -109,7 +109,7 @@ TEST(IdentityOf, NamesOfOneFolderShareItAndOtherFoldersDiffer) {
 }
 
 TEST(ProgramFolder, HomeVariableWinsOverTheExecutableFolder) {
-    km::testing::ScopedEnvironmentVariable home("KELVAMIRON_HOME", "/opt/kelvamiron-test");
+    km::test::ScopedEnvironmentVariable home("KELVAMIRON_HOME", "/opt/kelvamiron-test");
     EXPECT_EQ(ProgramFolder(), std::filesystem::path("/opt/kelvamiron-test"));
 
     home.Set(nullptr);

@@ -11,7 +11,7 @@
 namespace km::platform {
 namespace {
 
-using km::testing::ScopedEnvironmentVariable;
+using km::test::ScopedEnvironmentVariable;
 
 // Leaves the process budget as it found it (the default).
 class PixelLimitTest : public ::testing::Test {

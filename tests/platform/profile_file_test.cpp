@@ -126,7 +126,7 @@ TEST(ProfileFile, ValuesAndDefaultsAreCutToTheBuffer) {
     EXPECT_EQ(profile.GetString("S", "quoted"), std::string(259, 'q'));
     // The cut would split the surrogate pair: its first half goes too.
     EXPECT_EQ(profile.GetString("S", "emoji"), std::string(258, 'e'));
-    EXPECT_EQ(profile.GetString("S", "emoji", {}, 260), std::string(258, 'e') + "\xF0\x9F\x98\x80");
+    EXPECT_EQ(profile.GetString("S", "emoji", {}, 260), std::string(258, 'e').append("\xF0\x9F\x98\x80"));
     EXPECT_EQ(profile.GetString("S", "none", longValue), std::string(259, 'x'));
     // Cut in UTF-16 units, not bytes: each Korean syllable is one unit and three bytes.
     std::string korean;
@@ -174,7 +174,7 @@ TEST(ProfileFile, HostileBytesNeverBreakTheParse) {
 }
 
 TEST(ProfileFile, LoadReadsFilesAndGivesDefaultsForWhatIsNoFile) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const auto path = folder.Write("skin.ini", "[Info]\nver=1.5\n");
     EXPECT_EQ(ProfileFile::Load(path).GetString("Info", "ver"), "1.5");
     EXPECT_EQ(GetProfileString(path, "INFO", "VER", "d"), "1.5");
@@ -191,7 +191,7 @@ TEST(ProfileFile, LoadReadsFilesAndGivesDefaultsForWhatIsNoFile) {
 }
 
 TEST(ProfileFile, LoadIgnoresWhatLiesBeyondTheSizeLimit) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     std::string bytes = "[A]\nx=1\n;";
     bytes.resize(kProfileFileMaxBytes, 'c');  // one long comment up to the limit
     const auto path = folder.Write("big.ini", bytes + "[B]\nx=2\n");

@@ -7,7 +7,7 @@
 namespace km::platform {
 namespace {
 
-using testing::TempFolder;
+using km::test::TempFolder;
 
 TEST(UserProgramFolder, AnInstalledProgramWorksInACopyMadeOnce) {
     TempFolder temp;

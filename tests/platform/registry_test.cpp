@@ -24,7 +24,7 @@ protected:
         return std::move(result.registry);
     }
 
-    km::testing::TempFolder temp_;
+    km::test::TempFolder temp_;
     std::filesystem::path folder_ = temp_.Path();
     std::filesystem::path file_ = folder_ / "registry.sqlite3";
 };
@@ -305,7 +305,7 @@ TEST_F(RegistryFile, AReadOnlyStoreIsReadButRefusesChangesAndSaysWhy) {
     }
     std::filesystem::permissions(file_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
-    const auto child = km::testing::RunWithoutPrivileges([&](std::string& text) {
+    const auto child = km::test::RunWithoutPrivileges([&](std::string& text) {
         auto result = Registry::Open(file_);
         Registry& store = *result.registry;
         text = "problem: " + result.problem + "; value: " + store.QueryString("K", "v").value_or("(none)");
@@ -361,16 +361,16 @@ TEST_F(RegistryFile, AStoreLockedPastTheTimeoutCanBeReadButRefusesChanges) {
 }
 
 TEST(RegistryPaths, DefaultFileFollowsTheEnvironment) {
-    km::testing::ScopedEnvironmentVariable named("KELVAMIRON_REGISTRY", "/tmp/x/store.db");
-    km::testing::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", "/cfg");
-    km::testing::ScopedEnvironmentVariable home("HOME", "/home/someone");
+    km::test::ScopedEnvironmentVariable named("KELVAMIRON_REGISTRY", "/tmp/x/store.db");
+    km::test::ScopedEnvironmentVariable xdg("XDG_CONFIG_HOME", "/cfg");
+    km::test::ScopedEnvironmentVariable home("HOME", "/home/someone");
     EXPECT_EQ(DefaultRegistryFile(), "/tmp/x/store.db");
     named.Set("");
     EXPECT_EQ(DefaultRegistryFile(), "/cfg/kelvaMIRON/registry.sqlite3");
     xdg.Set(nullptr);
     EXPECT_EQ(DefaultRegistryFile(), "/home/someone/.config/kelvaMIRON/registry.sqlite3");
 
-    km::testing::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "250");
+    km::test::ScopedEnvironmentVariable timeout("KELVAMIRON_REGISTRY_TIMEOUT_MS", "250");
     EXPECT_EQ(DefaultBusyTimeoutMs(), 250);
     for (const char* ignored : {"", "0", "-5", "12ms", "x"}) {
         timeout.Set(ignored);

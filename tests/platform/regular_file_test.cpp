@@ -15,8 +15,8 @@
 namespace km::platform {
 namespace {
 
-using km::testing::RunInChildProcess;
-using km::testing::TempFolder;
+using km::test::RunInChildProcess;
+using km::test::TempFolder;
 
 // What each opening function makes of the path, as one line; run in a child so that a
 // blocking open fails the check instead of stopping the tests.
@@ -42,7 +42,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingElseBlocks) {
     const TempFolder temp;
     const auto photo = temp.Write("photo.jpg", "bytes");
     const auto empty = temp.Write("empty.jpg", "");
-    const km::testing::WatchedFifo watched(temp / "fifo.jpg");
+    const km::test::WatchedFifo watched(temp / "fifo.jpg");
     ASSERT_TRUE(watched.Made());
     const std::filesystem::path& fifo = watched.Path();
     std::filesystem::create_symlink(photo, temp.Path() / "link.jpg");

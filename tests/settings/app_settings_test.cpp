@@ -36,7 +36,7 @@ protected:
         const auto value = store_->QueryValue(std::string(kBaseKey), name);
         return value ? NumberGroupText(value->data, value->data.size()) : "<absent>";
     }
-    km::testing::TempFolder temp_;
+    km::test::TempFolder temp_;
     std::filesystem::path folder_ = temp_.Path(), program_;
     std::unique_ptr<platform::Registry> store_;
 };

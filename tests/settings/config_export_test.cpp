@@ -521,7 +521,7 @@ TEST_F(ConfigFileTest, ExportCutShortByAFullDiskLeavesNoFile) {
     auto registry = OpenRegistry();
     FillStore(*registry);
     const std::string path = PathOf("full.reg");
-    const auto failure = km::testing::RunInChildProcess([&]() -> std::string {
+    const auto failure = km::test::RunInChildProcess([&]() -> std::string {
         std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail instead of killing
         const rlimit limit{300, 300};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";
@@ -579,7 +579,7 @@ TEST_F(ConfigFileTest, RefusedLinesAreCountedAndNamed) {
 }
 
 TEST_F(ConfigFileTest, FifoAsImportFileOrExportTargetIsNeverOpened) {
-    const km::testing::WatchedFifo fifo(folder_ / "settings.reg");
+    const km::test::WatchedFifo fifo(folder_ / "settings.reg");
     ASSERT_TRUE(fifo.Made());
     auto registry = OpenRegistry();
     int reloaded = 0;

@@ -21,7 +21,7 @@ protected:
     void TearDown() override {
         store_.reset();
     }
-    km::testing::TempFolder temp_;
+    km::test::TempFolder temp_;
     std::filesystem::path folder_ = temp_.Path();
     std::unique_ptr<platform::Registry> store_;
     ConversionOptions options_;

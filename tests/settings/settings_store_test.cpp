@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(store_->SetValue(*SlotKey(slot), name, platform::kRegBinary, data));
     }
 
-    km::testing::TempFolder temp_;
+    km::test::TempFolder temp_;
     std::filesystem::path folder_ = temp_.Path(), program_, file_;
     std::unique_ptr<Registry> store_;
 };

@@ -93,7 +93,7 @@ constexpr const char* kTestIni =
 
 // The test frame on disk: frame.bmp and its definition in a fresh skin folder.
 struct TestSkinFolder {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     PhotoBuffer bitmap = TestFrameBitmap();
     std::filesystem::path bitmapPath = folder / "frame.bmp";
     std::filesystem::path iniPath = folder.Write("test.ini", kTestIni);
@@ -419,7 +419,7 @@ TEST(DrawFrame, AnUnreadableBitmapLeavesTheCanvasAndGivesWhite) {
 }
 
 TEST(DrawFrame, TransparentFitCoversOnePixelBeyondTheRectangle) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     // A 12 x 12 image: a black ring that is never drawn around a uniform inside.
     platform::Bitmap image(12, 12);
     for (int y = 0; y < 12; ++y)
@@ -443,7 +443,7 @@ TEST(DrawFrame, TransparentFitCoversOnePixelBeyondTheRectangle) {
 }
 
 TEST(DrawFrame, TransparentFitBlendsLikeDrawingTheImageItself) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     platform::Bitmap image(13, 9);  // colours and alpha that vary from pixel to pixel
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 13; ++x) {
@@ -485,7 +485,7 @@ TEST(DrawFrame, TransparentFitBlendsLikeDrawingTheImageItself) {
 }
 
 TEST(DrawFrame, TransparentPiecesBlendByTheirAlpha) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     // The test frame with alpha: the upper-left corner opaque, the upper-right clear, the
     // upper edge half covering.
     const PhotoBuffer colours = TestFrameBitmap();
@@ -556,24 +556,24 @@ TEST(ComputeFramedPictureSize, KeepsTheResizeLengthForPictureAndFrame) {
     } cases[] = {
         {"landscape 3000 x 2000 to 640",
          {640, 0, 3000, 2000, false, 0},
-         {600, 400, 600, 400, 640, 440, FrameLimit::Width}},
+         {600, 400, 600, 400, 640, 440, FrameLimit::Width, {}}},
         {"portrait: the axes exchanged",
          {640, 0, 2000, 3000, false, 0},
-         {400, 600, 400, 600, 440, 640, FrameLimit::Height}},
+         {400, 600, 400, 600, 440, 640, FrameLimit::Height, {}}},
         {"short side 400",
          {400, 1, 3000, 2000, false, 0},
-         {540, 360, 540, 360, 580, 400, FrameLimit::Height}},
+         {540, 360, 540, 360, 580, 400, FrameLimit::Height, {}}},
         // 4 x 6: outer 640 x 426, area 600 x 386; the 600 x 400 picture loses 14 rows.
         {"cropped to 4 x 6",
          {640, 0, 3000, 2000, true, 3},
-         {600, 400, 600, 386, 640, 426, FrameLimit::Height}},
+         {600, 400, 600, 386, 640, 426, FrameLimit::Height, {}}},
         // A square: outer 640 x 640, area 600 x 600, the 900 x 600 picture loses 300 columns.
         {"cropped to a square",
          {640, 0, 3000, 2000, true, 13},
-         {900, 600, 600, 600, 640, 640, FrameLimit::Width}},
+         {900, 600, 600, 600, 640, 640, FrameLimit::Width, {}}},
         {"ratio of the source: no ratio",
          {640, 0, 3000, 2000, true, 14},
-         {600, 400, 600, 400, 640, 440, FrameLimit::Width}},
+         {600, 400, 600, 400, 640, 440, FrameLimit::Width, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -783,7 +783,7 @@ TEST(ComposeFramedPicture, OpaqueFrameFillsTheUncoveredSquareWithItsInnerColour)
 }
 
 TEST(ComposeFramedPicture, TransparentFrameGoesOverThePhotoOnWhite) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     platform::Bitmap image(22, 15);  // all clear except the upper-left corner, opaque red
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) image.Row(y)[x * 4 + 2] = 255, image.Row(y)[x * 4 + 3] = 255;
@@ -822,7 +822,7 @@ TEST(ComposeFramedPicture, WithoutItsBitmapThePhotoSitsOnWhite) {
 
 TEST(ComposeFramedPicture, CancelStopsEveryKindOfFrameAndAClearFlagChangesNothing) {
     const TestSkinFolder skins;
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     platform::Bitmap image(22, 15);  // with alpha: the upper-left corner opaque red, the rest half clear
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 22; ++x) {
@@ -991,7 +991,7 @@ TEST(EnlargeFrame, LeavesTheRecordWhenItCannotEnlarge) {
 }
 
 TEST(EnlargeFrame, KeepsTheAlphaOfTransparentFrames) {
-    km::testing::TempFolder folder;
+    km::test::TempFolder folder;
     const platform::Bitmap uniform = UniformPieces({255, 0, 200, 128, 60, 255, 30, 0});
     ASSERT_TRUE(platform::EncodePngWithAlpha(folder / "see-through.png", uniform.View()));
     FrameSkin skin;

@@ -12,7 +12,7 @@
 namespace km::skins {
 namespace {
 
-using km::testing::TempFolder;
+using km::test::TempFolder;
 
 // The skin folder path with its trailing separator, as the program keeps it.
 std::filesystem::path InFolder(const TempFolder& folder, const std::string& name) {
@@ -84,7 +84,7 @@ TEST(IsUsableSkin, NeedsVersionOneOrOneAndAHalfADirectionAndItsBitmaps) {
 
 TEST(IsUsableSkin, FifosAsDefinitionOrBitmapAreRefusedWithoutBeingOpened) {
     TempFolder folder;
-    const km::testing::WatchedFifo definition(folder / "fifo.ini"), bitmap(folder / "wood.bmp");
+    const km::test::WatchedFifo definition(folder / "fifo.ini"), bitmap(folder / "wood.bmp");
     ASSERT_TRUE(definition.Made() && bitmap.Made());
     const auto usable = folder.Write("wood.ini", kDirection0);  // names wood.bmp, the FIFO
     EXPECT_FALSE(IsUsableSkin(definition.Path(), InFolder(folder, "")));

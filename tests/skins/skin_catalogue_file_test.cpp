@@ -130,7 +130,7 @@ TEST(CatalogueFile, RecordsReadBackWithTheFolderInFront) {
 
 TEST(CatalogueFile, LongTextsAreCutToTheirFieldWithItsTerminator) {
     FrameSkin skin;
-    skin.title = std::string(254, 'a') + "\xF0\x9F\x98\x80" + "zz";  // a pair at units 254-255
+    skin.title = std::string(254, 'a').append("\xF0\x9F\x98\x80").append("zz");  // a pair at units 254-255
     skin.version = std::string(40, '9');
     skin.definitionPath = "/f/" + std::string(600, 'd') + ".ini";
     const auto bytes = EncodeCatalogue({}, {}, std::vector<FrameSkin>{skin});

@@ -99,11 +99,11 @@ public:
         return titles;
     }
 
-    km::testing::TempFolder temp_;
+    km::test::TempFolder temp_;
 };
 
 TEST(FolderChecksums, TermsComeFromTheLocalLastWriteTime) {
-    km::testing::TempFolder temp;
+    km::test::TempFolder temp;
     const fs::path file = temp.Write("a.ini", "x");
     const struct {
         int year, month, day, hour, minute, second;
@@ -125,7 +125,7 @@ TEST(FolderChecksums, TermsComeFromTheLocalLastWriteTime) {
 }
 
 TEST(FolderChecksums, OnlyIniFilesCountAndFoldersDoNot) {
-    km::testing::TempFolder temp;
+    km::test::TempFolder temp;
     for (const char* name : {"b.ini", "A.INI", "c.Ini", "hidden.in_", "d.ini.bak", "e.txt"})
         temp.Write(name, "x");
     fs::create_directory(temp / "folder.ini");
@@ -290,7 +290,7 @@ TEST_F(SkinFolderTest, CancelDeletesTheCatalogueFile) {
 
 TEST_F(SkinFolderTest, AFifoInTheCataloguesPlaceIsStaleWithoutBeingOpened) {
     WriteSkin({"gold", "Gold"});
-    const km::testing::WatchedFifo fifo(Database());
+    const km::test::WatchedFifo fifo(Database());
     ASSERT_TRUE(fifo.Made());
     EXPECT_FALSE(LoadSkinCatalogue(Folder(), UiLanguage::English));
     EXPECT_FALSE(fifo.WasOpenedForReading());
@@ -353,7 +353,7 @@ TEST_F(SkinFolderTest, EmptyFolderNeedsOnlyNoFrame) {
 }
 
 TEST(ShippedSkinCatalogue, EverySkinGoesInAndLoadsBack) {
-    km::testing::TempFolder temp;
+    km::test::TempFolder temp;
     const fs::path folder = temp.Path() / "skin" / "";
     fs::copy(fs::path(KM_SOURCE_DIR) / "resources" / "skin", folder);
     int thumbnails = 0;

@@ -10,7 +10,7 @@ namespace km::skins {
 namespace {
 
 TEST(SkinFolder, LivesInTheProgramFolderAndIsCreatedLevelByLevel) {
-    km::testing::TempFolder home;
+    km::test::TempFolder home;
     ::setenv("KELVAMIRON_HOME", home.Path().c_str(), 1);
     EXPECT_EQ(SkinFolder(), home.Path() / "skin" / "");
     EXPECT_EQ(EnlargedFrameFolder(), home.Path() / "skin" / "thumbnail" / "temp" / "");

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace km::testing {
+namespace km::test {
 
 /// The text that body returns in a child process, or nothing when the child has not
 /// finished within limit (it is then killed) or did not end normally. The limit only
@@ -74,4 +74,4 @@ inline std::size_t AddressSpaceInUse() {
     return read ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace km::testing {
+namespace km::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -197,4 +197,4 @@ inline Bytes InsertAfterStart(const Bytes& jpeg, const std::vector<Bytes>& segme
     return out;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-namespace km::testing {
+namespace km::test {
 
 inline std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -34,4 +34,4 @@ inline std::set<std::string> EntriesBelow(const std::filesystem::path& root) {
     return entries;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -8,7 +8,7 @@
 
 #include "platform/graphics/heif_boxes.h"
 
-namespace km::testing::heif {
+namespace km::test::heif {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -199,4 +199,4 @@ inline Bytes GridOfOneTile(const char* brand, const CodedPicture& tile, int rows
     return BuildFile(brand, {coded, grid}, 2);
 }
 
-}  // namespace km::testing::heif
+}  // namespace km::test::heif

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace km::testing {
+namespace km::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -196,4 +196,4 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     }
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -8,7 +8,7 @@
 
 #include "support/hostile_inputs.h"
 
-namespace km::testing {
+namespace km::test {
 
 /// Random RGB noise encoded by libjpeg: noise keeps the scan data long for its size. With
 /// restartRows, a restart marker follows every that many MCU rows.
@@ -71,4 +71,4 @@ inline Bytes CutScanKeepingEndMarker(const Bytes& whole, double keep) {
     return bytes;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -6,7 +6,7 @@
 #include "engine/image_io.h"
 #include "imaging/photo_buffer.h"
 
-namespace km::testing {
+namespace km::test {
 
 /// A picture whose every pixel differs from its neighbours: blue = x, green = shown row, red = both.
 inline imaging::PhotoBuffer MakeGradient(int width, int height) {
@@ -32,4 +32,4 @@ inline std::filesystem::path WritePicture(const std::filesystem::path& path, int
     return path;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -6,7 +6,7 @@
 
 #include "imaging/photo_buffer.h"
 
-namespace km::testing {
+namespace km::test {
 
 inline imaging::PhotoBuffer RandomPhoto(int width, int height, std::mt19937& rng) {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -16,4 +16,4 @@ inline imaging::PhotoBuffer RandomPhoto(int width, int height, std::mt19937& rng
     return photo;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -4,7 +4,7 @@
 
 #include "engine/conversion_options.h"
 
-namespace km::testing {
+namespace km::test {
 
 inline engine::ConversionOptions SmallResultsIn(const std::filesystem::path& folder, int length) {
     engine::ConversionOptions options;
@@ -16,4 +16,4 @@ inline engine::ConversionOptions SmallResultsIn(const std::filesystem::path& fol
     return options;
 }
 
-}  // namespace km::testing
+}  // namespace km::test

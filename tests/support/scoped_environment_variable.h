@@ -6,7 +6,7 @@
 #include <utility>
 #include <string>
 
-namespace km::testing {
+namespace km::test {
 
 class ScopedEnvironmentVariable {
 public:
@@ -29,4 +29,4 @@ private:
     std::optional<std::string> saved_;
 };
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-namespace km::testing {
+namespace km::test {
 
 class TempFolder {
 public:
@@ -37,4 +37,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace km::testing
+}  // namespace km::test

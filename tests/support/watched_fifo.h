@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace km::testing {
+namespace km::test {
 
 class WatchedFifo {
 public:
@@ -55,4 +55,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -10,7 +10,7 @@
 
 #include "support/child_process.h"
 
-namespace km::testing {
+namespace km::test {
 
 struct ChildResult {
     int status = 0;    // what check returned
@@ -33,4 +33,4 @@ inline std::optional<ChildResult> RunWithoutPrivileges(const std::function<int(s
     return ChildResult{std::stoi(output->substr(0, end)), output->substr(end + 1)};
 }
 
-}  // namespace km::testing
+}  // namespace km::test

@@ -756,7 +756,7 @@ TEST_F(PreviewTest, SeveralQuickChangesInARowEndWithTheNewestDrawn) {
 // A photo over the pixel limit gets the message a conversion gives, on opening and on stepping.
 TEST_F(PreviewTest, APhotoOverThePixelLimitIsToldAsAConversionTellsIt) {
     auto window = Window({Photo("in/small.jpg", 100, 80), Photo("in/huge.jpg", 400, 300)});
-    const testing::ScopedEnvironmentVariable limit(platform::kPixelLimitVariable, "0.05");  // 50,000 pixels
+    const km::test::ScopedEnvironmentVariable limit(platform::kPixelLimitVariable, "0.05");  // 50,000 pixels
     const QString expected =
         "'" + FromPath(temp_ / "in/huge.jpg") + "': a picture of 400 x 300 pixels is over the limit of 0.05 megapixels";
     {

@@ -40,7 +40,7 @@ UiTest::~UiTest() { platform::SetUiLanguageForTesting(platform::UiLanguage::Engl
 std::filesystem::path UiTest::Photo(const std::string& name, int width, int height) {
     const std::string extension = std::filesystem::path(name).extension().string();
     const int fileType = extension == ".png" ? 2 : extension == ".bmp" ? 1 : 0;
-    return testing::WritePicture(temp_ / name, width, height, fileType);
+    return km::test::WritePicture(temp_ / name, width, height, fileType);
 }
 
 std::unique_ptr<MainWindow> UiTest::StartWindow(std::vector<std::filesystem::path> files) {

@@ -119,7 +119,7 @@ protected:
     std::filesystem::path Photo(const std::string& name, int width = 64, int height = 48);
     std::unique_ptr<MainWindow> StartWindow(std::vector<std::filesystem::path> files = {});
 
-    testing::TempFolder temp_;
+    km::test::TempFolder temp_;
     std::filesystem::path program_;
     std::unique_ptr<platform::Registry> store_ = platform::Registry::OpenInMemory();
 };

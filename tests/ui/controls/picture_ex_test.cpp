@@ -12,7 +12,7 @@ using PictureExTest = UiTest;
 
 TEST_F(PictureExTest, FifosAsBannerOrListedFileAreNeverOpened) {
     std::filesystem::remove(Program() / "advs1.dat");
-    const km::testing::WatchedFifo banner(Program() / "advs1.dat"), photo(temp_ / "fifo.jpg");
+    const km::test::WatchedFifo banner(Program() / "advs1.dat"), photo(temp_ / "fifo.jpg");
     ASSERT_TRUE(banner.Made() && photo.Made());
     PictureEx picture;
     EXPECT_FALSE(picture.Load(FromPath(banner.Path())));
