@@ -469,8 +469,8 @@ TEST_F(SignaturePageTest, BrowseStartsInTheMarksFolderThenTheLastOneThenPictures
     const std::filesystem::path markFolder = temp_ / "marks", lastFolder = temp_ / "last";
     std::filesystem::create_directories(home / ".config");
     std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
-    const testing::ScopedEnvironmentVariable homeVariable("HOME", home.c_str());
-    const testing::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", (home / ".config").c_str());
+    const km::test::ScopedEnvironmentVariable homeVariable("HOME", home.c_str());
+    const km::test::ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", (home / ".config").c_str());
     Open();
     host.options.markEnabled[0] = 1;
     Fill();
