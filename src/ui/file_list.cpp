@@ -13,7 +13,6 @@
 #include <set>
 
 #include "ui/file_sources.h"
-#include "ui/main_window_texts.h"
 #include "ui/ui_text.h"
 
 namespace km::ui {
@@ -135,19 +134,12 @@ void FileList::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
-// In the UI language, with the keys that do the same beside the commands that have one.
 void FileList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* deleteFile = menu.addAction(Tr(kMenuDeleteFile));
-    deleteFile->setShortcut(QKeySequence(Qt::Key_Delete));
-    connect(deleteFile, &QAction::triggered, this, &FileList::deleteFileRequested);
-    connect(menu.addAction(Tr(kMenuDeleteAll)), &QAction::triggered, this, &FileList::deleteAllRequested);
-    menu.addSeparator();
-    QAction* exif = menu.addAction(Tr(kMenuExifInfo));
-    exif->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(exif, &QAction::triggered, this, &FileList::exifRequested);
-    menu.addSeparator();
-    connect(menu.addAction(Tr(kTextAboutMenu)), &QAction::triggered, this, &FileList::aboutRequested);
+    for (QAction* action : menu_) {
+        if (action) menu.addAction(action);
+        else menu.addSeparator();
+    }
     menu.exec(event->globalPos());
 }
 

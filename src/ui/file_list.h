@@ -3,12 +3,15 @@
 // case. Files come from the main window's commands, the command line and drops of files and
 // folders on the list itself.
 #pragma once
+#include <QList>
 #include <QTableView>
 
 #include <filesystem>
 #include <vector>
 
 #include "ui/file_list_model.h"
+
+class QAction;
 
 namespace km::ui {
 
@@ -45,14 +48,12 @@ public:
     /// UI language's collation.
     void SortByName();
     bool IsSorting() const { return sorting_; }
+    /// The commands of the context menu in order; nullptr stands for a separator.
+    void SetMenu(QList<QAction*> actions) { menu_ = std::move(actions); }
 
 signals:
     /// The selected rows changed (not while the list deletes or sorts them itself).
     void selectedRowsChanged();
-    void deleteFileRequested();
-    void deleteAllRequested();
-    void exifRequested();
-    void aboutRequested();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,7 +64,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
-    FileListModel* files_;  // a child, as a QTableWidget keeps its model
+    FileListModel* files_;
+    QList<QAction*> menu_;  // a child, as a QTableWidget keeps its model
     bool selectFirstAdded_ = false;
     bool sorting_ = false;
     int sortColumn_ = -1;

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QAction>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -131,6 +131,7 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(WindowFont());
+    CreateActions();
     toolTip_ = new ToolTip(this);
 
     auto* root = new QVBoxLayout(this);
@@ -178,11 +179,9 @@ MainWindow::MainWindow(const StartUp& startUp, QWidget* parent)
     connect(list_, &FileList::selectedRowsChanged, this, [this] {
         if (!list_->IsSorting()) SelectionChanged();
     });
-    connect(list_, &FileList::deleteFileRequested, this, &MainWindow::DeleteFile);
-    connect(list_, &FileList::deleteAllRequested, this, &MainWindow::DeleteAll);
-    connect(list_, &FileList::exifRequested, this, &MainWindow::ShowExifInfo);
-    connect(list_, &FileList::aboutRequested, this, &MainWindow::ShowAbout);
-    AddShortcuts();
+    // In the UI language, with the keys that do the same beside the commands that have one.
+    list_->SetMenu({Action(Command::DeleteFile), Action(Command::DeleteAll), nullptr, Action(Command::ExifInfo), nullptr,
+                    Action(Command::About)});
     qApp->installEventFilter(this);
 }
 
@@ -191,22 +190,43 @@ MainWindow::~MainWindow() {
     Shutdown();
 }
 
-// The keys a Linux user tries first. Delete and Ctrl+A reach the list through the key filter,
-// which knows when they belong to a text field instead.
-void MainWindow::AddShortcuts() {
-    const std::pair<QKeySequence, void (MainWindow::*)()> commands[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::LoadFile},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &MainWindow::LoadFolder},
-        {QKeySequence(Qt::CTRL | Qt::Key_Return), &MainWindow::Convert},
-        {QKeySequence(Qt::CTRL | Qt::Key_Enter), &MainWindow::Convert},
-        {QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::OpenPreview},
-        {QKeySequence(Qt::CTRL | Qt::Key_I), &MainWindow::ShowExifInfo},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::Exit},
-        {QKeySequence(Qt::Key_F1), &MainWindow::ShowHelpPage},
+// One action per command. The keys a Linux user tries first are the actions' shortcuts in the
+// whole window. Delete and A act where the focus is (never in a text being edited), so the key
+// filter triggers their actions instead; the list's menu still shows Delete beside its command.
+void MainWindow::CreateActions() {
+    const struct {
+        Command command;
+        UiText text;
+        void (MainWindow::*run)();
+        QList<QKeySequence> keys;
+    } commands[] = {
+        {Command::LoadFile, kTextLoadFile, &MainWindow::LoadFile, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {Command::LoadFolder, kTextLoadFolder, &MainWindow::LoadFolder, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
+        {Command::DeleteFile, kMenuDeleteFile, &MainWindow::DeleteFile, {}},
+        {Command::DeleteAll, kMenuDeleteAll, &MainWindow::DeleteAll, {}},
+        {Command::ExifInfo, kMenuExifInfo, &MainWindow::ShowExifInfo, {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+        {Command::Preview, kTextPreview, &MainWindow::OpenPreview, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {Command::Convert, kTextConvert, &MainWindow::Convert,
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {Command::InitOptions, kTextInitOptions, &MainWindow::InitOptions, {}},
+        {Command::Exit, kTextExit, &MainWindow::Exit, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {Command::About, kTextAboutMenu, &MainWindow::ShowAbout, {}},
+        {Command::HelpPage, {"", ""}, &MainWindow::ShowHelpPage, {QKeySequence(Qt::Key_F1)}},
+        {Command::SelectAll, {"", ""}, &MainWindow::SelectAllFiles, {}},
     };
-    for (const auto& [keys, command] : commands)
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, command);
+    for (const auto& [command, text, run, keys] : commands) {
+        auto* action = new QAction(Tr(text), this);
+        connect(action, &QAction::triggered, this, run);
+        if (!keys.isEmpty()) {
+            action->setShortcuts(keys);
+            addAction(action);
+        }
+        actions_[static_cast<std::size_t>(command)] = action;
+    }
+    Action(Command::DeleteFile)->setShortcut(QKeySequence(Qt::Key_Delete));  // shown in the menu only
 }
+
+void MainWindow::SelectAllFiles() { list_->SelectAllFiles(); }
 
 FileListModel& MainWindow::Files() const { return list_->Files(); }
 
@@ -215,22 +235,18 @@ void MainWindow::Exit() { accept(); }
 void MainWindow::ShowHelpPage() { sheet_->setCurrentIndex(kHelpPage); }
 
 QPushButton* MainWindow::AddButton(int id, const QString& text) {
+    const std::pair<int, Command> buttons[] = {
+        {kLoadFileButton, Command::LoadFile}, {kLoadFolderButton, Command::LoadFolder},
+        {kDeleteFileButton, Command::DeleteFile}, {kDeleteAllButton, Command::DeleteAll},
+        {kExifButton, Command::ExifInfo},     {kConvertButton, Command::Convert},
+        {kPreviewButton, Command::Preview},   {kInitButton, Command::InitOptions},
+        {kExitButton, Command::Exit}};
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::number(id));
     button->setAutoDefault(false);
     button->setMinimumWidth(92);
-    switch (id) {
-    case kLoadFileButton: connect(button, &QPushButton::clicked, this, &MainWindow::LoadFile); break;
-    case kLoadFolderButton: connect(button, &QPushButton::clicked, this, &MainWindow::LoadFolder); break;
-    case kDeleteFileButton: connect(button, &QPushButton::clicked, this, &MainWindow::DeleteFile); break;
-    case kDeleteAllButton: connect(button, &QPushButton::clicked, this, &MainWindow::DeleteAll); break;
-    case kExifButton: connect(button, &QPushButton::clicked, this, &MainWindow::ShowExifInfo); break;
-    case kConvertButton: connect(button, &QPushButton::clicked, this, &MainWindow::Convert); break;
-    case kPreviewButton: connect(button, &QPushButton::clicked, this, &MainWindow::OpenPreview); break;
-    case kInitButton: connect(button, &QPushButton::clicked, this, &MainWindow::InitOptions); break;
-    case kExitButton: connect(button, &QPushButton::clicked, this, &QDialog::accept); break;
-    default: break;
-    }
+    for (const auto& [buttonId, command] : buttons)
+        if (buttonId == id) connect(button, &QPushButton::clicked, Action(command), &QAction::trigger);
     return button;
 }
 
@@ -624,7 +640,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QMenu menu(this);
-    connect(menu.addAction(Tr(kTextAboutMenu)), &QAction::triggered, this, &MainWindow::ShowAbout);
+    menu.addAction(Action(Command::About));
     menu.exec(event->globalPos());
 }
 
@@ -644,12 +660,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Escape: return true;
     case Qt::Key_Delete:
         if (EditsText(widget)) return false;
-        DeleteFile();
+        Action(Command::DeleteFile)->trigger();
         return true;
     case Qt::Key_A:
         // Alt+A belongs to a button's mnemonic.
         if (EditsText(widget) || key->modifiers().testFlag(Qt::AltModifier)) return false;
-        list_->SelectAllFiles();
+        Action(Command::SelectAll)->trigger();
         // A closed list of choices still jumps to its item starting with the letter.
         return qobject_cast<QComboBox*>(widget) == nullptr;
     default: return false;

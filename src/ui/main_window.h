@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "skins/skin_catalogue.h"
 #include "ui/page_host.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 
@@ -43,7 +45,14 @@ public:
     /// rebuild) and end with the window placed and shown. False when the program must end.
     bool Start();
 
-    // Commands (also reached by the buttons, the list's menu and the keyboard).
+    /// The commands as actions: the buttons, the menus and the keys all trigger these.
+    enum class Command : int {
+        LoadFile, LoadFolder, DeleteFile, DeleteAll, ExifInfo, Preview, Convert, InitOptions, Exit,
+        About, HelpPage, SelectAll, Count
+    };
+    QAction* Action(Command command) const { return actions_[static_cast<std::size_t>(command)]; }
+
+    // Commands (reached through their actions).
     void LoadFile();
     void LoadFolder();
     void DeleteFile();
@@ -55,6 +64,7 @@ public:
     void Exit();
     /// F1: the Help page of the sheet.
     void ShowHelpPage();
+    void SelectAllFiles();
     /// The Preview button: checks, the first rendering, the preview window, and the pages
     /// refilled with what the window changed.
     void OpenPreview();
@@ -113,7 +123,7 @@ protected:
 
 private:
     QPushButton* AddButton(int id, const QString& text);
-    void AddShortcuts();
+    void CreateActions();
     void SelectionChanged();
     void AddCommandLineFiles();
     bool PrepareCatalogue();
@@ -125,6 +135,7 @@ private:
     void Shutdown();
     void LoadSettings(std::vector<engine::ReplacedValue>* replaced);
 
+    std::array<QAction*, static_cast<std::size_t>(Command::Count)> actions_{};
     std::filesystem::path programFolder_;
     std::filesystem::path thumbTempPath_;
     platform::Registry* store_;

@@ -1,7 +1,10 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QSpinBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -159,6 +162,49 @@ TEST_F(MainWindowTest, KeysActWhereTheFocusIs) {
         else EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("1001"));
         EXPECT_TRUE(window->isVisible());  // Enter and the rest never end the window
     }
+}
+
+// The Delete File button, the Delete key on the list and the list's menu trigger one action;
+// the menu shows the window's commands with their keys.
+TEST_F(MainWindowTest, ButtonKeyAndMenuTriggerTheSameAction) {
+    auto window = StartWindow({Photo("menu/a.jpg"), Photo("menu/b.jpg"), Photo("menu/c.jpg"), Photo("menu/d.jpg")});
+    FileList& list = window->List();
+    QAction* deleteFile = window->Action(MainWindow::Command::DeleteFile);
+    int triggered = 0;
+    QObject::connect(deleteFile, &QAction::triggered, deleteFile, [&] { ++triggered; });
+
+    list.SelectOnly(0);
+    QTest::mouseClick(window->findChild<QPushButton*>("1006"), Qt::LeftButton);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(list.Count(), 3);
+    list.SelectOnly(0);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(triggered, 2);
+    EXPECT_EQ(list.Count(), 2);
+
+    list.SelectOnly(0);
+    QStringList texts, keys;
+    bool shared = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            keys << action->shortcut().toString();
+        }
+        shared = menu->actions().value(0) == deleteFile;
+        menu->actions().value(0)->trigger();
+        menu->close();
+    });
+    const QPoint at = list.viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &event);
+    EXPECT_EQ(texts, (QStringList{"Delete File", "Delete All", "-", "Exif Info", "-", "&About kelvaMIRON..."}));
+    EXPECT_EQ(keys, (QStringList{"Del", "", "", "Ctrl+I", "", ""}));
+    EXPECT_TRUE(shared);
+    EXPECT_EQ(triggered, 3);
+    EXPECT_EQ(list.Count(), 1);
 }
 
 // Tab leaves the Exif window's list for its buttons instead of walking the cells.
