@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, NoPageSqueezesItsEditsInEitherLanguage) {
 
 // A long file name is shown whole: the window widens for it (or the list scrolls sideways).
 TEST_F(MainWindowTest, TheExifWindowShowsALongFileNameWhole) {
-    const std::string name = std::string(70, 'n') + ".jpg";
+    const std::string name = std::string(70, 'n').append(".jpg");
     auto window = StartWindow({Photo("exif/" + name)});
     ExifDialog dialog(window.get(), window->List(), 0);
     dialog.show();

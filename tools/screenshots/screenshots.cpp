@@ -175,8 +175,7 @@ void SaveProgress(km::ui::MainWindow& owner) {
     km::ui::ProgressDialog progress(&owner, km::ui::ProgressDialog::Mode::Convert, run,
                                     [&release](km::engine::RunObserver& observer) {
                                         observer.SetResultName(1, "work-0002.jpg");
-                                        observer.SetCounterText(km::ui::IsKorean() ? "[2 / 3] (33%) 진행중.."
-                                                                                   : "[2 / 3] (33%) in progress..");
+                                        observer.SetPosition({1, 3, 33});
                                         observer.SetFileProgress(1, 60);
                                         observer.SetRunProgress(33);
                                         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
