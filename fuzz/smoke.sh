@@ -18,7 +18,7 @@ targets=$(sed -n 's/^km_fuzz_target(\([a-z_]*\) .*/\1/p' fuzz/CMakeLists.txt)
 targets+=" $(sed -n 's/^foreach(kind \(.*\))$/\1/p' fuzz/CMakeLists.txt | tr 'A-Z' 'a-z' | sed 's/\([a-z]*\)/\1_decode_fuzz/g')"
 failed=0
 for target in $targets; do
-  out=$(bash fuzz/run.sh -t "$seconds" -b "$build" "$target")
+  out=$(bash fuzz/run.sh -t "$seconds" -b "$build" "$target") || true  # its status is in the text
   echo "$out"
   if ! grep -q "^== $target: exit 0$" <<<"$out"; then failed=1; fi
 done

@@ -61,7 +61,6 @@ constexpr std::array<UiText, 3> kFolderModeNames{{
      "각 파일이 속한 폴더 밑의 eachFileFolderName 폴더"},
     {"the folder outputPath", "outputPath 폴더"},
 }};
-constexpr std::array<UiText, 2> kOffOn{{{"off", "끔"}, {"on", "켬"}}};
 
 // Ranges as the option pages allow them: the length edits hold four digits, the offset
 // edits five characters, the level up-downs 1-3 and 1-9, the trackbars -30..30 and 1..100.
